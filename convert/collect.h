@@ -1,0 +1,29 @@
+// Track collection: walks the frames of the input and fills the partial table
+// from the rows of the 1TRC frames of one stream, up to the time limit.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "console.h"
+#include "partial_table.h"
+
+// The KORVA time limit: the single-precision number nearest to 32.76 seconds
+// (bit pattern 0x42030A3D), compared with frame times at double precision.
+inline constexpr double TIME_LIMIT = static_cast<double>(32.76f);
+
+struct CollectResult {
+    std::int32_t framesAccepted = 0; // also the frame number shown in messages
+    float lastFrameTime = 0.0f;      // time of the last selected frame examined
+};
+
+// Reads one row's track index, frequency, amplitude and phase. Returns 0, or
+// -1 when the row cannot be read; the outputs are then left untouched.
+int read_track_row(std::FILE *stream, float *index, float *freq, float *amp, float *phase);
+
+// Allocates the table and fills it from the frames of input. Returns true with
+// the result, after printing the notice when fewer than two frames were
+// accepted; false after printing the message of a fatal error. The table may
+// hold records either way; the caller releases it.
+bool collect_tracks(std::FILE *input, PartialTable *table, CollectResult *result,
+                    const Console &console);

@@ -1,0 +1,26 @@
+// Command line: the option values of one run, the usage text and the banner.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "console.h"
+
+struct RunSettings {
+    std::int32_t partialLimit = 1025; // one above the highest usable track index
+    float scaleFactor = 1.0f;
+    bool scaleGiven = false;
+};
+
+// Prints the nine lines of the usage text.
+void print_usage(std::FILE *out);
+
+// Prints the banner that every start with arguments shows.
+void print_banner(std::FILE *out);
+
+// Reads the options from argv[1] on while arguments begin with '-'. Returns
+// true with the settings and, in *firstPath, the index of the first argument
+// after the options; false after printing the message (and the usage text
+// where it belongs) for an option that ends the run with status 1.
+bool read_options(int argc, char **argv, RunSettings *settings, int *firstPath,
+                  const Console &console);

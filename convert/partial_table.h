@@ -1,0 +1,57 @@
+// The partial table: for each track index 1 to MAX_PARTIALS, nothing or a
+// PartialRecord with the track's breakpoints in file order and its running
+// statistics. Track indices are used directly as table positions.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int TABLE_SLOTS = 1025;
+inline constexpr int MAX_PARTIALS = 1024; // highest usable track index
+
+// Breakpoints per storage block: a partial's breakpoints are kept in blocks
+// of this many, chained in file order, instead of one heap block each.
+inline constexpr int BLOCK_POINTS = 256;
+
+// One point of one partial's track.
+struct Breakpoint {
+    float amp;
+    float freq;
+    float time; // the frame's time in seconds, in single precision
+};
+
+struct BreakpointBlock {
+    BreakpointBlock *next; // the partial's next block; null at the end
+    int used;              // breakpoints filled, 1 to BLOCK_POINTS
+    Breakpoint points[BLOCK_POINTS];
+};
+
+struct PartialRecord {
+    std::int32_t count; // breakpoints in the list
+    float maxAmp;
+    float maxFreq;
+    float minFreq;
+    BreakpointBlock *head; // first block of the list
+};
+
+// partials[k] is the record of track k; tails[k] the last block of its list.
+// Track k is present exactly when tails[k] is non-null.
+struct PartialTable {
+    PartialRecord **partials = nullptr;
+    BreakpointBlock **tails = nullptr;
+};
+
+// Allocates both tables with every entry null. Returns true, or false when
+// memory is exhausted; then nothing stays allocated.
+bool new_partial_table(PartialTable *table);
+
+// Returns a new record with every field zero or null, or null when memory is
+// exhausted.
+PartialRecord *new_partial_record();
+
+// Appends a breakpoint to track k, creating the track when it is not present,
+// and updates its statistics. Returns false when memory is exhausted.
+bool append_breakpoint(PartialTable *table, int k, float amp, float freq, float time);
+
+// Releases every record and block, then both tables; leaves the table empty.
+// Safe on a table that was never allocated or is partly filled.
+void release_partial_table(PartialTable *table);

@@ -1,0 +1,86 @@
+// Block reading of big-endian items.
+//
+// Format notes: SDIF stores every number big-endian. Items are read through
+// one static 4096-byte scratch buffer, one fread per chunk of up to 4096
+// bytes, and decoded byte by byte into host order, whatever the host is.
+#include "sdif_read.h"
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+static_assert(sizeof(int) == 4, "the reader needs 32-bit ints");
+static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559,
+              "the reader needs IEEE 754 single-precision floats");
+static_assert(sizeof(double) == 8 && std::numeric_limits<double>::is_iec559,
+              "the reader needs IEEE 754 double-precision doubles");
+
+namespace {
+
+constexpr std::size_t kScratchBytes = 4096;
+
+// Shared by SDIF_Read4 and SDIF_Read8; meaningless between calls.
+unsigned char scratch[kScratchBytes];
+
+std::uint32_t bytes_to_u32_be(const unsigned char *b) {
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+           (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
+}
+
+std::uint64_t bytes_to_u64_be(const unsigned char *b) {
+    return (std::uint64_t{bytes_to_u32_be(b)} << 32) | bytes_to_u32_be(b + 4);
+}
+
+// Reads n items of Width bytes, chunk by chunk, into destination in host order.
+template <std::size_t Width>
+SdifResult read_items(void *destination, std::size_t n, std::FILE *stream) {
+    constexpr std::size_t chunkItems = kScratchBytes / Width;
+    auto *out = static_cast<unsigned char *>(destination);
+    while (n > 0) {
+        const std::size_t items = n < chunkItems ? n : chunkItems;
+        if (std::fread(scratch, Width, items, stream) != items)
+            return SDIF_ReadFailed;
+        for (std::size_t i = 0; i < items; i++) {
+            if constexpr (Width == 4) {
+                const std::uint32_t v = bytes_to_u32_be(scratch + 4 * i);
+                std::memcpy(out + 4 * i, &v, 4);
+            } else {
+                const std::uint64_t v = bytes_to_u64_be(scratch + 8 * i);
+                std::memcpy(out + 8 * i, &v, 8);
+            }
+        }
+        out += items * Width;
+        n -= items;
+    }
+    return SDIF_Ok;
+}
+
+} // namespace
+
+SdifResult SDIF_CheckPlatform() {
+    const float one = 1.0f;
+    const double thirtyTwo = 32.0;
+    std::uint32_t oneBits;
+    std::uint64_t thirtyTwoBits;
+    std::memcpy(&oneBits, &one, 4);
+    std::memcpy(&thirtyTwoBits, &thirtyTwo, 8);
+    if (oneBits != 0x3F800000u || thirtyTwoBits != 0x4040000000000000u)
+        return SDIF_PlatformUnsupported;
+    return SDIF_Ok;
+}
+
+SdifResult SDIF_ReadBytes(void *buffer, std::size_t n, std::FILE *stream) {
+    return std::fread(buffer, 1, n, stream) == n ? SDIF_Ok : SDIF_ReadFailed;
+}
+
+SdifResult SDIF_Read4(void *destination, std::size_t n, std::FILE *stream) {
+    return read_items<4>(destination, n, stream);
+}
+
+SdifResult SDIF_Read8(void *destination, std::size_t n, std::FILE *stream) {
+    return read_items<8>(destination, n, stream);
+}
+
+SdifResult SDIF_SkipBytes(std::FILE *stream, long n) {
+    return std::fseek(stream, n, SEEK_CUR) == 0 ? SDIF_Ok : SDIF_SkipFailed;
+}

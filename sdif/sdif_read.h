@@ -1,0 +1,28 @@
+// Block reading: the primitives through which every file access of the reader
+// passes. They work on a binary stream the caller owns and never print.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "sdif_result.h"
+
+// Returns SDIF_Ok when ints are 32 bits and float and double are IEEE 754
+// single and double precision, else SDIF_PlatformUnsupported. Reads no file.
+SdifResult SDIF_CheckPlatform();
+
+// Reads exactly n raw bytes into buffer with one fread. Returns SDIF_Ok, or
+// SDIF_ReadFailed when fewer bytes arrived (end of file or error).
+SdifResult SDIF_ReadBytes(void *buffer, std::size_t n, std::FILE *stream);
+
+// Reads n big-endian 4-byte items (32-bit ints or floats) and stores them in
+// host order at destination. Returns SDIF_Ok, or SDIF_ReadFailed on a short
+// read; then destination holds partly filled or stale data.
+SdifResult SDIF_Read4(void *destination, std::size_t n, std::FILE *stream);
+
+// Reads n big-endian 8-byte items (doubles) as SDIF_Read4 does.
+SdifResult SDIF_Read8(void *destination, std::size_t n, std::FILE *stream);
+
+// Moves the stream n bytes forward from its position. Returns SDIF_Ok, or
+// SDIF_SkipFailed when the seek fails. Moving past the end is no error here.
+SdifResult SDIF_SkipBytes(std::FILE *stream, long n);

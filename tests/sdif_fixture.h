@@ -1,0 +1,63 @@
+// A small writer of SDIF bytes for tests, examples and benchmarks: a
+// big-endian global header, frames of matrices, float32 rows, and any field
+// overridden or the file cut short, so that every malformation has a recipe.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fixture {
+
+using Bytes = std::vector<unsigned char>;
+
+void put_u32(Bytes &bytes, std::uint32_t value);
+void put_i32(Bytes &bytes, std::int32_t value);
+void put_f32(Bytes &bytes, float value);
+void put_f64(Bytes &bytes, double value);
+void put_chars(Bytes &bytes, const std::string &four);
+
+struct GlobalHeader {
+    std::string signature = "SDIF";
+    std::int32_t size = 8;
+    std::int32_t specVersion = 3;
+    std::int32_t typesVersion = 1;
+};
+
+struct Matrix {
+    std::string type = "1TRC";
+    std::int32_t dataType = 4;
+    std::int32_t columns = 4;
+    std::vector<float> values;         // row by row, columns per row
+    std::optional<std::int32_t> rows;  // claimed row count; default from values
+    bool pad = true;                   // pad the data to a multiple of 8 bytes
+};
+
+struct Frame {
+    std::string type = "1TRC";
+    double time = 0.0;
+    std::int32_t stream = 0;
+    std::vector<Matrix> matrices;
+    std::optional<std::int32_t> size;         // claimed size; default the true one
+    std::optional<std::int32_t> matrixCount;  // claimed count; default the true one
+};
+
+using Row = std::array<float, 4>; // index, frequency, amplitude, phase
+
+// A 1TRC matrix of four-column rows.
+Matrix track_matrix(const std::vector<Row> &rows);
+
+// A 1TRC frame with one matrix of the given rows.
+Frame track_frame(double time, const std::vector<Row> &rows, std::int32_t stream = 0);
+
+// The global header alone, then each frame in turn.
+Bytes sdif_header(const GlobalHeader &header = {});
+void put_frame(Bytes &bytes, const Frame &frame);
+Bytes sdif_file(const std::vector<Frame> &frames, const GlobalHeader &header = {});
+
+// Writes bytes to path; returns false when that fails.
+bool write_file(const std::string &path, const Bytes &bytes);
+
+} // namespace fixture
