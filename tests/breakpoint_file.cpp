@@ -1,0 +1,84 @@
+#include "breakpoint_file.h"
+
+namespace breakpoint_file {
+
+namespace {
+
+struct Cursor {
+    const std::string &bytes;
+    std::size_t offset = 0;
+
+    bool next(std::int16_t *value) {
+        if (bytes.size() - offset < 2)
+            return false;
+        const auto low = static_cast<unsigned char>(bytes[offset]);
+        const auto high = static_cast<unsigned char>(bytes[offset + 1]);
+        *value = static_cast<std::int16_t>(low | (high << 8));
+        offset += 2;
+        return true;
+    }
+};
+
+Contents fail(Contents contents, std::size_t offset, const std::string &error) {
+    contents.error = error;
+    contents.offset = offset;
+    return contents;
+}
+
+// Reads pairs up to the end mark. An end mark in a time position ends the
+// track; one in a value position is an ordinary value (an amplitude of 1.0).
+bool read_track(Cursor &cursor, std::vector<Point> *points, std::string *error) {
+    for (;;) {
+        std::int16_t time, value;
+        if (!cursor.next(&time)) {
+            *error = "a time or the end mark 32767";
+            return false;
+        }
+        if (time == 32767)
+            return true;
+        if (!cursor.next(&value)) {
+            *error = "the value of a pair";
+            return false;
+        }
+        points->push_back({time, value});
+    }
+}
+
+} // namespace
+
+Contents parse(const std::string &bytes) {
+    Contents contents;
+    Cursor cursor{bytes};
+    std::int16_t count;
+    if (!cursor.next(&count))
+        return fail(contents, 0, "the count of partials");
+    if (count < 0)
+        return fail(contents, 0, "a count of partials of at least 0");
+    for (int p = 0; p < count; p++) {
+        Partial partial;
+        std::string error;
+        std::int16_t mark;
+        std::size_t at = cursor.offset;
+        if (!cursor.next(&mark) || mark != -1)
+            return fail(contents, at, "-1, the start of an amplitude track");
+        if (!read_track(cursor, &partial.amplitude, &error))
+            return fail(contents, cursor.offset, error);
+        at = cursor.offset;
+        if (!cursor.next(&mark) || mark != -2)
+            return fail(contents, at, "-2, the start of a frequency track");
+        if (!read_track(cursor, &partial.frequency, &error))
+            return fail(contents, cursor.offset, error);
+        if (partial.amplitude.size() != partial.frequency.size())
+            return fail(contents, at, "a frequency track as long as its amplitude track");
+        for (std::size_t i = 0; i < partial.amplitude.size(); i++) {
+            if (partial.amplitude[i].time != partial.frequency[i].time)
+                return fail(contents, at, "the times of the amplitude track");
+        }
+        contents.partials.push_back(std::move(partial));
+    }
+    if (cursor.offset != bytes.size())
+        return fail(contents, cursor.offset, "the end of the file");
+    return contents;
+}
+
+} // namespace breakpoint_file
