@@ -32,6 +32,84 @@ std::int32_t track_number(float index) {
     return static_cast<std::int32_t>(index);
 }
 
+// Rows of at most kBatchColumns columns are read kBatchFloats floats at a
+// time; wider rows one by one, their extra columns skipped.
+constexpr std::int64_t kBatchFloats = 4096;
+constexpr std::int64_t kBatchColumns = 64;
+
+bool fail_reading_tracks(const Console &console) {
+    std::fputs("\nerror reading tracks", console.err);
+    return false;
+}
+
+// Checks one row (index, frequency, amplitude, phase) and appends it to its
+// track. Returns false after the message of a fatal error.
+bool store_row(const float *fields, PartialTable *table, const CollectResult &result,
+               const Console &console) {
+    const float index = fields[0];
+    if (!(index >= 1.0f)) {
+        std::fprintf(console.err, "Illegal partial index %.2f found in frame %d.\n",
+                     static_cast<double>(index), result.framesAccepted);
+        return false;
+    }
+    const std::int32_t k = track_number(index);
+    if (k > MAX_PARTIALS) {
+        std::fprintf(console.out, "Warning: high partial index %d in frame %d; skipping.\n", k,
+                     result.framesAccepted);
+        return true;
+    }
+    if (!append_breakpoint(table, k, fields[2], fields[1], result.lastFrameTime)) {
+        print_no_memory(console);
+        return false;
+    }
+    return true;
+}
+
+// Reads rowCount rows of columnCount floats, one at a time: the first four
+// fields with read_track_row, the rest skipped.
+bool read_rows_singly(std::FILE *input, const SDIF_MatrixHeader &matrix, PartialTable *table,
+                      const CollectResult &result, const Console &console) {
+    const long extraBytes = static_cast<long>((matrix.columnCount - kRowFields) * 4);
+    for (std::int32_t row = 0; row < matrix.rowCount; row++) {
+        float fields[kRowFields];
+        if (read_track_row(input, &fields[0], &fields[1], &fields[2], &fields[3]) != 0 ||
+            (extraBytes > 0 && SDIF_SkipBytes(input, extraBytes) != SDIF_Ok))
+            return fail_reading_tracks(console);
+        if (!store_row(fields, table, result, console))
+            return false;
+    }
+    return true;
+}
+
+// Reads the same rows as read_rows_singly, and with the same outcome when
+// the file ends inside them, many rows per read.
+bool read_rows_batched(std::FILE *input, const SDIF_MatrixHeader &matrix, PartialTable *table,
+                       const CollectResult &result, const Console &console) {
+    float values[kBatchFloats];
+    const std::int64_t columns = matrix.columnCount;
+    const std::int64_t batchRows = kBatchFloats / columns;
+    for (std::int64_t left = matrix.rowCount; left > 0;) {
+        const std::int64_t rows = left < batchRows ? left : batchRows;
+        std::size_t got = 0;
+        const bool complete =
+            SDIF_Read4Counted(values, static_cast<std::size_t>(rows * columns), &got, input) ==
+            SDIF_Ok;
+        // A row whose first four fields arrived counts as read: the rest of
+        // it would be skipped, and a skip past the end is no error.
+        const auto whole = static_cast<std::int64_t>(got) / columns;
+        const std::int64_t usable =
+            whole + (static_cast<std::int64_t>(got) % columns >= kRowFields ? 1 : 0);
+        for (std::int64_t row = 0; row < usable; row++) {
+            if (!store_row(values + row * columns, table, result, console))
+                return false;
+        }
+        if (!complete && !(usable == rows && rows == left))
+            return fail_reading_tracks(console);
+        left -= rows;
+    }
+    return true;
+}
+
 // Reads the rows of one matrix of an accepted frame into the table. Returns
 // false after the message of a fatal error.
 bool read_matrix(std::FILE *input, PartialTable *table, const CollectResult &result,
@@ -51,35 +129,14 @@ bool read_matrix(std::FILE *input, PartialTable *table, const CollectResult &res
         std::fputs("\nsorry - fewer than 4 columns in 1TRC matrix", console.err);
         return false;
     }
-    const long extraBytes = static_cast<long>((matrix.columnCount - kRowFields) * 4);
-    for (std::int32_t row = 0; row < matrix.rowCount; row++) {
-        float index, freq, amp, phase;
-        if (read_track_row(input, &index, &freq, &amp, &phase) != 0 ||
-            (extraBytes > 0 && SDIF_SkipBytes(input, extraBytes) != SDIF_Ok)) {
-            std::fputs("\nerror reading tracks", console.err);
-            return false;
-        }
-        if (!(index >= 1.0f)) {
-            std::fprintf(console.err, "Illegal partial index %.2f found in frame %d.\n",
-                         static_cast<double>(index), result.framesAccepted);
-            return false;
-        }
-        const std::int32_t k = track_number(index);
-        if (k > MAX_PARTIALS) {
-            std::fprintf(console.out, "Warning: high partial index %d in frame %d; skipping.\n",
-                         k, result.framesAccepted);
-            continue;
-        }
-        if (!append_breakpoint(table, k, amp, freq, result.lastFrameTime)) {
-            print_no_memory(console);
-            return false;
-        }
-    }
-    const bool padded = (std::int64_t{matrix.rowCount} * matrix.columnCount) % 2 != 0;
-    if (padded && SDIF_SkipBytes(input, 4) != SDIF_Ok) {
-        std::fputs("\nerror reading tracks", console.err);
+    const bool read = matrix.columnCount <= kBatchColumns
+                          ? read_rows_batched(input, matrix, table, result, console)
+                          : read_rows_singly(input, matrix, table, result, console);
+    if (!read)
         return false;
-    }
+    const bool padded = (std::int64_t{matrix.rowCount} * matrix.columnCount) % 2 != 0;
+    if (padded && SDIF_SkipBytes(input, 4) != SDIF_Ok)
+        return fail_reading_tracks(console);
     return true;
 }
 

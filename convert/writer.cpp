@@ -17,62 +17,85 @@ constexpr std::int16_t kEndOfTrack = 32767;
 // The product truncated toward zero and saturated to the 16-bit range; NaN
 // gives 0. Counts in *clipped every value that had to be saturated.
 std::int16_t to_int16(double product, std::int32_t *clipped) {
+    // Inside (-32769, 32768) truncation lands in the 16-bit range.
+    if (product > -32769.0 && product < 32768.0)
+        return static_cast<std::int16_t>(static_cast<std::int32_t>(product));
     if (std::isnan(product))
         return 0;
-    const double truncated = std::trunc(product);
-    if (truncated > INT16_MAX) {
-        ++*clipped;
-        return INT16_MAX;
-    }
-    if (truncated < INT16_MIN) {
-        ++*clipped;
-        return INT16_MIN;
-    }
-    return static_cast<std::int16_t>(truncated);
+    ++*clipped;
+    return product > 0 ? INT16_MAX : INT16_MIN;
 }
 
-bool put_value(std::FILE *output, std::int16_t value) {
+// Writes what the block holds. Returns false when the output takes less.
+bool flush(BreakpointWriter *writer) {
+    const std::size_t used = writer->used;
+    writer->used = 0;
+    return used == 0 || std::fwrite(writer->block, 1, used, writer->output) == used;
+}
+
+// Makes room in the block for `bytes` more. Returns false when a write fails.
+bool reserve(BreakpointWriter *writer, std::size_t bytes) {
+    return writer->used + bytes <= WRITE_BLOCK_BYTES || flush(writer);
+}
+
+// Stores a value little-endian at out.
+void store_value(unsigned char *out, std::int16_t value) {
     const auto bits = static_cast<std::uint16_t>(value);
-    const unsigned char bytes[2] = {static_cast<unsigned char>(bits & 0xFF),
-                                    static_cast<unsigned char>(bits >> 8)};
-    return std::fwrite(bytes, 2, 1, output) == 1;
+    out[0] = static_cast<unsigned char>(bits & 0xFF);
+    out[1] = static_cast<unsigned char>(bits >> 8);
 }
 
-float amplitude_factor(float scaleFactor, bool scaleGiven) {
+bool put_value(BreakpointWriter *writer, std::int16_t value) {
+    if (!reserve(writer, 2))
+        return false;
+    store_value(writer->block + writer->used, value);
+    writer->used += 2;
+    return true;
+}
+
+double amplitude_factor(float scaleFactor, bool scaleGiven) {
     if (!scaleGiven)
-        return 32767.0f;
+        return 32767.0;
     return static_cast<float>(double{scaleFactor} * 32767.0);
 }
 
 // Writes one track: its mark, the (time, value) pair of every breakpoint,
-// then the end mark. The value of a pair is the frequency for the frequency
-// track, else the amplitude times ampFactor. Returns false when a write fails.
-bool put_track(std::FILE *output, const BreakpointBlock *head, std::int16_t mark,
-               double ampFactor, std::int32_t *clipped) {
-    if (!put_value(output, mark))
+// then the end mark. The value of a pair is the frequency in the frequency
+// track, the amplitude times ampFactor in the amplitude track. Returns false
+// when a write fails.
+template <bool FrequencyTrack>
+bool put_track(BreakpointWriter *writer, const BreakpointBlock *head, double ampFactor) {
+    if (!put_value(writer, FrequencyTrack ? kFrequencyTrack : kAmplitudeTrack))
         return false;
     for (const BreakpointBlock *block = head; block != nullptr; block = block->next) {
-        for (int i = 0; i < block->used; i++) {
-            const Breakpoint &point = block->points[i];
-            const double value = mark == kFrequencyTrack ? double{point.freq}
-                                                         : double{point.amp} * ampFactor;
-            if (!put_value(output, to_int16(double{point.time} * 1000.0, clipped)) ||
-                !put_value(output, to_int16(value, clipped)))
-                return false;
+        const std::size_t bytes = 4 * static_cast<std::size_t>(block->used);
+        if (!reserve(writer, bytes))
+            return false;
+        // Locals, since the byte stores below may alias any field.
+        unsigned char *out = writer->block + writer->used;
+        const Breakpoint *points = block->points;
+        const int used = block->used;
+        std::int32_t clipped = writer->clipped;
+        for (int i = 0; i < used; i++, out += 4) {
+            const Breakpoint point = points[i];
+            const double value = FrequencyTrack ? double{point.freq} : point.amp * ampFactor;
+            store_value(out, to_int16(double{point.time} * 1000.0, &clipped));
+            store_value(out + 2, to_int16(value, &clipped));
         }
+        writer->clipped = clipped;
+        writer->used += bytes;
     }
-    return put_value(output, kEndOfTrack);
+    return put_value(writer, kEndOfTrack);
 }
 
 } // namespace
 
-int write_partial(std::FILE *output, const BreakpointBlock *head, float scaleFactor,
-                  bool scaleGiven, std::int32_t *clipped) {
-    if (output == nullptr || head == nullptr)
+int write_partial(BreakpointWriter *writer, const BreakpointBlock *head, float scaleFactor,
+                  bool scaleGiven) {
+    if (writer->output == nullptr || head == nullptr)
         return -1;
     const double ampFactor = amplitude_factor(scaleFactor, scaleGiven);
-    if (!put_track(output, head, kAmplitudeTrack, ampFactor, clipped) ||
-        !put_track(output, head, kFrequencyTrack, ampFactor, clipped))
+    if (!put_track<false>(writer, head, ampFactor) || !put_track<true>(writer, head, ampFactor))
         return -1;
     int count = 0;
     for (const BreakpointBlock *block = head; block != nullptr; block = block->next)
@@ -83,26 +106,30 @@ int write_partial(std::FILE *output, const BreakpointBlock *head, float scaleFac
 bool write_breakpoint_file(std::FILE *output, const PartialTable &table,
                            const RunSettings &settings, std::int32_t totalPartials,
                            std::int32_t *outputCount, const Console &console) {
+    BreakpointWriter writer;
+    writer.output = output;
     const std::int32_t count =
         totalPartials <= settings.partialLimit ? totalPartials : settings.partialLimit;
-    if (!put_value(output, static_cast<std::int16_t>(count))) {
-        std::fputs("Error writing to outfile.\n", console.err);
-        return false;
-    }
-    std::int32_t clipped = 0;
+    put_value(&writer, static_cast<std::int16_t>(count)); // the block is empty: no write
     std::int32_t written = 0;
     for (int k = 0; k < TABLE_SLOTS && written < count; k++) {
         if (table.tails[k] == nullptr)
             continue;
-        if (write_partial(output, table.partials[k]->head, settings.scaleFactor,
-                          settings.scaleGiven, &clipped) < 0) {
+        if (write_partial(&writer, table.partials[k]->head, settings.scaleFactor,
+                          settings.scaleGiven) < 0) {
             std::fprintf(console.err, "Error writing partial %d.\n", k);
             return false;
         }
         written++;
     }
-    if (clipped > 0)
-        std::fprintf(console.out, "Warning: %d values clipped to the 16-bit range.\n", clipped);
+    // The count and whatever the last partials left in the block.
+    if (!flush(&writer)) {
+        std::fputs("Error writing to outfile.\n", console.err);
+        return false;
+    }
+    if (writer.clipped > 0)
+        std::fprintf(console.out, "Warning: %d values clipped to the 16-bit range.\n",
+                     writer.clipped);
     *outputCount = count;
     return true;
 }

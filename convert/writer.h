@@ -3,6 +3,7 @@
 // 16-bit values.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -10,11 +11,21 @@
 #include "options.h"
 #include "partial_table.h"
 
-// Writes the partial whose list starts at head, with the amplitude factor of
-// the run and clipped values counted in *clipped. Returns the number of
-// breakpoints written, or -1 when output or head is null or a write fails.
-int write_partial(std::FILE *output, const BreakpointBlock *head, float scaleFactor,
-                  bool scaleGiven, std::int32_t *clipped);
+inline constexpr std::size_t WRITE_BLOCK_BYTES = 1 << 16;
+
+// Values on their way to the output, written in blocks of WRITE_BLOCK_BYTES.
+struct BreakpointWriter {
+    std::FILE *output = nullptr;
+    std::int32_t clipped = 0; // values saturated to the 16-bit range so far
+    std::size_t used = 0;
+    unsigned char block[WRITE_BLOCK_BYTES];
+};
+
+// Writes the partial whose list starts at head through writer, with the
+// amplitude factor of the run. Returns the number of breakpoints written, or
+// -1 when the output or head is null or a write fails.
+int write_partial(BreakpointWriter *writer, const BreakpointBlock *head, float scaleFactor,
+                  bool scaleGiven);
 
 // Writes the breakpoint file: outputCount, the smaller of totalPartials and
 // the partial limit, then that many partials by ascending track index. Returns

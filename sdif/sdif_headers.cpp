@@ -10,13 +10,22 @@
 //                  columnCount (int32 each), then the rows.
 #include "sdif_headers.h"
 
+#include <cstring>
+
+#include "sdif_bytes.h"
 #include "sdif_read.h"
 
 namespace {
 
+// Input buffer: large enough that reading costs few system calls.
+constexpr std::size_t kInputBufferBytes = 1 << 18;
+
 // Bytes of a frame body that its size field always covers: time, streamID
 // and matrixCount.
 constexpr std::int64_t kFrameFixedBytes = 16;
+
+constexpr std::size_t kFrameHeaderBytes = 24;
+constexpr std::size_t kMatrixHeaderBytes = 16;
 
 } // namespace
 
@@ -24,6 +33,7 @@ SdifResult SDIF_OpenInput(const char *path, std::FILE **stream) {
     std::FILE *file = std::fopen(path, "rb");
     if (file == nullptr)
         return SDIF_SeeErrno;
+    std::setvbuf(file, nullptr, _IOFBF, kInputBufferBytes); // the default buffer serves on failure
     const SdifResult result = SDIF_ReadGlobalHeader(file);
     if (result != SDIF_Ok) {
         std::fclose(file);
@@ -61,17 +71,21 @@ SdifResult SDIF_ReadGlobalHeader(std::FILE *stream) {
     return SDIF_Ok;
 }
 
+// The fields after the signature are read with one block read and decoded
+// one by one: a read that ends among them fails as the first field read
+// that it cuts would.
 SdifResult SDIF_ReadFrameHeader(SDIF_FrameHeader *header, std::FILE *stream) {
     if (SDIF_ReadBytes(header->frameType, 4, stream) != SDIF_Ok)
         return std::feof(stream) ? SDIF_EndOfData : SDIF_ReadFailed;
-    SdifResult result;
-    if ((result = SDIF_Read4(&header->size, 1, stream)) != SDIF_Ok)
-        return result;
-    if ((result = SDIF_Read8(&header->time, 1, stream)) != SDIF_Ok)
-        return result;
-    if ((result = SDIF_Read4(&header->streamID, 1, stream)) != SDIF_Ok)
-        return result;
-    return SDIF_Read4(&header->matrixCount, 1, stream);
+    unsigned char bytes[kFrameHeaderBytes - 4];
+    if (SDIF_ReadBytes(bytes, sizeof bytes, stream) != SDIF_Ok)
+        return SDIF_ReadFailed;
+    header->size = bytes_to_i32_be(bytes);
+    const std::uint64_t timeBits = bytes_to_u64_be(bytes + 4);
+    std::memcpy(&header->time, &timeBits, 8);
+    header->streamID = bytes_to_i32_be(bytes + 12);
+    header->matrixCount = bytes_to_i32_be(bytes + 16);
+    return SDIF_Ok;
 }
 
 SdifResult SDIF_SkipFrameBody(const SDIF_FrameHeader *header, std::FILE *stream) {
@@ -82,15 +96,13 @@ SdifResult SDIF_SkipFrameBody(const SDIF_FrameHeader *header, std::FILE *stream)
 }
 
 SdifResult SDIF_ReadMatrixHeader(SDIF_MatrixHeader *header, std::FILE *stream) {
-    const SdifResult result = SDIF_ReadBytes(header->matrixType, 4, stream);
-    if (result != SDIF_Ok)
-        return result;
-    std::int32_t fields[3];
-    if (SDIF_Read4(fields, 3, stream) != SDIF_Ok)
+    unsigned char bytes[kMatrixHeaderBytes];
+    if (SDIF_ReadBytes(bytes, kMatrixHeaderBytes, stream) != SDIF_Ok)
         return SDIF_ReadFailed;
-    header->matrixDataType = fields[0];
-    header->rowCount = fields[1];
-    header->columnCount = fields[2];
+    std::memcpy(header->matrixType, bytes, 4);
+    header->matrixDataType = bytes_to_i32_be(bytes + 4);
+    header->rowCount = bytes_to_i32_be(bytes + 8);
+    header->columnCount = bytes_to_i32_be(bytes + 12);
     return SDIF_Ok;
 }
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include "sdif_bytes.h"
+
 static_assert(sizeof(int) == 4, "the reader needs 32-bit ints");
 static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559,
               "the reader needs IEEE 754 single-precision floats");
@@ -22,24 +24,17 @@ constexpr std::size_t kScratchBytes = 4096;
 // Shared by SDIF_Read4 and SDIF_Read8; meaningless between calls.
 unsigned char scratch[kScratchBytes];
 
-std::uint32_t bytes_to_u32_be(const unsigned char *b) {
-    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
-           (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
-}
-
-std::uint64_t bytes_to_u64_be(const unsigned char *b) {
-    return (std::uint64_t{bytes_to_u32_be(b)} << 32) | bytes_to_u32_be(b + 4);
-}
-
-// Reads n items of Width bytes, chunk by chunk, into destination in host order.
+// Reads n items of Width bytes, chunk by chunk, into destination in host
+// order; *itemsRead counts the complete items decoded, also on a short read.
 template <std::size_t Width>
-SdifResult read_items(void *destination, std::size_t n, std::FILE *stream) {
+SdifResult read_items(void *destination, std::size_t n, std::size_t *itemsRead,
+                      std::FILE *stream) {
     constexpr std::size_t chunkItems = kScratchBytes / Width;
     auto *out = static_cast<unsigned char *>(destination);
+    *itemsRead = 0;
     while (n > 0) {
-        const std::size_t items = n < chunkItems ? n : chunkItems;
-        if (std::fread(scratch, Width, items, stream) != items)
-            return SDIF_ReadFailed;
+        const std::size_t wanted = n < chunkItems ? n : chunkItems;
+        const std::size_t items = std::fread(scratch, Width, wanted, stream);
         for (std::size_t i = 0; i < items; i++) {
             if constexpr (Width == 4) {
                 const std::uint32_t v = bytes_to_u32_be(scratch + 4 * i);
@@ -49,6 +44,9 @@ SdifResult read_items(void *destination, std::size_t n, std::FILE *stream) {
                 std::memcpy(out + 8 * i, &v, 8);
             }
         }
+        *itemsRead += items;
+        if (items != wanted)
+            return SDIF_ReadFailed;
         out += items * Width;
         n -= items;
     }
@@ -74,13 +72,31 @@ SdifResult SDIF_ReadBytes(void *buffer, std::size_t n, std::FILE *stream) {
 }
 
 SdifResult SDIF_Read4(void *destination, std::size_t n, std::FILE *stream) {
-    return read_items<4>(destination, n, stream);
+    std::size_t itemsRead;
+    return read_items<4>(destination, n, &itemsRead, stream);
+}
+
+SdifResult SDIF_Read4Counted(void *destination, std::size_t n, std::size_t *itemsRead,
+                             std::FILE *stream) {
+    return read_items<4>(destination, n, itemsRead, stream);
 }
 
 SdifResult SDIF_Read8(void *destination, std::size_t n, std::FILE *stream) {
-    return read_items<8>(destination, n, stream);
+    std::size_t itemsRead;
+    return read_items<8>(destination, n, &itemsRead, stream);
 }
 
 SdifResult SDIF_SkipBytes(std::FILE *stream, long n) {
+    // A short skip is read through the scratch buffer: a relative fseek
+    // costs a system call each time. A read that meets the end of the file
+    // leaves the stream where a seek past the end would: the next read
+    // meets the end.
+    if (n >= 0 && static_cast<unsigned long>(n) <= kScratchBytes) {
+        const std::size_t wanted = static_cast<std::size_t>(n);
+        const std::size_t got = std::fread(scratch, 1, wanted, stream);
+        if (got == wanted || std::feof(stream))
+            return SDIF_Ok;
+        n -= static_cast<long>(got);
+    }
     return std::fseek(stream, n, SEEK_CUR) == 0 ? SDIF_Ok : SDIF_SkipFailed;
 }

@@ -20,6 +20,11 @@ SdifResult SDIF_ReadBytes(void *buffer, std::size_t n, std::FILE *stream);
 // read; then destination holds partly filled or stale data.
 SdifResult SDIF_Read4(void *destination, std::size_t n, std::FILE *stream);
 
+// SDIF_Read4 that also stores in *itemsRead how many complete items arrived
+// and were decoded, all n on success, fewer on SDIF_ReadFailed.
+SdifResult SDIF_Read4Counted(void *destination, std::size_t n, std::size_t *itemsRead,
+                             std::FILE *stream);
+
 // Reads n big-endian 8-byte items (doubles) as SDIF_Read4 does.
 SdifResult SDIF_Read8(void *destination, std::size_t n, std::FILE *stream);
 

@@ -1,0 +1,88 @@
+// Writes the benchmark inputs into a folder:
+//   dense.sdif    1024 partials x 3276 frames at 10 ms, 4 columns (~54 MB)
+//   long.sdif     64 partials x 32760 frames at 1 ms
+//   skipped.sdif  1TRC frames among many small 1FQ0 and 1NVT frames and a
+//                 second 1TRC stream (~200 MB)
+//   wide.sdif     the dense case with 6 columns per row
+//
+// usage: make_inputs FOLDER
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "sdif_fixture.h"
+
+namespace {
+
+using fixture::Bytes;
+
+// A frame of `partials` rows of `columns` floats, partial k gliding around
+// k x 110 Hz, with a 1/k amplitude.
+fixture::Frame track_frame(double time, int partials, int columns, std::int32_t stream) {
+    fixture::Frame frame;
+    frame.time = time;
+    frame.stream = stream;
+    fixture::Matrix matrix;
+    matrix.columns = columns;
+    matrix.values.reserve(static_cast<std::size_t>(partials) * columns);
+    for (int k = 1; k <= partials; k++) {
+        const float freq = static_cast<float>(110.0 * k * (1.0 + 0.01 * std::sin(time * 3.0 + k)));
+        const float amp = static_cast<float>(0.9 / k);
+        matrix.values.insert(matrix.values.end(), {static_cast<float>(k), freq, amp, 0.0f});
+        for (int c = 4; c < columns; c++)
+            matrix.values.push_back(0.5f);
+    }
+    frame.matrices.push_back(std::move(matrix));
+    return frame;
+}
+
+fixture::Frame small_frame(const char *type, double time) {
+    fixture::Frame frame;
+    frame.type = type;
+    frame.time = time;
+    fixture::Matrix matrix;
+    matrix.type = type;
+    matrix.columns = 1;
+    matrix.values = {440.0f};
+    frame.matrices.push_back(matrix);
+    return frame;
+}
+
+bool write_input(const std::string &path, int frames, double hop, int partials, int columns,
+                 int smallFrames) {
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    Bytes bytes = fixture::sdif_header();
+    for (int f = 0; f < frames; f++) {
+        const double time = f * hop;
+        fixture::put_frame(bytes, track_frame(time, partials, columns, 0));
+        if (smallFrames > 0)
+            fixture::put_frame(bytes, track_frame(time, partials, columns, 1));
+        for (int s = 0; s < smallFrames; s++)
+            fixture::put_frame(bytes, small_frame(s % 2 ? "1NVT" : "1FQ0", time));
+        if (bytes.size() > (1 << 22)) {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            bytes.clear();
+        }
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    return std::fclose(file) == 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fputs("usage: make_inputs FOLDER\n", stderr);
+        return 1;
+    }
+    const std::string folder = argv[1];
+    const bool ok = write_input(folder + "/dense.sdif", 3276, 0.01, 1024, 4, 0) &&
+                    write_input(folder + "/long.sdif", 32760, 0.001, 64, 4, 0) &&
+                    write_input(folder + "/skipped.sdif", 3276, 0.01, 64, 4, 1200) &&
+                    write_input(folder + "/wide.sdif", 3276, 0.01, 1024, 6, 0);
+    if (!ok)
+        std::fputs("make_inputs: cannot write the inputs\n", stderr);
+    return ok ? 0 : 1;
+}

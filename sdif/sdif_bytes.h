@@ -1,0 +1,19 @@
+// Decoding of big-endian items from bytes, for the reader's own files:
+// shifts over bytes, whatever the host's byte order, and no pointer casts.
+#pragma once
+
+#include <cstdint>
+
+inline std::uint32_t bytes_to_u32_be(const unsigned char *b) {
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
+           (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
+}
+
+inline std::uint64_t bytes_to_u64_be(const unsigned char *b) {
+    return (std::uint64_t{bytes_to_u32_be(b)} << 32) | bytes_to_u32_be(b + 4);
+}
+
+// Two's complement, as C++20 defines the conversion.
+inline std::int32_t bytes_to_i32_be(const unsigned char *b) {
+    return static_cast<std::int32_t>(bytes_to_u32_be(b));
+}
