@@ -17,8 +17,18 @@
 
 namespace {
 
-// Input buffer: large enough that reading costs few system calls.
+// The input buffer, large enough that reading costs few system calls. It
+// serves one open input at a time; a second one keeps the default buffer.
 constexpr std::size_t kInputBufferBytes = 1 << 18;
+char inputBuffer[kInputBufferBytes];
+std::FILE *inputBufferOwner = nullptr;
+
+// Closes the stream, releasing the input buffer when it has it.
+int close_stream(std::FILE *stream) {
+    if (stream == inputBufferOwner)
+        inputBufferOwner = nullptr;
+    return std::fclose(stream);
+}
 
 // Bytes of a frame body that its size field always covers: time, streamID
 // and matrixCount.
@@ -33,10 +43,12 @@ SdifResult SDIF_OpenInput(const char *path, std::FILE **stream) {
     std::FILE *file = std::fopen(path, "rb");
     if (file == nullptr)
         return SDIF_SeeErrno;
-    std::setvbuf(file, nullptr, _IOFBF, kInputBufferBytes); // the default buffer serves on failure
+    if (inputBufferOwner == nullptr &&
+        std::setvbuf(file, inputBuffer, _IOFBF, kInputBufferBytes) == 0)
+        inputBufferOwner = file;
     const SdifResult result = SDIF_ReadGlobalHeader(file);
     if (result != SDIF_Ok) {
-        std::fclose(file);
+        close_stream(file);
         return result;
     }
     *stream = file;
@@ -107,7 +119,7 @@ SdifResult SDIF_ReadMatrixHeader(SDIF_MatrixHeader *header, std::FILE *stream) {
 }
 
 SdifResult SDIF_CloseInput(std::FILE *stream) {
-    return std::fclose(stream) == 0 ? SDIF_Ok : SDIF_SeeErrno;
+    return close_stream(stream) == 0 ? SDIF_Ok : SDIF_SeeErrno;
 }
 
 bool SDIF_Char4Equal(const char a[4], const char b[4]) {
