@@ -35,46 +35,30 @@ PartialRecord *new_partial_record() {
     return static_cast<PartialRecord *>(std::calloc(1, sizeof(PartialRecord)));
 }
 
-bool append_breakpoint(PartialTable *table, int k, float amp, float freq, float time) {
+bool append_in_new_block(PartialTable *table, int k, float amp, float freq, float time) {
+    BreakpointBlock *block = new_breakpoint_block();
+    if (block == nullptr)
+        return false;
     BreakpointBlock *tail = table->tails[k];
-    PartialRecord *record = table->partials[k];
-    if (tail == nullptr) {
-        BreakpointBlock *block = new_breakpoint_block();
-        if (block == nullptr)
-            return false;
-        record = new_partial_record();
-        if (record == nullptr) {
-            std::free(block);
-            return false;
-        }
-        block->points[0] = {amp, freq, time};
-        block->used = 1;
-        record->head = block;
-        record->maxAmp = amp;
-        record->minFreq = freq;
-        record->maxFreq = freq;
-        record->count = 1;
-        table->tails[k] = block;
-        table->partials[k] = record;
-        return true;
-    }
-    if (tail->used == BLOCK_POINTS) {
-        BreakpointBlock *block = new_breakpoint_block();
-        if (block == nullptr)
-            return false;
+    if (tail != nullptr) {
         tail->next = block;
-        tail = table->tails[k] = block;
+        table->tails[k] = block;
+        return append_to_last_block(table, k, amp, freq, time);
     }
-    tail->points[tail->used++] = {amp, freq, time};
-    // Written as "take it unless the old value is greater", so that a
-    // comparison with a NaN keeps the old value only where that rule says.
-    if (!(record->maxAmp > amp))
-        record->maxAmp = amp;
-    if (!(record->maxFreq > freq))
-        record->maxFreq = freq;
-    if (record->minFreq > freq)
-        record->minFreq = freq;
-    record->count++;
+    PartialRecord *record = new_partial_record();
+    if (record == nullptr) {
+        std::free(block);
+        return false;
+    }
+    block->points[0] = {amp, freq, time};
+    block->used = 1;
+    record->head = block;
+    record->maxAmp = amp;
+    record->minFreq = freq;
+    record->maxFreq = freq;
+    record->count = 1;
+    table->tails[k] = block;
+    table->partials[k] = record;
     return true;
 }
 

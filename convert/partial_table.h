@@ -48,9 +48,38 @@ bool new_partial_table(PartialTable *table);
 // exhausted.
 PartialRecord *new_partial_record();
 
+// Appends a breakpoint to track k when its last block has room for it, and
+// updates its statistics. Returns false when the track is not present or its
+// last block is full.
+inline bool append_to_last_block(PartialTable *table, int k, float amp, float freq, float time) {
+    BreakpointBlock *tail = table->tails[k];
+    if (tail == nullptr || tail->used == BLOCK_POINTS)
+        return false;
+    tail->points[tail->used++] = {amp, freq, time};
+    PartialRecord *record = table->partials[k];
+    // Each statistic takes the new value unless the old one is greater
+    // (minFreq: only when the old one is greater), so a NaN compares as not
+    // greater.
+    if (!(record->maxAmp > amp))
+        record->maxAmp = amp;
+    if (!(record->maxFreq > freq))
+        record->maxFreq = freq;
+    if (record->minFreq > freq)
+        record->minFreq = freq;
+    record->count++;
+    return true;
+}
+
+// Appends a breakpoint to track k in a new block, creating the track when it
+// is not present. Returns false when memory is exhausted.
+bool append_in_new_block(PartialTable *table, int k, float amp, float freq, float time);
+
 // Appends a breakpoint to track k, creating the track when it is not present,
 // and updates its statistics. Returns false when memory is exhausted.
-bool append_breakpoint(PartialTable *table, int k, float amp, float freq, float time);
+inline bool append_breakpoint(PartialTable *table, int k, float amp, float freq, float time) {
+    return append_to_last_block(table, k, amp, freq, time) ||
+           append_in_new_block(table, k, amp, freq, time);
+}
 
 // Releases every record and block, then both tables; leaves the table empty.
 // Safe on a table that was never allocated or is partly filled.

@@ -6,7 +6,9 @@
 //                -2, (time ms, frequency Hz) pairs, 32767
 #include "writer.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -41,8 +43,12 @@ bool reserve(BreakpointWriter *writer, std::size_t bytes) {
 // Stores a value little-endian at out.
 void store_value(unsigned char *out, std::int16_t value) {
     const auto bits = static_cast<std::uint16_t>(value);
-    out[0] = static_cast<unsigned char>(bits & 0xFF);
-    out[1] = static_cast<unsigned char>(bits >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &bits, 2); // one store instead of two
+    } else {
+        out[0] = static_cast<unsigned char>(bits & 0xFF);
+        out[1] = static_cast<unsigned char>(bits >> 8);
+    }
 }
 
 bool put_value(BreakpointWriter *writer, std::int16_t value) {
