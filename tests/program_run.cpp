@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iterator>
 
-#ifndef TRACKMILL_BINARY
-#error "TRACKMILL_BINARY must name the built trackmill"
+#if !defined(TRACKMILL_BINARY) || !defined(INSPECT_BINARY)
+#error "TRACKMILL_BINARY and INSPECT_BINARY must name the built programs"
 #endif
 
 namespace program {
@@ -39,8 +39,17 @@ bool file_exists(const std::string &path) {
 
 Outcome run_trackmill(const std::string &folder, const std::vector<std::string> &args,
                       unsigned timeoutSeconds) {
+    return run_program(TRACKMILL_BINARY, "trackmill", folder, args, timeoutSeconds);
+}
+
+Outcome run_inspect(const std::string &folder, const std::vector<std::string> &args) {
+    return run_program(INSPECT_BINARY, "trackmill-inspect", folder, args);
+}
+
+Outcome run_program(const char *binary, const char *name, const std::string &folder,
+                    const std::vector<std::string> &args, unsigned timeoutSeconds) {
     const std::string outPath = folder + "/.stdout", errPath = folder + "/.stderr";
-    std::vector<std::string> argvStrings = {"trackmill"};
+    std::vector<std::string> argvStrings = {name};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (std::string &arg : argvStrings)
@@ -58,7 +67,7 @@ Outcome run_trackmill(const std::string &folder, const std::vector<std::string> 
         dup2(out, 1);
         dup2(err, 2);
         alarm(timeoutSeconds);
-        execv(TRACKMILL_BINARY, argv.data());
+        execv(binary, argv.data());
         _exit(127);
     }
     Outcome outcome;

@@ -1,4 +1,4 @@
-// Runs the built trackmill in a folder of its own and captures what it did.
+// Runs the built programs in a folder of their own and captures what they did.
 #pragma once
 
 #include <string>
@@ -17,10 +17,15 @@ struct Outcome {
 std::string make_folder();
 void remove_folder(const std::string &folder);
 
-// Runs the trackmill binary with args in folder, standard input closed, and
-// kills it after timeoutSeconds.
+// Runs binary, as argv[0] name, with args in folder, standard input closed,
+// and kills it after timeoutSeconds.
+Outcome run_program(const char *binary, const char *name, const std::string &folder,
+                    const std::vector<std::string> &args, unsigned timeoutSeconds = 10);
+
+// run_program for the built trackmill and trackmill-inspect.
 Outcome run_trackmill(const std::string &folder, const std::vector<std::string> &args,
                       unsigned timeoutSeconds = 10);
+Outcome run_inspect(const std::string &folder, const std::vector<std::string> &args);
 
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);

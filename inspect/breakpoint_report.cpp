@@ -1,0 +1,53 @@
+#include "breakpoint_report.h"
+
+#include <algorithm>
+
+namespace {
+
+struct Range {
+    int low = 0, high = 0;
+};
+
+// The range of field over the points; the points are not empty.
+template <typename Field>
+Range range_of(const std::vector<breakpoint_file::Point> &points, Field field) {
+    Range range{field(points.front()), field(points.front())};
+    for (const breakpoint_file::Point &point : points) {
+        range.low = std::min(range.low, field(point));
+        range.high = std::max(range.high, field(point));
+    }
+    return range;
+}
+
+} // namespace
+
+void print_partials(const char *path, const breakpoint_file::Contents &contents, std::FILE *out) {
+    const std::size_t count = contents.partials.size();
+    std::fprintf(out, "%s: breakpoint file, %zu partial%s\n", path, count, count == 1 ? "" : "s");
+    for (std::size_t p = 0; p < count; p++) {
+        const breakpoint_file::Partial &partial = contents.partials[p];
+        const std::size_t n = partial.amplitude.size();
+        std::fprintf(out, "  partial %zu: %zu breakpoint%s", p + 1, n, n == 1 ? "" : "s");
+        if (n == 0) {
+            std::fputc('\n', out);
+            continue;
+        }
+        const auto time = [](const breakpoint_file::Point &point) { return int{point.time}; };
+        const auto value = [](const breakpoint_file::Point &point) { return int{point.value}; };
+        const Range times = range_of(partial.amplitude, time);
+        const Range freqs = range_of(partial.frequency, value);
+        const Range amps = range_of(partial.amplitude, value);
+        std::fprintf(out, ", %d to %d ms, %d to %d Hz, amplitude %d to %d\n", times.low, times.high,
+                     freqs.low, freqs.high, amps.low, amps.high);
+    }
+}
+
+void print_csv(const breakpoint_file::Contents &contents, std::FILE *out) {
+    std::fputs("partial,time_ms,amplitude,frequency\n", out);
+    for (std::size_t p = 0; p < contents.partials.size(); p++) {
+        const breakpoint_file::Partial &partial = contents.partials[p];
+        for (std::size_t i = 0; i < partial.amplitude.size(); i++)
+            std::fprintf(out, "%zu,%d,%d,%d\n", p + 1, partial.amplitude[i].time,
+                         partial.amplitude[i].value, partial.frequency[i].value);
+    }
+}

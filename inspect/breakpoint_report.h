@@ -1,0 +1,14 @@
+// What a breakpoint file holds, as a report per partial or as CSV.
+#pragma once
+
+#include <cstdio>
+
+#include "breakpoint_file.h"
+
+// Prints the count of partials and, for each, its number of breakpoints and
+// its time, frequency and amplitude ranges.
+void print_partials(const char *path, const breakpoint_file::Contents &contents, std::FILE *out);
+
+// Prints a header line and one line per breakpoint:
+// partial,time_ms,amplitude,frequency, with partials numbered from 1.
+void print_csv(const breakpoint_file::Contents &contents, std::FILE *out);
