@@ -36,38 +36,27 @@ fixture::Frame track_frame(double time, int partials, int columns, std::int32_t 
     return frame;
 }
 
-fixture::Frame small_frame(const char *type, double time) {
-    fixture::Frame frame;
-    frame.type = type;
-    frame.time = time;
-    fixture::Matrix matrix;
-    matrix.type = type;
-    matrix.columns = 1;
-    matrix.values = {440.0f};
-    frame.matrices.push_back(matrix);
-    return frame;
-}
-
 bool write_input(const std::string &path, int frames, double hop, int partials, int columns,
                  int smallFrames) {
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
     Bytes bytes = fixture::sdif_header();
+    bool written = true;
     for (int f = 0; f < frames; f++) {
         const double time = f * hop;
         fixture::put_frame(bytes, track_frame(time, partials, columns, 0));
         if (smallFrames > 0)
             fixture::put_frame(bytes, track_frame(time, partials, columns, 1));
         for (int s = 0; s < smallFrames; s++)
-            fixture::put_frame(bytes, small_frame(s % 2 ? "1NVT" : "1FQ0", time));
+            fixture::put_frame(bytes, fixture::other_frame(s % 2 ? "1NVT" : "1FQ0", time, 0));
         if (bytes.size() > (1 << 22)) {
-            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            written = written && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
             bytes.clear();
         }
     }
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    return std::fclose(file) == 0;
+    written = written && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
 } // namespace

@@ -91,9 +91,8 @@ bool read_rows_batched(std::FILE *input, const SDIF_MatrixHeader &matrix, Partia
     for (std::int64_t left = matrix.rowCount; left > 0;) {
         const std::int64_t rows = left < batchRows ? left : batchRows;
         std::size_t got = 0;
-        const bool complete =
-            SDIF_Read4Counted(values, static_cast<std::size_t>(rows * columns), &got, input) ==
-            SDIF_Ok;
+        const bool complete = SDIF_Read4Counted(values, static_cast<std::size_t>(rows * columns),
+                                                &got, input) == SDIF_Ok;
         // A row whose first four fields arrived counts as read: the rest of
         // it would be skipped, and a skip past the end is no error.
         const auto whole = static_cast<std::int64_t>(got) / columns;

@@ -4,4 +4,6 @@
 
 #include "run.h"
 
-int main(int argc, char **argv) { return run_trackmill(argc, argv, Console{stdout, stderr}); }
+int main(int argc, char **argv) {
+    return run_trackmill(argc, argv, Console{stdout, stderr});
+}

@@ -50,7 +50,9 @@ void print_usage(std::FILE *out) {
                out);
 }
 
-void print_banner(std::FILE *out) { std::fputs("TRACKMILL v1.01\n", out); }
+void print_banner(std::FILE *out) {
+    std::fputs("TRACKMILL v1.01\n", out);
+}
 
 bool read_options(int argc, char **argv, RunSettings *settings, int *firstPath,
                   const Console &console) {
@@ -64,8 +66,7 @@ bool read_options(int argc, char **argv, RunSettings *settings, int *firstPath,
                 return fail_with_usage("-p flag requires parameter.\n", console);
             settings->partialLimit = parse_int_clamped(value);
             if (settings->partialLimit < 1)
-                return fail_with_usage("-p value too low: need at least one partial!\n",
-                                       console);
+                return fail_with_usage("-p value too low: need at least one partial!\n", console);
             if (settings->partialLimit > kHighestPartialLimit) {
                 std::fprintf(console.out, "Warning: -p value too high: setting to %d\n",
                              kHighestPartialLimit);

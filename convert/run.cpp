@@ -49,8 +49,7 @@ int convert_tracks(std::FILE *input, std::FILE *output, const char *outputPath,
     const RunTotals totals = summarize_partials(table, collected.lastFrameTime, console);
     std::int32_t outputCount = 0;
     const bool written =
-        write_breakpoint_file(output, table, settings, totals.totalPartials, &outputCount,
-                              console);
+        write_breakpoint_file(output, table, settings, totals.totalPartials, &outputCount, console);
     release_partial_table(&table);
     if (!written) {
         std::fclose(output);

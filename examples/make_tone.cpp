@@ -31,8 +31,8 @@ int main(int argc, char **argv) {
             const double fade = t < fadeStart ? 1.0 : (fadeStart + 0.1 - t) / 0.1;
             const double amp = 0.5 / k * attack * fade * std::exp(-0.8 * t);
             const double freq = 220.0 * k * glide * vibrato;
-            rows.push_back({static_cast<float>(k), static_cast<float>(freq),
-                            static_cast<float>(amp), 0.0f});
+            rows.push_back(
+                {static_cast<float>(k), static_cast<float>(freq), static_cast<float>(amp), 0.0f});
         }
         frames.push_back(fixture::track_frame(t, rows));
     }

@@ -35,14 +35,6 @@ Frame frame_of(const char *type, double time, int stream, std::vector<Matrix> ma
     return f;
 }
 
-Frame other(const char *type, double time, int stream) {
-    Matrix m;
-    m.type = type;
-    m.columns = 1;
-    m.values = {1, 2, 3};
-    return frame_of(type, time, stream, {m});
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -62,10 +54,12 @@ int main(int argc, char **argv) {
         tone.push_back(track_frame(f * 0.01, rows));
     }
     seeds.push_back({"tone", fixture::sdif_file(tone)});
-    seeds.push_back({"others", fixture::sdif_file({other("1TYP", 0, 0), other("1FQ0", 0, 0),
-                                                   track_frame(0.0, {{1, 100, 0.1f, 0}}),
-                                                   other("1NVT", 0.1, 3), other("RBEP", 0.2, 0),
-                                                   track_frame(0.3, {{2, 200, 0.2f, 0}})})});
+    seeds.push_back(
+        {"others",
+         fixture::sdif_file(
+             {fixture::other_frame("1TYP", 0, 0), fixture::other_frame("1FQ0", 0, 0),
+              track_frame(0.0, {{1, 100, 0.1f, 0}}), fixture::other_frame("1NVT", 0.1, 3),
+              fixture::other_frame("RBEP", 0.2, 0), track_frame(0.3, {{2, 200, 0.2f, 0}})})});
     seeds.push_back({"streams", fixture::sdif_file({track_frame(0.0, {{1, 100, 0.1f, 0}}, -1),
                                                     track_frame(0.1, {{1, 100, 0.1f, 0}}, 2),
                                                     track_frame(0.2, {{1, 100, 0.1f, 0}}, 3),
@@ -74,7 +68,8 @@ int main(int argc, char **argv) {
                                                  frame_of("1TRC", 0.5, 0, {wide(5, 1)})})});
     seeds.push_back({"limit", fixture::sdif_file({track_frame(32.7, {{1, 1, 1, 0}}),
                                                   track_frame(32.76, {{1, 1, 1, 0}})})});
-    seeds.push_back({"header16", fixture::sdif_file({track_frame(0, {{1, 1, 1, 0}})}, {"SDIF", 16, 3, 1})});
+    seeds.push_back(
+        {"header16", fixture::sdif_file({track_frame(0, {{1, 1, 1, 0}})}, {"SDIF", 16, 3, 1})});
     seeds.push_back({"bad-header", fixture::sdif_header({"SDIF", 12, 2, 0})});
     for (const auto &[name, bytes] : seeds) {
         if (!fixture::write_file(folder + "/" + name + ".sdif", bytes)) {

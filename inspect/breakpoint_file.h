@@ -11,8 +11,8 @@
 namespace breakpoint_file {
 
 struct Point {
-    std::int16_t time;   // milliseconds
-    std::int16_t value;  // amplitude or frequency
+    std::int16_t time;  // milliseconds
+    std::int16_t value; // amplitude or frequency
 };
 
 struct Partial {
@@ -22,8 +22,8 @@ struct Partial {
 
 struct Contents {
     std::vector<Partial> partials;
-    std::string error;       // empty when the file is well formed
-    std::size_t offset = 0;  // byte offset of the first malformation
+    std::string error;      // empty when the file is well formed
+    std::size_t offset = 0; // byte offset of the first malformation
 };
 
 // Parses bytes; on a malformation, error says what was expected at offset.

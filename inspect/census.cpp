@@ -109,11 +109,12 @@ void count_frame(FrameGroup &group, double time) {
 
 void note_kind(FrameGroup &group, const SDIF_MatrixHeader &matrix) {
     for (const MatrixKind &kind : group.kinds) {
-        if (kind.type == signature(matrix.matrixType) &&
-            kind.dataType == matrix.matrixDataType && kind.columns == matrix.columnCount)
+        if (kind.type == signature(matrix.matrixType) && kind.dataType == matrix.matrixDataType &&
+            kind.columns == matrix.columnCount)
             return;
     }
-    group.kinds.push_back({signature(matrix.matrixType), matrix.matrixDataType, matrix.columnCount});
+    group.kinds.push_back(
+        {signature(matrix.matrixType), matrix.matrixDataType, matrix.columnCount});
 }
 
 void select_frame(Selection &selection, const SDIF_FrameHeader &frame) {
@@ -143,7 +144,8 @@ std::string read_matrices(std::FILE *input, const SDIF_FrameHeader &frame, Frame
             return "matrix with a negative row or column count";
         const std::int64_t width = matrix.matrixDataType & 0xFF;
         if (width == 0)
-            return "matrix of " + data_type_name(matrix.matrixDataType) + ", which has no element size";
+            return "matrix of " + data_type_name(matrix.matrixDataType) +
+                   ", which has no element size";
         std::int64_t bytes = std::int64_t{matrix.rowCount} * matrix.columnCount * width;
         bytes = (bytes + 7) / 8 * 8;
         if (bytes > end - *at - kMatrixHeaderBytes)
@@ -165,8 +167,8 @@ void print_groups(const std::vector<FrameGroup> &groups, std::FILE *out) {
             std::fputs("; no matrices", out);
         for (std::size_t i = 0; i < group.kinds.size(); i++) {
             const MatrixKind &kind = group.kinds[i];
-            std::fprintf(out, "%s%s %s %d column%s", i == 0 ? "; matrices " : ", ", kind.type.c_str(),
-                         data_type_name(kind.dataType).c_str(), kind.columns,
+            std::fprintf(out, "%s%s %s %d column%s", i == 0 ? "; matrices " : ", ",
+                         kind.type.c_str(), data_type_name(kind.dataType).c_str(), kind.columns,
                          kind.columns == 1 ? "" : "s");
         }
         std::fputc('\n', out);
@@ -225,8 +227,8 @@ int print_census(const char *path, std::FILE *input, std::FILE *out) {
             break;
         }
         if (!printable(frame.frameType)) {
-            damage = "frame type " + signature(frame.frameType) +
-                     " is not four printable characters";
+            damage =
+                "frame type " + signature(frame.frameType) + " is not four printable characters";
             break;
         }
         if (frame.size < 16) {

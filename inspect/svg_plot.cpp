@@ -76,9 +76,11 @@ void put_axes(const Axes &axes, std::FILE *out) {
     const double step = nice_step(axes.t1 - axes.t0);
     for (double t = std::ceil(axes.t0 / step) * step; t <= axes.t1 + step * 1e-9; t += step) {
         const double x = axes.x(t);
-        std::fprintf(out, "<line x1=\"%.1f\" y1=\"%g\" x2=\"%.1f\" y2=\"%g\"/>\n", x, kTop, x, kBottom);
-        std::fprintf(out, "<text x=\"%.1f\" y=\"%g\" text-anchor=\"middle\" stroke=\"none\">%g s</text>\n",
-                     x, kBottom + 18, std::abs(t) < step * 1e-9 ? 0.0 : t);
+        std::fprintf(out, "<line x1=\"%.1f\" y1=\"%g\" x2=\"%.1f\" y2=\"%g\"/>\n", x, kTop, x,
+                     kBottom);
+        std::fprintf(
+            out, "<text x=\"%.1f\" y=\"%g\" text-anchor=\"middle\" stroke=\"none\">%g s</text>\n",
+            x, kBottom + 18, std::abs(t) < step * 1e-9 ? 0.0 : t);
     }
     for (int decade = static_cast<int>(std::floor(axes.logF0));
          decade <= static_cast<int>(std::ceil(axes.logF1)); decade++) {
@@ -87,12 +89,15 @@ void put_axes(const Axes &axes, std::FILE *out) {
             if (std::log10(hz) < axes.logF0 || std::log10(hz) > axes.logF1)
                 continue;
             const double y = axes.y(hz);
-            std::fprintf(out, "<line x1=\"%g\" y1=\"%.1f\" x2=\"%g\" y2=\"%.1f\"/>\n", kLeft, y, kRight, y);
-            std::fprintf(out, "<text x=\"%g\" y=\"%.1f\" text-anchor=\"end\" stroke=\"none\">%g Hz</text>\n",
-                         kLeft - 6, y + 4, hz);
+            std::fprintf(out, "<line x1=\"%g\" y1=\"%.1f\" x2=\"%g\" y2=\"%.1f\"/>\n", kLeft, y,
+                         kRight, y);
+            std::fprintf(
+                out, "<text x=\"%g\" y=\"%.1f\" text-anchor=\"end\" stroke=\"none\">%g Hz</text>\n",
+                kLeft - 6, y + 4, hz);
         }
     }
-    std::fprintf(out, "<text x=\"%g\" y=\"%g\" text-anchor=\"middle\" stroke=\"none\">time</text>\n",
+    std::fprintf(out,
+                 "<text x=\"%g\" y=\"%g\" text-anchor=\"middle\" stroke=\"none\">time</text>\n",
                  (kLeft + kRight) / 2, kBottom + 42);
     std::fprintf(out,
                  "<text transform=\"translate(18 %g) rotate(-90)\" text-anchor=\"middle\" "
@@ -103,7 +108,8 @@ void put_axes(const Axes &axes, std::FILE *out) {
 
 } // namespace
 
-bool write_svg(const std::string &title, const breakpoint_file::Contents &contents, std::FILE *out) {
+bool write_svg(const std::string &title, const breakpoint_file::Contents &contents,
+               std::FILE *out) {
     const Axes axes = axes_for(contents);
     std::size_t breakpoints = 0;
     int loudest = 1;
@@ -118,9 +124,12 @@ bool write_svg(const std::string &title, const breakpoint_file::Contents &conten
                  "height=\"%g\" font-family=\"sans-serif\">\n"
                  "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
                  kWidth, kHeight, kWidth, kHeight);
-    std::fprintf(out, "<text x=\"%g\" y=\"30\" font-size=\"16\" text-anchor=\"middle\">%s: %zu partial%s, %zu breakpoint%s</text>\n",
+    std::fprintf(out,
+                 "<text x=\"%g\" y=\"30\" font-size=\"16\" text-anchor=\"middle\">%s: %zu "
+                 "partial%s, %zu breakpoint%s</text>\n",
                  kWidth / 2, xml_escaped(title).c_str(), contents.partials.size(),
-                 contents.partials.size() == 1 ? "" : "s", breakpoints, breakpoints == 1 ? "" : "s");
+                 contents.partials.size() == 1 ? "" : "s", breakpoints,
+                 breakpoints == 1 ? "" : "s");
     put_axes(axes, out);
     std::fputs("<g fill=\"none\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n", out);
     for (std::size_t p = 0; p < contents.partials.size(); p++) {
@@ -132,13 +141,16 @@ bool write_svg(const std::string &title, const breakpoint_file::Contents &conten
         // on a scale of 60 dB below the loudest.
         const double level = peak > 0 ? 20 * std::log10(static_cast<double>(peak) / loudest) : -60;
         const double weight = std::clamp(1 + level / 60, 0.0, 1.0);
-        std::fprintf(out, "<polyline stroke=\"hsl(%zu,70%%,35%%)\" stroke-opacity=\"%.2f\" stroke-width=\"%.2f\" points=\"",
+        std::fprintf(out,
+                     "<polyline stroke=\"hsl(%zu,70%%,35%%)\" stroke-opacity=\"%.2f\" "
+                     "stroke-width=\"%.2f\" points=\"",
                      (p * 47) % 360, 0.15 + 0.85 * weight, 0.6 + 1.6 * weight);
         const char *separator = "";
         for (const breakpoint_file::Point &point : partial.frequency) {
             if (point.value <= 0)
                 continue; // no place on a logarithmic axis
-            std::fprintf(out, "%s%.1f,%.1f", separator, axes.x(point.time / 1000.0), axes.y(point.value));
+            std::fprintf(out, "%s%.1f,%.1f", separator, axes.x(point.time / 1000.0),
+                         axes.y(point.value));
             separator = " ";
         }
         std::fputs("\"/>\n", out);

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 inline std::uint32_t bytes_to_u32_be(const unsigned char *b) {
-    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) |
-           (std::uint32_t{b[2]} << 8) | std::uint32_t{b[3]};
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
+           std::uint32_t{b[3]};
 }
 
 inline std::uint64_t bytes_to_u64_be(const unsigned char *b) {

@@ -9,16 +9,16 @@
 
 // The 24 bytes that open every frame.
 struct SDIF_FrameHeader {
-    char frameType[4];       // signature such as "1TRC", not terminated
-    std::int32_t size;       // bytes after this field: 16 plus all matrices
-    double time;             // seconds
+    char frameType[4]; // signature such as "1TRC", not terminated
+    std::int32_t size; // bytes after this field: 16 plus all matrices
+    double time;       // seconds
     std::int32_t streamID;
     std::int32_t matrixCount;
 };
 
 // The 16 bytes that open every matrix; its rows follow directly.
 struct SDIF_MatrixHeader {
-    char matrixType[4];      // signature, not terminated
+    char matrixType[4];          // signature, not terminated
     std::int32_t matrixDataType; // 4 is the 32-bit IEEE float
     std::int32_t rowCount;
     std::int32_t columnCount;

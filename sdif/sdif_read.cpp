@@ -27,8 +27,7 @@ unsigned char scratch[kScratchBytes];
 // Reads n items of Width bytes, chunk by chunk, into destination in host
 // order; *itemsRead counts the complete items decoded, also on a short read.
 template <std::size_t Width>
-SdifResult read_items(void *destination, std::size_t n, std::size_t *itemsRead,
-                      std::FILE *stream) {
+SdifResult read_items(void *destination, std::size_t n, std::size_t *itemsRead, std::FILE *stream) {
     constexpr std::size_t chunkItems = kScratchBytes / Width;
     auto *out = static_cast<unsigned char *>(destination);
     *itemsRead = 0;

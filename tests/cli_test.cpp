@@ -28,8 +28,7 @@ const std::string kExampleOutput =
     conversion::kvb({1, -1, 0, 16383, 500, 8191, 32767, -2, 0, 440, 500, 442, 32767});
 
 std::string converted(const std::string &outputPath, const std::string &before = "") {
-    return kBanner + before +
-           expected::summary(1, 2, "442.5000", "440.0000", "0.5000", "0.5000") +
+    return kBanner + before + expected::summary(1, 2, "442.5000", "440.0000", "0.5000", "0.5000") +
            expected::completed(1, outputPath);
 }
 
@@ -88,7 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"-p-99999999999", "good.sdif", "out.kvb"}, 1, kBanner + kUsage, kTooLow, ""},
         Case{{"-pabc", "good.sdif", "out.kvb"}, 1, kBanner + kUsage, kTooLow, ""},
         Case{{"-p2000", "good.sdif", "out.kvb"}, 0, converted("out.kvb", kTooHigh), "", "out.kvb"},
-        Case{{"-p99999999999", "good.sdif", "out.kvb"}, 0, converted("out.kvb", kTooHigh), "",
+        Case{{"-p99999999999", "good.sdif", "out.kvb"},
+             0,
+             converted("out.kvb", kTooHigh),
+             "",
              "out.kvb"},
         Case{{"-p \t7x", "-p1", "good.sdif", "out.kvb"}, 0, converted("out.kvb"), "", "out.kvb"},
         Case{{"-s0", "good.sdif", "out.kvb"}, 1, kBanner, kSilly, ""},
@@ -99,29 +101,40 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"-snan", "good.sdif", "out.kvb"}, 1, kBanner, kSilly, ""},
         Case{{"-s1e39", "good.sdif", "out.kvb"}, 1, kBanner, kSilly, ""},
         Case{{"-s2", "-s1", "good.sdif", "out.kvb"}, 0, converted("out.kvb"), "", "out.kvb"},
-        Case{{"-x", "good.sdif", "out.kvb"}, 1, kBanner + kUsage,
-             "\nunrecognised flag option -x", ""},
-        Case{{"-", "good.sdif", "out.kvb"}, 1, kBanner + kUsage, "\nunrecognised flag option -",
+        Case{{"-x", "good.sdif", "out.kvb"},
+             1,
+             kBanner + kUsage,
+             "\nunrecognised flag option -x",
              ""},
+        Case{
+            {"-", "good.sdif", "out.kvb"}, 1, kBanner + kUsage, "\nunrecognised flag option -", ""},
         Case{{"good.sdif", "-out.kvb"}, 0, converted("-out.kvb"), "", "-out.kvb"},
         Case{{"good.sdif", "out.kvb", "extra"}, 0, converted("out.kvb"), "", "out.kvb"},
-        Case{{"good.sdif", "nodir/out.kvb"}, 1, kBanner, "\nunable to open outfile nodir/out.kvb",
+        Case{{"good.sdif", "nodir/out.kvb"},
+             1,
+             kBanner,
+             "\nunable to open outfile nodir/out.kvb",
              ""},
-        Case{{"missing.sdif", "out.kvb"}, 1, kBanner,
+        Case{{"missing.sdif", "out.kvb"},
+             1,
+             kBanner,
              "Couldn't open missing.sdif: This program should display strerror(errno) instead of "
              "this string\n",
              ""},
         Case{{"bad.sdif", "out.kvb"}, 1, kBanner, "Couldn't open bad.sdif: Bad SDIF header\n", ""},
-        Case{{"empty.sdif", "out.kvb"}, 1, kBanner,
-             "Couldn't open empty.sdif: I/O error: couldn't read\n", ""}));
+        Case{{"empty.sdif", "out.kvb"},
+             1,
+             kBanner,
+             "Couldn't open empty.sdif: I/O error: couldn't read\n",
+             ""}));
 
 // A negative factor is accepted and turns the amplitudes over.
 TEST(ScaleFactor, NegativeIsAccepted) {
     const conversion::Result result = conversion::convert(example_input(), {"-s-1"});
     EXPECT_EQ(result.outcome.status, 0);
     EXPECT_EQ(result.outcome.err, "");
-    EXPECT_EQ(result.output, conversion::kvb({1, -1, 0, -16383, 500, -8191, 32767, -2, 0, 440,
-                                              500, 442, 32767}));
+    EXPECT_EQ(result.output,
+              conversion::kvb({1, -1, 0, -16383, 500, -8191, 32767, -2, 0, 440, 500, 442, 32767}));
 }
 
 // Naming the input as output, directly or through a hard link, is refused

@@ -32,19 +32,6 @@ std::vector<Frame> steady(const std::vector<double> &times, std::int32_t stream 
     return frames;
 }
 
-Frame other_frame(const char *type, double time, std::int32_t stream) {
-    Frame frame;
-    frame.type = type;
-    frame.time = time;
-    frame.stream = stream;
-    Matrix matrix;
-    matrix.type = type;
-    matrix.columns = 1;
-    matrix.values = {1, 2, 3};
-    frame.matrices.push_back(matrix);
-    return frame;
-}
-
 // A matrix of rows of `columns` floats: index, frequency, amplitude, phase,
 // then the extra columns, each holding 7.
 Matrix wide_matrix(int columns, const std::vector<fixture::Row> &rows) {
@@ -65,10 +52,11 @@ Frame frame_of(double time, std::vector<Matrix> matrices) {
 }
 
 // The output of steady tracks at 0 and 0.5 seconds: one partial, 440 Hz.
-const std::string kSteadyOutput = kvb({1, -1, 0, 16383, 500, 16383, 32767, -2, 0, 440, 500, 440, 32767});
-const std::string kSteadyRun =
-    kBanner + expected::summary(1, 2, "440.0000", "440.0000", "0.5000", "0.5000") +
-    expected::completed(1, "out.kvb");
+const std::string kSteadyOutput =
+    kvb({1, -1, 0, 16383, 500, 16383, 32767, -2, 0, 440, 500, 440, 32767});
+const std::string kSteadyRun = kBanner +
+                               expected::summary(1, 2, "440.0000", "440.0000", "0.5000", "0.5000") +
+                               expected::completed(1, "out.kvb");
 
 struct Case {
     const char *what;
@@ -79,7 +67,9 @@ struct Case {
     std::string output; // the bytes of out.kvb, which always exists here
 };
 
-void PrintTo(const Case &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class Collection : public ::testing::TestWithParam<Case> {};
 
@@ -93,15 +83,16 @@ TEST_P(Collection, Converts) {
     EXPECT_EQ(result.output, c.output);
 }
 
-Bytes file(const std::vector<Frame> &frames) { return fixture::sdif_file(frames); }
+Bytes file(const std::vector<Frame> &frames) {
+    return fixture::sdif_file(frames);
+}
 
 Bytes cut(Bytes bytes, std::size_t drop) {
     bytes.resize(bytes.size() - drop);
     return bytes;
 }
 
-template <typename... Parts>
-std::vector<Frame> join(Parts... parts) {
+template <typename... Parts> std::vector<Frame> join(Parts... parts) {
     std::vector<Frame> frames;
     (frames.insert(frames.end(), parts.begin(), parts.end()), ...);
     return frames;
@@ -128,23 +119,27 @@ INSTANTIATE_TEST_SUITE_P(
     Indices, Collection,
     ::testing::Values(
         Case{"indices truncate toward zero",
-             file({track_frame(0.0, {{1.0f, 100, 0.1f, 0}, {1.9f, 200, 0.2f, 0}, {1024.5f, 300, 0.3f, 0}}),
-                   track_frame(0.5, {{1.0f, 100, 0.1f, 0}, {1.9f, 200, 0.2f, 0}, {1024.5f, 300, 0.3f, 0}})}),
+             file({track_frame(
+                       0.0, {{1.0f, 100, 0.1f, 0}, {1.9f, 200, 0.2f, 0}, {1024.5f, 300, 0.3f, 0}}),
+                   track_frame(0.5, {{1.0f, 100, 0.1f, 0},
+                                     {1.9f, 200, 0.2f, 0},
+                                     {1024.5f, 300, 0.3f, 0}})}),
              0,
              kBanner + expected::summary(2, 4, "300.0000", "100.0000", "0.3000", "0.5000") +
                  expected::completed(2, "out.kvb"),
-             "",
-             kvb({2,
-                  -1, 0, 3276, 0, 6553, 500, 3276, 500, 6553, 32767,
-                  -2, 0, 100, 0, 200, 500, 100, 500, 200, 32767,
-                  -1, 0, 9830, 500, 9830, 32767,
-                  -2, 0, 300, 500, 300, 32767})},
-        Case{"index below one", file(join(steady({0.0}), std::vector{track_frame(0.5, {{0.99f, 1, 1, 0}})})), 1,
+             "", kvb({2,  -1,   0,   3276, 0,     6553, 500, 3276, 500, 6553,  32767,
+                      -2, 0,    100, 0,    200,   500,  100, 500,  200, 32767, -1,
+                      0,  9830, 500, 9830, 32767, -2,   0,   300,  500, 300,   32767})},
+        Case{"index below one",
+             file(join(steady({0.0}), std::vector{track_frame(0.5, {{0.99f, 1, 1, 0}})})), 1,
              kBanner, "Illegal partial index 0.99 found in frame 2.\n", ""},
         Case{"index not a number", file({track_frame(0.0, {{kNaN, 1, 1, 0}})}), 1, kBanner,
              "Illegal partial index nan found in frame 1.\n", ""},
         Case{"high indices skipped",
-             file(join(steady({0.0}), std::vector{track_frame(0.5, {{1025, 1, 1, 0}, {1e20f, 1, 1, 0}, {kInf, 1, 1, 0}, {1, 440, 0.5f, 0}})})),
+             file(join(steady({0.0}), std::vector{track_frame(0.5, {{1025, 1, 1, 0},
+                                                                    {1e20f, 1, 1, 0},
+                                                                    {kInf, 1, 1, 0},
+                                                                    {1, 440, 0.5f, 0}})})),
              0,
              kBanner + "Warning: high partial index 1025 in frame 2; skipping.\n" +
                  "Warning: high partial index 2147483647 in frame 2; skipping.\n" +
@@ -156,8 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
     Frames, Collection,
     ::testing::Values(
         Case{"other frame types skipped whatever their stream",
-             file(join(std::vector{other_frame("1FQ0", 0.0, 5)}, steady({0.0}),
-                       std::vector{other_frame("1NVT", 0.1, 0), other_frame("RBEP", 0.2, 9)}, steady({0.5}))),
+             file(join(std::vector{fixture::other_frame("1FQ0", 0.0, 5)}, steady({0.0}),
+                       std::vector{fixture::other_frame("1NVT", 0.1, 0),
+                                   fixture::other_frame("RBEP", 0.2, 9)},
+                       steady({0.5}))),
              0, kSteadyRun, "", kSteadyOutput},
         Case{"a second stream is skipped with a warning",
              file(join(steady({0.0}), steady({0.25, 0.3}, 1), steady({0.5}))), 0, kSteadyRun,
@@ -165,9 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"stream -1 leaves the choice open",
              file(join(steady({0.0}, -1), steady({0.5}, 3), steady({0.75}, 4))), 0, kSteadyRun,
              kStreamWarning, kSteadyOutput},
-        Case{"a frame at the time limit ends collection",
-             file(steady({0.0, 0.5, 32.76, 40.0})), 0,
-             kBanner + kLimit + expected::summary(1, 2, "440.0000", "440.0000", "0.5000", "32.7600") +
+        Case{"a frame at the time limit ends collection", file(steady({0.0, 0.5, 32.76, 40.0})), 0,
+             kBanner + kLimit +
+                 expected::summary(1, 2, "440.0000", "440.0000", "0.5000", "32.7600") +
                  expected::completed(1, "out.kvb"),
              "", kSteadyOutput},
         Case{"a frame just inside the limit is kept", file(steady({0.0, 32.7599})), 0,
@@ -177,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"the first frame beyond the limit", file(steady({33.0, 34.0})), 0, kBanner + kLimit,
              kNoFrames, ""},
         Case{"no frames at all", file({}), 0, kBanner, kNoFrames, ""},
-        Case{"only other frames", file({other_frame("1FQ0", 0.0, 0)}), 0, kBanner, kNoFrames, ""},
+        Case{"only other frames", file({fixture::other_frame("1FQ0", 0.0, 0)}), 0, kBanner,
+             kNoFrames, ""},
         Case{"one frame", file(steady({0.0})), 0, kBanner, kOneFrame, ""},
         Case{"zero rows and zero matrices still count",
              file({frame_of(0.0, {}), frame_of(0.5, {fixture::track_matrix({})})}), 0,
@@ -185,10 +183,11 @@ INSTANTIATE_TEST_SUITE_P(
                  expected::completed(0, "out.kvb"),
              "", kvb({0})},
         Case{"a frame too small to skip", file(join(steady({0.0}), std::vector{[] {
-                                                  Frame f = other_frame("1FQ0", 0.1, 0);
-                                                  f.size = 15;
-                                                  return f;
-                                              }()})),
+                                                        Frame f =
+                                                            fixture::other_frame("1FQ0", 0.1, 0);
+                                                        f.size = 15;
+                                                        return f;
+                                                    }()})),
              1, kBanner, "Error skipping frame.\n", ""}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -249,10 +248,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"a claim of 2^31-1 matrices", file({claims_matrices(INT32_MAX)}), 1, kBanner,
              "\nerror reading infile", ""},
         Case{"a claim of 2^31-1 columns", file({frame_of(0.0, {[] {
-                                                     Matrix m = claims_rows(2);
-                                                     m.columns = INT32_MAX;
-                                                     return m;
-                                                 }()})}),
+                                                             Matrix m = claims_rows(2);
+                                                             m.columns = INT32_MAX;
+                                                             return m;
+                                                         }()})}),
              1, kBanner, "\nerror reading tracks", ""}));
 
 } // namespace

@@ -16,7 +16,8 @@
 namespace program {
 
 std::string make_folder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trackmill-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "trackmill-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
         std::abort();
     return pattern;

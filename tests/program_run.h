@@ -7,10 +7,10 @@
 namespace program {
 
 struct Outcome {
-    int status = -1;        // exit status; -1 when killed by a signal
-    int signal = 0;         // the signal that ended it, 0 if none
-    std::string out;        // standard output
-    std::string err;        // standard error
+    int status = -1; // exit status; -1 when killed by a signal
+    int signal = 0;  // the signal that ended it, 0 if none
+    std::string out; // standard output
+    std::string err; // standard error
 };
 
 // A fresh temporary folder, removed with its contents by remove_folder.

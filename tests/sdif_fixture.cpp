@@ -10,7 +10,9 @@ void put_u32(Bytes &bytes, std::uint32_t value) {
         bytes.push_back(static_cast<unsigned char>(value >> shift));
 }
 
-void put_i32(Bytes &bytes, std::int32_t value) { put_u32(bytes, static_cast<std::uint32_t>(value)); }
+void put_i32(Bytes &bytes, std::int32_t value) {
+    put_u32(bytes, static_cast<std::uint32_t>(value));
+}
 
 void put_f32(Bytes &bytes, float value) {
     std::uint32_t bits;
@@ -27,7 +29,8 @@ void put_f64(Bytes &bytes, double value) {
 
 void put_chars(Bytes &bytes, const std::string &four) {
     for (int i = 0; i < 4; i++)
-        bytes.push_back(i < static_cast<int>(four.size()) ? static_cast<unsigned char>(four[i]) : ' ');
+        bytes.push_back(i < static_cast<int>(four.size()) ? static_cast<unsigned char>(four[i])
+                                                          : ' ');
 }
 
 Matrix track_matrix(const std::vector<Row> &rows) {
@@ -42,6 +45,20 @@ Frame track_frame(double time, const std::vector<Row> &rows, std::int32_t stream
     frame.time = time;
     frame.stream = stream;
     frame.matrices.push_back(track_matrix(rows));
+    return frame;
+}
+
+Frame other_frame(const std::string &type, double time, std::int32_t stream,
+                  const std::vector<float> &values) {
+    Frame frame;
+    frame.type = type;
+    frame.time = time;
+    frame.stream = stream;
+    Matrix matrix;
+    matrix.type = type;
+    matrix.columns = 1;
+    matrix.values = values;
+    frame.matrices.push_back(matrix);
     return frame;
 }
 

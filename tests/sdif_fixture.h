@@ -30,9 +30,9 @@ struct Matrix {
     std::string type = "1TRC";
     std::int32_t dataType = 4;
     std::int32_t columns = 4;
-    std::vector<float> values;         // row by row, columns per row
-    std::optional<std::int32_t> rows;  // claimed row count; default from values
-    bool pad = true;                   // pad the data to a multiple of 8 bytes
+    std::vector<float> values;        // row by row, columns per row
+    std::optional<std::int32_t> rows; // claimed row count; default from values
+    bool pad = true;                  // pad the data to a multiple of 8 bytes
 };
 
 struct Frame {
@@ -40,8 +40,8 @@ struct Frame {
     double time = 0.0;
     std::int32_t stream = 0;
     std::vector<Matrix> matrices;
-    std::optional<std::int32_t> size;         // claimed size; default the true one
-    std::optional<std::int32_t> matrixCount;  // claimed count; default the true one
+    std::optional<std::int32_t> size;        // claimed size; default the true one
+    std::optional<std::int32_t> matrixCount; // claimed count; default the true one
 };
 
 using Row = std::array<float, 4>; // index, frequency, amplitude, phase
@@ -51,6 +51,11 @@ Matrix track_matrix(const std::vector<Row> &rows);
 
 // A 1TRC frame with one matrix of the given rows.
 Frame track_frame(double time, const std::vector<Row> &rows, std::int32_t stream = 0);
+
+// A frame of another type, holding one matrix of that type with one column
+// of values.
+Frame other_frame(const std::string &type, double time, std::int32_t stream,
+                  const std::vector<float> &values = {440});
 
 // The global header alone, then each frame in turn.
 Bytes sdif_header(const GlobalHeader &header = {});

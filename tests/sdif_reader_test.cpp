@@ -49,7 +49,9 @@ TEST(ErrorText, EveryCodeHasItsText) {
     }
 }
 
-TEST(Platform, CheckPasses) { EXPECT_EQ(SDIF_CheckPlatform(), SDIF_Ok); }
+TEST(Platform, CheckPasses) {
+    EXPECT_EQ(SDIF_CheckPlatform(), SDIF_Ok);
+}
 
 TEST(Read4, DecodesBigEndianFloatAndInt) {
     std::FILE *s = stream_of({0x3F, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03});
@@ -101,8 +103,14 @@ TEST(ShortReads, GiveReadFailedNeverEndOfData) {
         int width; // 1 raw bytes, 4 or 8 items
         std::size_t items;
     } cases[] = {
-        {0, 1, 4}, {3, 1, 4}, {3, 4, 1}, {0, 4, 1}, {7, 8, 1}, {0, 8, 1},
-        {4 * 1024 + 3, 4, 1025}, {4 * 1024, 4, 1025},
+        {0, 1, 4},
+        {3, 1, 4},
+        {3, 4, 1},
+        {0, 4, 1},
+        {7, 8, 1},
+        {0, 8, 1},
+        {4 * 1024 + 3, 4, 1025},
+        {4 * 1024, 4, 1025},
     };
     for (const Case &c : cases) {
         std::FILE *s = stream_of(Bytes(c.available, 0x11));
@@ -180,8 +188,11 @@ TEST(FrameHeader, EndOfDataOnlyAtACleanEnd) {
     struct Case {
         std::size_t length;
         SdifResult expected;
-    } cases[] = {{0, SDIF_EndOfData}, {2, SDIF_EndOfData}, {10, SDIF_ReadFailed},
-                 {23, SDIF_ReadFailed}, {24, SDIF_Ok}};
+    } cases[] = {{0, SDIF_EndOfData},
+                 {2, SDIF_EndOfData},
+                 {10, SDIF_ReadFailed},
+                 {23, SDIF_ReadFailed},
+                 {24, SDIF_Ok}};
     for (const Case &c : cases) {
         std::FILE *s = stream_of(Bytes(frame.begin(), frame.begin() + c.length));
         SDIF_FrameHeader header;

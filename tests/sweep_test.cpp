@@ -25,15 +25,8 @@ Bytes small_valid_input() {
     matrix.columns = 5;
     matrix.values = {1, 440, 0.5f, 0, 9, 2, 880, 0.25f, 0, 9, 3, 1320, 0.125f, 0, 9};
     wide.matrices.push_back(matrix);
-    fixture::Frame other;
-    other.type = "1FQ0";
-    other.time = 0.1;
-    fixture::Matrix fq0;
-    fq0.type = "1FQ0";
-    fq0.columns = 1;
-    fq0.values = {440};
-    other.matrices.push_back(fq0);
-    return fixture::sdif_file({wide, other, fixture::track_frame(0.2, {{1, 441, 0.5f, 0}}, 1),
+    return fixture::sdif_file({wide, fixture::other_frame("1FQ0", 0.1, 0),
+                               fixture::track_frame(0.2, {{1, 441, 0.5f, 0}}, 1),
                                fixture::track_frame(0.5, {{1, 442, 0.4f, 0}, {2, 882, 0.2f, 0}})});
 }
 

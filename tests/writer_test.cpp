@@ -32,7 +32,9 @@ struct Case {
     std::string output; // the bytes of out.kvb
 };
 
-void PrintTo(const Case &c, std::ostream *os) { *os << c.what; }
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.what;
+}
 
 class Output : public ::testing::TestWithParam<Case> {};
 
@@ -65,40 +67,58 @@ std::string clipped(int n) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Output,
     ::testing::Values(
-        Case{"the worked example", kExample, {},
+        Case{"the worked example",
+             kExample,
+             {},
              lines(1, 2, "442.5000", "440.0000", "0.5000", "0.5000"),
              kvb({1, -1, 0, 16383, 500, 8191, 32767, -2, 0, 440, 500, 442, 32767})},
-        Case{"the worked example scaled by 2", kExample, {"-s2"},
+        Case{"the worked example scaled by 2",
+             kExample,
+             {"-s2"},
              lines(1, 2, "442.5000", "440.0000", "0.5000", "0.5000"),
              kvb({1, -1, 0, 32767, 500, 16383, 32767, -2, 0, 440, 500, 442, 32767})},
-        Case{"0.01 s is written as 9 ms", two_frames({{1, 100, 0.5f, 0}}, {{1, 100, 0.5f, 0}}, 0.01),
-             {}, lines(1, 2, "100.0000", "100.0000", "0.5000", "0.0100"),
+        Case{"0.01 s is written as 9 ms",
+             two_frames({{1, 100, 0.5f, 0}}, {{1, 100, 0.5f, 0}}, 0.01),
+             {},
+             lines(1, 2, "100.0000", "100.0000", "0.5000", "0.0100"),
              kvb({1, -1, 0, 16383, 9, 16383, 32767, -2, 0, 100, 9, 100, 32767})},
         Case{"-p1 keeps the lowest track index",
-             two_frames({{7, 700, 0.5f, 0}, {3, 300, 0.25f, 0}}, {{3, 330, 0.25f, 0}}), {"-p1"},
+             two_frames({{7, 700, 0.5f, 0}, {3, 300, 0.25f, 0}}, {{3, 330, 0.25f, 0}}),
+             {"-p1"},
              expected::summary(2, 2, "700.0000", "300.0000", "0.5000", "0.5000") +
                  expected::completed(1, "out.kvb"),
              kvb({1, -1, 0, 8191, 500, 8191, 32767, -2, 0, 300, 500, 330, 32767})},
-        Case{"negative amplitudes only", two_frames({{1, 440.25f, -0.5f, 0}}, {{1, 440.25f, -0.25f, 0}}),
-             {}, lines(1, 2, "440.2500", "440.2500", "0.0000", "0.5000"),
+        Case{"negative amplitudes only",
+             two_frames({{1, 440.25f, -0.5f, 0}}, {{1, 440.25f, -0.25f, 0}}),
+             {},
+             lines(1, 2, "440.2500", "440.2500", "0.0000", "0.5000"),
              kvb({1, -1, 0, -16383, 500, -8191, 32767, -2, 0, 440, 500, 440, 32767})},
-        Case{"an amplitude of 1.0 is 32767", two_frames({{1, 50, 1.0f, 0}}, {}), {},
+        Case{"an amplitude of 1.0 is 32767",
+             two_frames({{1, 50, 1.0f, 0}}, {}),
+             {},
              lines(1, 1, "50.0000", "50.0000", "1.0000", "0.5000"),
              kvb({1, -1, 0, 32767, 32767, -2, 0, 50, 32767})},
-        Case{"an amplitude of 1.2 is clipped", two_frames({{1, 50, 1.2f, 0}}, {{1, 50, -1.2f, 0}}), {},
+        Case{"an amplitude of 1.2 is clipped",
+             two_frames({{1, 50, 1.2f, 0}}, {{1, 50, -1.2f, 0}}),
+             {},
              lines(1, 2, "50.0000", "50.0000", "1.2000", "0.5000", clipped(2)),
              kvb({1, -1, 0, 32767, 500, -32768, 32767, -2, 0, 50, 500, 50, 32767})},
-        Case{"-s10 clips", kExample, {"-s10"},
+        Case{"-s10 clips",
+             kExample,
+             {"-s10"},
              lines(1, 2, "442.5000", "440.0000", "0.5000", "0.5000", clipped(2)),
              kvb({1, -1, 0, 32767, 500, 32767, 32767, -2, 0, 440, 500, 442, 32767})},
         Case{"huge frequencies clip, NaN is 0 and not counted",
-             two_frames({{1, 1e30f, kNaN, 0}}, {{1, -40000.0f, 0.5f, 0}}), {},
+             two_frames({{1, 1e30f, kNaN, 0}}, {{1, -40000.0f, 0.5f, 0}}),
+             {},
              lines(1, 2, "1000000015047466219876688855040.0000", "-40000.0000", "0.5000", "0.5000",
                    clipped(2)),
              kvb({1, -1, 0, 0, 500, 16383, 32767, -2, 0, 32767, 500, -32768, 32767})},
-        Case{"negative times clip", fixture::sdif_file({track_frame(-40.0, {{1, 5, 0.5f, 0}}),
-                                                        track_frame(-1.0, {{1, 5, 0.5f, 0}})}),
-             {}, lines(1, 2, "5.0000", "5.0000", "0.5000", "-1.0000", clipped(2)),
+        Case{"negative times clip",
+             fixture::sdif_file({track_frame(-40.0, {{1, 5, 0.5f, 0}}),
+                                 track_frame(-1.0, {{1, 5, 0.5f, 0}})}),
+             {},
+             lines(1, 2, "5.0000", "5.0000", "0.5000", "-1.0000", clipped(2)),
              kvb({1, -1, -32768, 16383, -1000, 16383, 32767, -2, -32768, 5, -1000, 5, 32767})}));
 
 // Rows of random tracks over many frames; the expected partials are worked
@@ -119,7 +139,8 @@ Generated generate(unsigned seed, int frames, int maxTrack) {
         std::vector<fixture::Row> rows;
         const int n = static_cast<int>(random() % 40);
         for (int r = 0; r < n; r++) {
-            const fixture::Row row = {static_cast<float>(track(random)), freq(random), amp(random), 0};
+            const fixture::Row row = {static_cast<float>(track(random)), freq(random), amp(random),
+                                      0};
             rows.push_back(row);
             g.tracks[static_cast<int>(row[0])].push_back({time, row});
         }
@@ -135,7 +156,9 @@ TEST(Structure, LargerInputsGiveWellFormedFiles) {
         int frames, maxTrack;
         std::vector<std::string> options;
         std::size_t limit;
-    } runs[] = {{1, 400, 1024, {}, 1024}, {2, 1500, 60, {}, 1024}, {3, 300, 500, {"-p17"}, 17},
+    } runs[] = {{1, 400, 1024, {}, 1024},
+                {2, 1500, 60, {}, 1024},
+                {3, 300, 500, {"-p17"}, 17},
                 {4, 100, 3, {"-s0.5"}, 1024}};
     for (const Run &run : runs) {
         const Generated g = generate(run.seed, run.frames, run.maxTrack);
