@@ -137,8 +137,8 @@ TEST(GlobalHeader, ChecksInOrder) {
         Bytes bytes;
         SdifResult expected;
     };
-    auto header = [](std::string sig, std::int32_t size, std::int32_t spec, std::int32_t types) {
-        return fixture::sdif_header({sig, size, spec, types});
+    auto header = [](std::string sig, std::int32_t size, std::int32_t version, std::int32_t types) {
+        return fixture::sdif_header({sig, size, version, types});
     };
     auto cut = [](Bytes bytes, std::size_t n) {
         bytes.resize(n);
@@ -156,7 +156,7 @@ TEST(GlobalHeader, ChecksInOrder) {
         {"versions cut short", cut(header("SDIF", 8, 3, 1), 14), SDIF_ReadFailed},
         {"specVersion 2", header("SDIF", 8, 2, 1), SDIF_ObsoleteFile},
         {"typesVersion 0", header("SDIF", 8, 3, 0), SDIF_ObsoleteTypes},
-        {"spec checked before types", header("SDIF", 8, 2, 0), SDIF_ObsoleteFile},
+        {"specVersion checked before typesVersion", header("SDIF", 8, 2, 0), SDIF_ObsoleteFile},
         {"valid", header("SDIF", 8, 3, 1), SDIF_Ok},
         {"valid with further bytes", header("SDIF", 16, 3, 2), SDIF_Ok},
     };
