@@ -247,6 +247,23 @@ INSTANTIATE_TEST_SUITE_P(
              "\nerror reading tracks", ""},
         Case{"a claim of 2^31-1 matrices", file({claims_matrices(INT32_MAX)}), 1, kBanner,
              "\nerror reading infile", ""},
+        // The extra columns of a row are skipped, and a skip past the end of
+        // the file is no error: a file cut there keeps its last row.
+        Case{"inside the extra columns of the last row, 5 columns",
+             cut(file({frame_of(0.0, {wide_matrix(5, {{1, 440, 0.5f, 0}})}),
+                       frame_of(0.5, {wide_matrix(5, {{1, 440, 0.5f, 0}})})}),
+                 6),
+             0, kSteadyRun, "", kSteadyOutput},
+        Case{"inside the extra columns of the last row, 70 columns",
+             cut(file({frame_of(0.0, {wide_matrix(70, {{1, 440, 0.5f, 0}})}),
+                       frame_of(0.5, {wide_matrix(70, {{1, 440, 0.5f, 0}})})}),
+                 200),
+             0, kSteadyRun, "", kSteadyOutput},
+        Case{"inside the extra columns of a row before the last",
+             cut(file({frame_of(0.0, {wide_matrix(5, {{1, 440, 0.5f, 0}})}),
+                       frame_of(0.5, {wide_matrix(5, {{1, 440, 0.5f, 0}, {2, 880, 0.5f, 0}})})}),
+                 22),
+             1, kBanner, "\nerror reading tracks", ""},
         Case{"a claim of 2^31-1 columns", file({frame_of(0.0, {[] {
                                                              Matrix m = claims_rows(2);
                                                              m.columns = INT32_MAX;
