@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "collect.h"
 #include "sdif.h"
 
 namespace {
 
-// trackmill's time limit and frame type; see convert/collect.h.
-constexpr double kTimeLimit = static_cast<double>(32.76f);
 constexpr std::int64_t kFrameHeaderBytes = 24;
 constexpr std::int64_t kMatrixHeaderBytes = 16;
 
@@ -124,7 +123,7 @@ void select_frame(Selection &selection, const SDIF_FrameHeader &frame) {
         selection.stream = frame.streamID;
     else if (frame.streamID != selection.stream)
         return;
-    if (frame.time > kTimeLimit)
+    if (frame.time > TIME_LIMIT)
         selection.limitReached = true;
     else
         selection.accepted++;
