@@ -6,6 +6,7 @@
 #include "collect.h"
 
 #include "sdif.h"
+#include "sdif_bytes.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ std::int32_t track_number(float index) {
 }
 
 // Rows of at most kBatchColumns columns are read kBatchFloats floats at a
-// time; wider rows one by one, their extra columns skipped.
+// time, and only their first three fields decoded; wider rows one by one,
+// their extra columns skipped.
 constexpr std::int64_t kBatchFloats = 4096;
 constexpr std::int64_t kBatchColumns = 64;
 
@@ -42,8 +44,8 @@ bool fail_reading_tracks(const Console &console) {
     return false;
 }
 
-// Checks one row (index, frequency, amplitude, phase) and appends it to its
-// track. Returns false after the message of a fatal error.
+// Checks one row (index, frequency, amplitude; the phase is not used) and
+// appends it to its track. Returns false after the message of a fatal error.
 bool store_row(const float *fields, PartialTable *table, const CollectResult &result,
                const Console &console) {
     const float index = fields[0];
@@ -85,21 +87,24 @@ bool read_rows_singly(std::FILE *input, const SDIF_MatrixHeader &matrix, Partial
 // the file ends inside them, many rows per read.
 bool read_rows_batched(std::FILE *input, const SDIF_MatrixHeader &matrix, PartialTable *table,
                        const CollectResult &result, const Console &console) {
-    float values[kBatchFloats];
+    unsigned char bytes[4 * kBatchFloats];
     const std::int64_t columns = matrix.columnCount;
     const std::int64_t batchRows = kBatchFloats / columns;
     for (std::int64_t left = matrix.rowCount; left > 0;) {
         const std::int64_t rows = left < batchRows ? left : batchRows;
         std::size_t got = 0;
-        const bool complete = SDIF_Read4Counted(values, static_cast<std::size_t>(rows * columns),
-                                                &got, input) == SDIF_Ok;
+        const bool complete =
+            SDIF_Read4Raw(bytes, static_cast<std::size_t>(rows * columns), &got, input) == SDIF_Ok;
         // A row whose first four fields arrived counts as read: the rest of
         // it would be skipped, and a skip past the end is no error.
         const auto whole = static_cast<std::int64_t>(got) / columns;
         const std::int64_t usable =
             whole + (static_cast<std::int64_t>(got) % columns >= kRowFields ? 1 : 0);
         for (std::int64_t row = 0; row < usable; row++) {
-            if (!store_row(values + row * columns, table, result, console))
+            const unsigned char *at = bytes + 4 * row * columns;
+            const float fields[3] = {bytes_to_f32_be(at), bytes_to_f32_be(at + 4),
+                                     bytes_to_f32_be(at + 8)};
+            if (!store_row(fields, table, result, console))
                 return false;
         }
         if (!complete && !(usable == rows && rows == left))

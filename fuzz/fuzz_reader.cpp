@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 const std::size_t items = static_cast<std::uint32_t>(matrix.rowCount) % 1100;
                 std::size_t read = 0;
                 if ((selector >> 1) % 2 == 0)
-                    SDIF_Read4Counted(buffer.data(), items, &read, stream);
+                    SDIF_Read4Raw(buffer.data(), items, &read, stream);
                 else
                     SDIF_Read8(buffer.data(), items, stream);
                 if (read > items)

@@ -2,6 +2,7 @@
 // shifts over bytes, whatever the host's byte order, and no pointer casts.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 inline std::uint32_t bytes_to_u32_be(const unsigned char *b) {
@@ -16,4 +17,10 @@ inline std::uint64_t bytes_to_u64_be(const unsigned char *b) {
 // Two's complement, as C++20 defines the conversion.
 inline std::int32_t bytes_to_i32_be(const unsigned char *b) {
     return static_cast<std::int32_t>(bytes_to_u32_be(b));
+}
+
+// An IEEE 754 single-precision float (the platform check makes sure floats
+// are that).
+inline float bytes_to_f32_be(const unsigned char *b) {
+    return std::bit_cast<float>(bytes_to_u32_be(b));
 }

@@ -25,12 +25,11 @@ constexpr std::size_t kScratchBytes = 4096;
 unsigned char scratch[kScratchBytes];
 
 // Reads n items of Width bytes, chunk by chunk, into destination in host
-// order; *itemsRead counts the complete items decoded, also on a short read.
+// order.
 template <std::size_t Width>
-SdifResult read_items(void *destination, std::size_t n, std::size_t *itemsRead, std::FILE *stream) {
+SdifResult read_items(void *destination, std::size_t n, std::FILE *stream) {
     constexpr std::size_t chunkItems = kScratchBytes / Width;
     auto *out = static_cast<unsigned char *>(destination);
-    *itemsRead = 0;
     while (n > 0) {
         const std::size_t wanted = n < chunkItems ? n : chunkItems;
         const std::size_t items = std::fread(scratch, Width, wanted, stream);
@@ -43,7 +42,6 @@ SdifResult read_items(void *destination, std::size_t n, std::size_t *itemsRead, 
                 std::memcpy(out + 8 * i, &v, 8);
             }
         }
-        *itemsRead += items;
         if (items != wanted)
             return SDIF_ReadFailed;
         out += items * Width;
@@ -71,18 +69,17 @@ SdifResult SDIF_ReadBytes(void *buffer, std::size_t n, std::FILE *stream) {
 }
 
 SdifResult SDIF_Read4(void *destination, std::size_t n, std::FILE *stream) {
-    std::size_t itemsRead;
-    return read_items<4>(destination, n, &itemsRead, stream);
+    return read_items<4>(destination, n, stream);
 }
 
-SdifResult SDIF_Read4Counted(void *destination, std::size_t n, std::size_t *itemsRead,
-                             std::FILE *stream) {
-    return read_items<4>(destination, n, itemsRead, stream);
+SdifResult SDIF_Read4Raw(unsigned char *buffer, std::size_t n, std::size_t *itemsRead,
+                         std::FILE *stream) {
+    *itemsRead = std::fread(buffer, 4, n, stream);
+    return *itemsRead == n ? SDIF_Ok : SDIF_ReadFailed;
 }
 
 SdifResult SDIF_Read8(void *destination, std::size_t n, std::FILE *stream) {
-    std::size_t itemsRead;
-    return read_items<8>(destination, n, &itemsRead, stream);
+    return read_items<8>(destination, n, stream);
 }
 
 SdifResult SDIF_SkipBytes(std::FILE *stream, long n) {

@@ -20,10 +20,12 @@ SdifResult SDIF_ReadBytes(void *buffer, std::size_t n, std::FILE *stream);
 // read; then destination holds partly filled or stale data.
 SdifResult SDIF_Read4(void *destination, std::size_t n, std::FILE *stream);
 
-// SDIF_Read4 that also stores in *itemsRead how many complete items arrived
-// and were decoded, all n on success, fewer on SDIF_ReadFailed.
-SdifResult SDIF_Read4Counted(void *destination, std::size_t n, std::size_t *itemsRead,
-                             std::FILE *stream);
+// Reads n 4-byte items into buffer as they stand in the file, big-endian,
+// with one fread, for callers that decode only some of them (bytes_to_f32_be
+// in sdif_bytes.h). Stores in *itemsRead how many complete items arrived: all
+// n on SDIF_Ok, fewer on SDIF_ReadFailed.
+SdifResult SDIF_Read4Raw(unsigned char *buffer, std::size_t n, std::size_t *itemsRead,
+                         std::FILE *stream);
 
 // Reads n big-endian 8-byte items (doubles) as SDIF_Read4 does.
 SdifResult SDIF_Read8(void *destination, std::size_t n, std::FILE *stream);

@@ -7,6 +7,7 @@
 
 #include "program_run.h"
 #include "sdif.h"
+#include "sdif_bytes.h"
 #include "sdif_fixture.h"
 
 using fixture::Bytes;
@@ -94,6 +95,22 @@ TEST(Read8, ChunksLongRequestsIntoConsecutivePositions) {
     ASSERT_EQ(SDIF_Read8(values.data(), values.size(), s), SDIF_Ok);
     for (int i = 0; i < 1100; i++)
         ASSERT_EQ(values[i], i * 0.5) << i;
+    std::fclose(s);
+}
+
+TEST(Read4Raw, KeepsFileBytesAndCountsCompleteItems) {
+    std::FILE *s = stream_of({0x3F, 0x80, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x41, 0x20});
+    unsigned char buffer[12] = {};
+    std::size_t items = 99;
+    EXPECT_EQ(SDIF_Read4Raw(buffer, 3, &items, s), SDIF_ReadFailed);
+    EXPECT_EQ(items, 2u);
+    EXPECT_EQ(bytes_to_f32_be(buffer), 1.0f);
+    EXPECT_EQ(bytes_to_f32_be(buffer + 4), -2.0f);
+    std::fclose(s);
+    s = stream_of({0x41, 0x20, 0x00, 0x00});
+    EXPECT_EQ(SDIF_Read4Raw(buffer, 1, &items, s), SDIF_Ok);
+    EXPECT_EQ(items, 1u);
+    EXPECT_EQ(bytes_to_f32_be(buffer), 10.0f);
     std::fclose(s);
 }
 
