@@ -5,24 +5,16 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "collect.h"
 #include "options.h"
 #include "partial_table.h"
+#include "same_file.h"
 #include "sdif.h"
 #include "summary.h"
 #include "writer.h"
 
 namespace {
-
-// True when outputPath names the very file at inputPath (same device and
-// inode, so a hard link counts too).
-bool same_file(const char *inputPath, const char *outputPath) {
-    std::error_code error;
-    return std::filesystem::equivalent(inputPath, outputPath, error) && !error;
-}
 
 bool close_output(std::FILE *output, const Console &console) {
     if (std::fclose(output) == 0)

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "breakpoint_file.h"
 #include "breakpoint_report.h"
 #include "census.h"
+#include "same_file.h"
 #include "svg_plot.h"
 
 namespace {
@@ -68,11 +68,6 @@ bool read_all(std::FILE *file, std::string *bytes) {
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
         bytes->append(chunk, got);
     return !std::ferror(file);
-}
-
-bool same_file(const char *a, const char *b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
 }
 
 int inspect_breakpoints(const Options &options, const std::string &bytes) {
