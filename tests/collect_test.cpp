@@ -15,6 +15,7 @@
 using conversion::kvb;
 using expected::kBanner;
 using fixture::Bytes;
+using fixture::cut;
 using fixture::Frame;
 using fixture::Matrix;
 using fixture::track_frame;
@@ -85,11 +86,6 @@ TEST_P(Collection, Converts) {
 
 Bytes file(const std::vector<Frame> &frames) {
     return fixture::sdif_file(frames);
-}
-
-Bytes cut(Bytes bytes, std::size_t drop) {
-    bytes.resize(bytes.size() - drop);
-    return bytes;
 }
 
 template <typename... Parts> std::vector<Frame> join(Parts... parts) {

@@ -13,6 +13,7 @@
 
 using conversion::kvb;
 using fixture::Bytes;
+using fixture::cut;
 using fixture::track_frame;
 
 namespace {
@@ -59,11 +60,6 @@ fixture::Frame wide(double time) {
     frame.matrices[0].columns = 5;
     frame.matrices[0].values = {1, 440, 0.5f, 0, 9};
     return frame;
-}
-
-Bytes cut(Bytes bytes, std::size_t drop) {
-    bytes.resize(bytes.size() - drop);
-    return bytes;
 }
 
 Bytes with_tail(Bytes bytes, std::size_t extra) {

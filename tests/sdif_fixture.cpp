@@ -106,6 +106,11 @@ Bytes sdif_file(const std::vector<Frame> &frames, const GlobalHeader &header) {
     return bytes;
 }
 
+Bytes cut(Bytes bytes, std::size_t drop) {
+    bytes.resize(bytes.size() - drop);
+    return bytes;
+}
+
 bool write_file(const std::string &path, const Bytes &bytes) {
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)

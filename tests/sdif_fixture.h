@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ Frame other_frame(const std::string &type, double time, std::int32_t stream,
 Bytes sdif_header(const GlobalHeader &header = {});
 void put_frame(Bytes &bytes, const Frame &frame);
 Bytes sdif_file(const std::vector<Frame> &frames, const GlobalHeader &header = {});
+
+// The bytes without their last `drop`: a file cut short.
+Bytes cut(Bytes bytes, std::size_t drop);
 
 // Writes bytes to path; returns false when that fails.
 bool write_file(const std::string &path, const Bytes &bytes);
