@@ -19,8 +19,12 @@ inline std::int32_t bytes_to_i32_be(const unsigned char *b) {
     return static_cast<std::int32_t>(bytes_to_u32_be(b));
 }
 
-// An IEEE 754 single-precision float (the platform check makes sure floats
-// are that).
+// IEEE 754 single and double precision (the platform check makes sure
+// float and double are that).
 inline float bytes_to_f32_be(const unsigned char *b) {
     return std::bit_cast<float>(bytes_to_u32_be(b));
+}
+
+inline double bytes_to_f64_be(const unsigned char *b) {
+    return std::bit_cast<double>(bytes_to_u64_be(b));
 }

@@ -93,8 +93,7 @@ SdifResult SDIF_ReadFrameHeader(SDIF_FrameHeader *header, std::FILE *stream) {
     if (SDIF_ReadBytes(bytes, sizeof bytes, stream) != SDIF_Ok)
         return SDIF_ReadFailed;
     header->size = bytes_to_i32_be(bytes);
-    const std::uint64_t timeBits = bytes_to_u64_be(bytes + 4);
-    std::memcpy(&header->time, &timeBits, 8);
+    header->time = bytes_to_f64_be(bytes + 4);
     header->streamID = bytes_to_i32_be(bytes + 12);
     header->matrixCount = bytes_to_i32_be(bytes + 16);
     return SDIF_Ok;

@@ -21,18 +21,19 @@ namespace {
 
 constexpr std::size_t kScratchBytes = 4096;
 
-// Shared by SDIF_Read4 and SDIF_Read8; meaningless between calls.
+// Shared by SDIF_Read4, SDIF_Read8 and SDIF_SkipBytes; meaningless between
+// calls.
 unsigned char scratch[kScratchBytes];
 
-// Reads n items of Width bytes, chunk by chunk, into destination in host
-// order.
+// Reads n items of Width bytes, chunk by chunk, into destination in host order.
 template <std::size_t Width>
 SdifResult read_items(void *destination, std::size_t n, std::FILE *stream) {
     constexpr std::size_t chunkItems = kScratchBytes / Width;
     auto *out = static_cast<unsigned char *>(destination);
     while (n > 0) {
-        const std::size_t wanted = n < chunkItems ? n : chunkItems;
-        const std::size_t items = std::fread(scratch, Width, wanted, stream);
+        const std::size_t items = n < chunkItems ? n : chunkItems;
+        if (std::fread(scratch, Width, items, stream) != items)
+            return SDIF_ReadFailed;
         for (std::size_t i = 0; i < items; i++) {
             if constexpr (Width == 4) {
                 const std::uint32_t v = bytes_to_u32_be(scratch + 4 * i);
@@ -42,8 +43,6 @@ SdifResult read_items(void *destination, std::size_t n, std::FILE *stream) {
                 std::memcpy(out + 8 * i, &v, 8);
             }
         }
-        if (items != wanted)
-            return SDIF_ReadFailed;
         out += items * Width;
         n -= items;
     }
