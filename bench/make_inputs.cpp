@@ -9,31 +9,26 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-#include "sdif_fixture.h"
+#include "sdif_write.h"
 
 namespace {
 
-using fixture::Bytes;
-
-// A frame of `partials` rows of `columns` floats, partial k gliding around
-// k x 110 Hz, with a 1/k amplitude.
-fixture::Frame track_frame(double time, int partials, int columns, std::int32_t stream) {
-    fixture::Frame frame;
-    frame.time = time;
-    frame.stream = stream;
-    fixture::Matrix matrix;
-    matrix.columns = columns;
-    matrix.values.reserve(static_cast<std::size_t>(partials) * columns);
+// A 1TRC frame of `partials` rows of `columns` floats, partial k gliding
+// around k x 110 Hz, with a 1/k amplitude.
+void put_track_frame(SDIF_Bytes &bytes, double time, int partials, int columns,
+                     std::int32_t stream) {
+    std::vector<float> values;
+    values.reserve(static_cast<std::size_t>(partials) * columns);
     for (int k = 1; k <= partials; k++) {
         const float freq = static_cast<float>(110.0 * k * (1.0 + 0.01 * std::sin(time * 3.0 + k)));
         const float amp = static_cast<float>(0.9 / k);
-        matrix.values.insert(matrix.values.end(), {static_cast<float>(k), freq, amp, 0.0f});
+        values.insert(values.end(), {static_cast<float>(k), freq, amp, 0.0f});
         for (int c = 4; c < columns; c++)
-            matrix.values.push_back(0.5f);
+            values.push_back(0.5f);
     }
-    frame.matrices.push_back(std::move(matrix));
-    return frame;
+    SDIF_PutMatrixFrame(bytes, "1TRC", time, stream, partials, columns, values.data());
 }
 
 bool write_input(const std::string &path, int frames, double hop, int partials, int columns,
@@ -41,15 +36,17 @@ bool write_input(const std::string &path, int frames, double hop, int partials, 
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
-    Bytes bytes = fixture::sdif_header();
+    SDIF_Bytes bytes;
+    SDIF_PutGlobalHeader(bytes);
     bool written = true;
+    const float small = 440;
     for (int f = 0; f < frames; f++) {
         const double time = f * hop;
-        fixture::put_frame(bytes, track_frame(time, partials, columns, 0));
+        put_track_frame(bytes, time, partials, columns, 0);
         if (smallFrames > 0)
-            fixture::put_frame(bytes, track_frame(time, partials, columns, 1));
+            put_track_frame(bytes, time, partials, columns, 1);
         for (int s = 0; s < smallFrames; s++)
-            fixture::put_frame(bytes, fixture::other_frame(s % 2 ? "1NVT" : "1FQ0", time, 0));
+            SDIF_PutMatrixFrame(bytes, s % 2 ? "1NVT" : "1FQ0", time, 0, 1, 1, &small);
         if (bytes.size() > (1 << 22)) {
             written = written && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
             bytes.clear();

@@ -5,23 +5,20 @@
 // columns are skipped. Matrix data is padded to a multiple of 8 bytes.
 #include "collect.h"
 
+#include "breakpoint_format.h"
+#include "messages.h"
 #include "sdif.h"
 #include "sdif_bytes.h"
 
 namespace {
 
-constexpr std::int32_t kFloat32 = 4;   // matrixDataType of 32-bit IEEE floats
 constexpr std::int64_t kRowFields = 4; // index, frequency, amplitude, phase
-
-void print_no_memory(const Console &console) {
-    std::fputs("No memory for partial data!\n\n", console.out);
-}
 
 // Skips the frame whose header was just read. Returns false after the message.
 bool skip_frame(const SDIF_FrameHeader &frame, std::FILE *input, const Console &console) {
     if (SDIF_SkipFrameBody(&frame, input) == SDIF_Ok)
         return true;
-    std::fputs("Error skipping frame.\n", console.err);
+    say(console, MSG_SKIP_FAILED);
     return false;
 }
 
@@ -40,7 +37,7 @@ constexpr std::int64_t kBatchFloats = 4096;
 constexpr std::int64_t kBatchColumns = 64;
 
 bool fail_reading_tracks(const Console &console) {
-    std::fputs("\nerror reading tracks", console.err);
+    say(console, MSG_ROW_FAILED);
     return false;
 }
 
@@ -50,18 +47,16 @@ bool store_row(const float *fields, PartialTable *table, const CollectResult &re
                const Console &console) {
     const float index = fields[0];
     if (!(index >= 1.0f)) {
-        std::fprintf(console.err, "Illegal partial index %.2f found in frame %d.\n",
-                     static_cast<double>(index), result.framesAccepted);
+        say(console, MSG_ILLEGAL_INDEX, static_cast<double>(index), result.framesAccepted);
         return false;
     }
     const std::int32_t k = track_number(index);
     if (k > MAX_PARTIALS) {
-        std::fprintf(console.out, "Warning: high partial index %d in frame %d; skipping.\n", k,
-                     result.framesAccepted);
+        say(console, MSG_HIGH_INDEX, k, result.framesAccepted);
         return true;
     }
     if (!append_breakpoint(table, k, fields[2], fields[1], result.lastFrameTime)) {
-        print_no_memory(console);
+        say(console, MSG_NO_MEMORY);
         return false;
     }
     return true;
@@ -120,17 +115,17 @@ bool read_matrix(std::FILE *input, PartialTable *table, const CollectResult &res
                  const Console &console) {
     SDIF_MatrixHeader matrix;
     if (SDIF_ReadMatrixHeader(&matrix, input) != SDIF_Ok) {
-        std::fputs("\nerror reading infile", console.err);
+        say(console, MSG_MATRIX_HEADER);
         return false;
     }
-    if (matrix.matrixDataType != kFloat32) {
-        std::fputs("\nsorry - data not floats", console.err);
+    if (matrix.matrixDataType != SDIF_Float32) {
+        say(console, MSG_NOT_FLOATS);
         return false;
     }
     if (matrix.rowCount <= 0)
         return true;
     if (matrix.columnCount < kRowFields) {
-        std::fputs("\nsorry - fewer than 4 columns in 1TRC matrix", console.err);
+        say(console, MSG_FEW_COLUMNS);
         return false;
     }
     const bool read = matrix.columnCount <= kBatchColumns
@@ -138,8 +133,10 @@ bool read_matrix(std::FILE *input, PartialTable *table, const CollectResult &res
                           : read_rows_singly(input, matrix, table, result, console);
     if (!read)
         return false;
-    const bool padded = (std::int64_t{matrix.rowCount} * matrix.columnCount) % 2 != 0;
-    if (padded && SDIF_SkipBytes(input, 4) != SDIF_Ok)
+    // The rows are there, so their size is that of a real file.
+    const std::int64_t padding =
+        SDIF_PaddingBytes(std::int64_t{matrix.rowCount} * matrix.columnCount * 4);
+    if (padding > 0 && SDIF_SkipBytes(input, static_cast<long>(padding)) != SDIF_Ok)
         return fail_reading_tracks(console);
     return true;
 }
@@ -160,10 +157,9 @@ int read_track_row(std::FILE *stream, float *index, float *freq, float *amp, flo
 bool collect_tracks(std::FILE *input, PartialTable *table, CollectResult *result,
                     const Console &console) {
     if (!new_partial_table(table)) {
-        print_no_memory(console);
+        say(console, MSG_NO_MEMORY);
         return false;
     }
-    std::int32_t selectedStream = -1;
     SDIF_FrameHeader frame;
     while (SDIF_ReadFrameHeader(&frame, input) == SDIF_Ok) {
         if (!SDIF_Char4Equal(frame.frameType, "1TRC")) {
@@ -171,17 +167,15 @@ bool collect_tracks(std::FILE *input, PartialTable *table, CollectResult *result
                 return false;
             continue;
         }
-        if (selectedStream == -1) {
-            selectedStream = frame.streamID;
-        } else if (frame.streamID != selectedStream) {
-            std::fputs("\nWARNING: multiple stream IDs found - skipping", console.err);
+        if (!SDIF_InChosenStream(&result->selectedStream, frame.streamID)) {
+            say(console, MSG_MULTIPLE_STREAMS);
             if (!skip_frame(frame, input, console))
                 return false;
             continue;
         }
         result->lastFrameTime = static_cast<float>(frame.time);
         if (frame.time > TIME_LIMIT) {
-            std::fputs("Sorry! Reached KORVA limit of 32.76 seconds.\n", console.out);
+            say(console, MSG_TIME_LIMIT);
             break;
         }
         result->framesAccepted++;
@@ -191,8 +185,8 @@ bool collect_tracks(std::FILE *input, PartialTable *table, CollectResult *result
         }
     }
     if (result->framesAccepted == 1)
-        std::fputs("Only one frame found: at least two required.\n", console.err);
+        say(console, MSG_ONE_FRAME);
     else if (result->framesAccepted == 0)
-        std::fputs("No 1TRC frames found in this sdif file.\n", console.err);
+        say(console, MSG_NO_FRAMES);
     return true;
 }

@@ -8,13 +8,10 @@
 #include "console.h"
 #include "partial_table.h"
 
-// The KORVA time limit: the single-precision number nearest to 32.76 seconds
-// (bit pattern 0x42030A3D), compared with frame times at double precision.
-inline constexpr double TIME_LIMIT = static_cast<double>(32.76f);
-
 struct CollectResult {
     std::int32_t framesAccepted = 0; // also the frame number shown in messages
     float lastFrameTime = 0.0f;      // time of the last selected frame examined
+    std::int32_t selectedStream = -1; // of the 1TRC frames taken; -1 while none is chosen
 };
 
 // Reads one row's track index, frequency, amplitude and phase. Returns 0, or

@@ -1,10 +1,62 @@
-// The two console streams a run prints to: standard output and standard error
-// for the program, any pair of streams for a harness that runs it in-process.
+// Where a run's messages go: standard output and standard error for the
+// program, any pair of streams for a harness that runs it in-process, or a
+// log for a run that only predicts what trackmill would print.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+// A fixed text of the program (a printf format) and the stream it goes to.
+struct MessageText {
+    const char *format;
+    bool toStderr;
+};
+
+struct LoggedMessage {
+    const MessageText *message;
+    std::string text; // as it would have been printed
+};
+
+// The messages of a run, in order: the first MESSAGE_LOG_LIMIT in full (a
+// file can make a run print one warning per row), and a count of each.
+inline constexpr std::size_t MESSAGE_LOG_LIMIT = 10000;
+
+struct MessageLog {
+    std::vector<LoggedMessage> messages;
+    std::vector<std::pair<const MessageText *, std::int64_t>> counts;
+};
 
 struct Console {
     std::FILE *out;
     std::FILE *err;
+    MessageLog *log = nullptr; // when set, messages are kept here instead
 };
+
+void log_message(MessageLog *log, const MessageText &message, std::string text);
+
+// Returns how many times message was logged.
+std::int64_t count_of(const MessageLog &log, const MessageText &message);
+
+// Prints message, formatted with args, on its stream of console, or logs it.
+template <typename... Args>
+void say(const Console &console, const MessageText &message, Args... args) {
+    if (console.log != nullptr) {
+        std::string text;
+        if constexpr (sizeof...(Args) == 0) {
+            text = message.format;
+        } else {
+            text.resize(static_cast<std::size_t>(std::snprintf(nullptr, 0, message.format, args...)));
+            std::snprintf(text.data(), text.size() + 1, message.format, args...);
+        }
+        log_message(console.log, message, std::move(text));
+        return;
+    }
+    std::FILE *stream = message.toStderr ? console.err : console.out;
+    if constexpr (sizeof...(Args) == 0)
+        std::fputs(message.format, stream);
+    else
+        std::fprintf(stream, message.format, args...);
+}

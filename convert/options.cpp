@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace {
+#include "messages.h"
 
-constexpr std::int32_t kHighestPartialLimit = 1024;
+namespace {
 
 // atoi's rules (leading white space, optional sign, digits up to the first
 // other character, no digits give 0) with values beyond the 32-bit range
@@ -29,30 +29,13 @@ std::int32_t parse_int_clamped(const char *text) {
     return static_cast<std::int32_t>(value > INT32_MAX ? INT32_MAX : value);
 }
 
-bool fail_with_usage(const char *message, const Console &console) {
-    std::fputs(message, console.err);
-    print_usage(console.out);
+bool fail_with_usage(const MessageText &message, const Console &console) {
+    say(console, message);
+    say(console, MSG_USAGE);
     return false;
 }
 
 } // namespace
-
-void print_usage(std::FILE *out) {
-    std::fputs("TRACKMILL v1.01: convert sdif 1TRC data to Orvane tessel data file.\n"
-               "usage: [-sN][-pN] trackmill infile.sdif outfile.kvb\n"
-               "        -s   : apply amplitude scale factor N\n"
-               "        -p   : keep only the first N partials.\n"
-               "               (limit: 1024 partials)\n"
-               "  NB: the source partial track indices are used directly\n"
-               "      to select internal storage.\n"
-               "      As these can be arbitrary values, the maximum\n"
-               "      of 1024 partials may not be realised in all cases.\n",
-               out);
-}
-
-void print_banner(std::FILE *out) {
-    std::fputs("TRACKMILL v1.01\n", out);
-}
 
 bool read_options(int argc, char **argv, RunSettings *settings, int *firstPath,
                   const Console &console) {
@@ -63,25 +46,24 @@ bool read_options(int argc, char **argv, RunSettings *settings, int *firstPath,
         switch (arg[1]) {
         case 'p':
             if (*value == '\0')
-                return fail_with_usage("-p flag requires parameter.\n", console);
+                return fail_with_usage(MSG_P_WITHOUT_VALUE, console);
             settings->partialLimit = parse_int_clamped(value);
             if (settings->partialLimit < 1)
-                return fail_with_usage("-p value too low: need at least one partial!\n", console);
-            if (settings->partialLimit > kHighestPartialLimit) {
-                std::fprintf(console.out, "Warning: -p value too high: setting to %d\n",
-                             kHighestPartialLimit);
-                settings->partialLimit = kHighestPartialLimit;
+                return fail_with_usage(MSG_P_TOO_LOW, console);
+            if (settings->partialLimit > MAX_PARTIALS) {
+                say(console, MSG_P_TOO_HIGH, MAX_PARTIALS);
+                settings->partialLimit = MAX_PARTIALS;
             }
             break;
         case 's': {
             if (*value == '\0')
-                return fail_with_usage("-s flag requires parameter.\n", console);
+                return fail_with_usage(MSG_S_WITHOUT_VALUE, console);
             // atof's parsing, through strtod, which defines out-of-range
             // values. Zero and non-finite factors are tested after rounding
             // to single precision, the precision in which the factor is used.
             const float factor = static_cast<float>(std::strtod(value, nullptr));
             if (factor == 0.0f || !std::isfinite(factor)) {
-                std::fputs("silly value for scalefac!\n", console.err);
+                say(console, MSG_S_SILLY);
                 return false;
             }
             settings->scaleFactor = factor;
@@ -89,8 +71,8 @@ bool read_options(int argc, char **argv, RunSettings *settings, int *firstPath,
             break;
         }
         default:
-            std::fprintf(console.err, "\nunrecognised flag option %s", arg);
-            print_usage(console.out);
+            say(console, MSG_UNRECOGNISED, arg);
+            say(console, MSG_USAGE);
             return false;
         }
     }

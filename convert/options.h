@@ -4,19 +4,14 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "breakpoint_format.h"
 #include "console.h"
 
 struct RunSettings {
-    std::int32_t partialLimit = 1025; // one above the highest usable track index
+    std::int32_t partialLimit = MAX_PARTIALS + 1; // never binds
     float scaleFactor = 1.0f;
     bool scaleGiven = false;
 };
-
-// Prints the nine lines of the usage text.
-void print_usage(std::FILE *out);
-
-// Prints the banner that every start with arguments shows.
-void print_banner(std::FILE *out);
 
 // Reads the options from argv[1] on while arguments begin with '-'. Returns
 // true with the settings and, in *firstPath, the index of the first argument

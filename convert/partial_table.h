@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
-inline constexpr int TABLE_SLOTS = 1025;
-inline constexpr int MAX_PARTIALS = 1024; // highest usable track index
+#include "breakpoint_format.h"
+
+// Entry 0 stays empty: track indices below 1 are refused.
+inline constexpr int TABLE_SLOTS = MAX_PARTIALS + 1;
 
 // Breakpoints per storage block: a partial's breakpoints are kept in blocks
 // of this many, chained in file order, instead of one heap block each.

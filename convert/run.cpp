@@ -5,52 +5,42 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
-#include "collect.h"
+#include "conversion.h"
+#include "messages.h"
 #include "options.h"
-#include "partial_table.h"
 #include "same_file.h"
 #include "sdif.h"
-#include "summary.h"
-#include "writer.h"
 
 namespace {
 
 bool close_output(std::FILE *output, const Console &console) {
     if (std::fclose(output) == 0)
         return true;
-    std::fputs("Error writing to outfile.\n", console.err);
+    say(console, MSG_WRITE_FAILED);
     return false;
 }
 
 // Collection, summary and output for two open files; closes output. Returns
 // the exit status.
-int convert_tracks(std::FILE *input, std::FILE *output, const char *outputPath,
-                   const RunSettings &settings, const Console &console) {
-    PartialTable table;
-    CollectResult collected;
-    if (!collect_tracks(input, &table, &collected, console)) {
-        release_partial_table(&table);
+int convert_to_file(std::FILE *input, std::FILE *output, const char *outputPath,
+                    const RunSettings &settings, const Console &console) {
+    const auto writer = std::make_unique<BreakpointWriter>();
+    writer->output = output;
+    Conversion conversion;
+    const int status = convert_input(input, settings, writer.get(), console, &conversion);
+    release_conversion(&conversion);
+    if (status != 0) {
         std::fclose(output);
-        return 1;
-    }
-    if (collected.framesAccepted < 2) {
-        release_partial_table(&table);
-        return close_output(output, console) ? 0 : 1;
-    }
-    const RunTotals totals = summarize_partials(table, collected.lastFrameTime, console);
-    std::int32_t outputCount = 0;
-    const bool written =
-        write_breakpoint_file(output, table, settings, totals.totalPartials, &outputCount, console);
-    release_partial_table(&table);
-    if (!written) {
-        std::fclose(output);
-        return 1;
+        return status;
     }
     if (!close_output(output, console))
         return 1;
-    std::fputs("File conversion completed.\n", console.out);
-    std::fprintf(console.out, "%d partials written to %s\n", outputCount, outputPath);
+    if (conversion.converted) {
+        say(console, MSG_COMPLETED);
+        say(console, MSG_WRITTEN, conversion.outputCount, outputPath);
+    }
     return 0;
 }
 
@@ -58,12 +48,12 @@ int convert_tracks(std::FILE *input, std::FILE *output, const char *outputPath,
 
 int run_trackmill(int argc, char **argv, const Console &console) {
     if (argc < 2) {
-        print_usage(console.out);
+        say(console, MSG_USAGE);
         return 1;
     }
-    print_banner(console.out);
+    say(console, MSG_BANNER);
     if (SDIF_CheckPlatform() != SDIF_Ok) {
-        std::fputs("OOPS: SDIF does not work on this machine!\n", console.err);
+        say(console, MSG_PLATFORM);
         return 1;
     }
     RunSettings settings;
@@ -71,32 +61,28 @@ int run_trackmill(int argc, char **argv, const Console &console) {
     if (!read_options(argc, argv, &settings, &firstPath, console))
         return 1;
     if (argc - firstPath < 2) {
-        std::fputs("\nTRACKMILL: insufficient arguments", console.err);
-        print_usage(console.out);
+        say(console, MSG_INSUFFICIENT);
+        say(console, MSG_USAGE);
         return 1;
     }
     const char *inputPath = argv[firstPath];
     const char *outputPath = argv[firstPath + 1];
 
-    std::FILE *input = nullptr;
-    const SdifResult opened = SDIF_OpenInput(inputPath, &input);
-    if (opened != SDIF_Ok) {
-        const char *text = SDIF_ErrorText(opened);
-        std::fprintf(console.err, "Couldn't open %s: %s\n", inputPath, text ? text : "");
+    std::FILE *input = open_input(inputPath, console);
+    if (input == nullptr)
         return 1;
-    }
     if (same_file(inputPath, outputPath)) {
-        std::fprintf(console.err, "\noutfile %s is the same file as infile", outputPath);
+        say(console, MSG_SAME_FILE, outputPath);
         SDIF_CloseInput(input);
         return 1;
     }
     std::FILE *output = std::fopen(outputPath, "wb");
     if (output == nullptr) {
-        std::fprintf(console.err, "\nunable to open outfile %s", outputPath);
+        say(console, MSG_OUTFILE, outputPath);
         SDIF_CloseInput(input);
         return 1;
     }
-    const int status = convert_tracks(input, output, outputPath, settings, console);
+    const int status = convert_to_file(input, output, outputPath, settings, console);
     SDIF_CloseInput(input);
     return status;
 }

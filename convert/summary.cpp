@@ -1,6 +1,8 @@
 // Run summary.
 #include "summary.h"
 
+#include "messages.h"
+
 RunTotals summarize_partials(const PartialTable &table, float lastFrameTime,
                              const Console &console) {
     RunTotals totals;
@@ -20,11 +22,11 @@ RunTotals summarize_partials(const PartialTable &table, float lastFrameTime,
             totals.maxBreakpoints = r.count;
         totals.totalPartials++;
     }
-    std::fprintf(console.out, "total partials read   = %d\n", totals.totalPartials);
-    std::fprintf(console.out, "maximum breakpoints   = %d\n", totals.maxBreakpoints);
-    std::fprintf(console.out, "max frequency found   = %.4f\n", double{totals.maxFreq});
-    std::fprintf(console.out, "min frequency found   = %.4f\n", double{totals.minFreq});
-    std::fprintf(console.out, "max partial amp found = %.4f\n", double{totals.maxAmp});
-    std::fprintf(console.out, "last frame time       = %.4f\n", double{lastFrameTime});
+    say(console, MSG_TOTAL_PARTIALS, totals.totalPartials);
+    say(console, MSG_MAX_BREAKPOINTS, totals.maxBreakpoints);
+    say(console, MSG_MAX_FREQUENCY, double{totals.maxFreq});
+    say(console, MSG_MIN_FREQUENCY, double{totals.minFreq});
+    say(console, MSG_MAX_AMPLITUDE, double{totals.maxAmp});
+    say(console, MSG_LAST_FRAME_TIME, double{lastFrameTime});
     return totals;
 }

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "breakpoint_file.h"
+#include "breakpoint_reader.h"
 
 // Prints the count of partials and, for each, its number of breakpoints and
 // its time, frequency and amplitude ranges.

@@ -1,10 +1,5 @@
-// The census of an SDIF file, read with the project's SDIF reader.
-//
-// Format notes: after the global header ("SDIF", size, two versions and
-// size - 8 further bytes) come frames of 24 header bytes whose size field
-// counts the 16 bytes after it plus their matrices; a matrix is a 16-byte
-// header and rowCount x columnCount elements of (matrixDataType & 0xFF)
-// bytes, padded to a multiple of 8.
+// The census of an SDIF file: a strict walk over its frames, where a frame
+// whose matrices run past the end its size field gives counts as damage.
 #include "census.h"
 
 #include <cmath>
@@ -12,38 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "collect.h"
+#include "breakpoint_format.h"
 #include "sdif.h"
 
 namespace {
-
-constexpr std::int64_t kFrameHeaderBytes = 24;
-constexpr std::int64_t kMatrixHeaderBytes = 16;
-
-// The signature as text, a byte outside printable ASCII as \xNN.
-std::string signature(const char chars[4]) {
-    std::string text;
-    for (int i = 0; i < 4; i++) {
-        const auto byte = static_cast<unsigned char>(chars[i]);
-        if (byte >= 0x20 && byte < 0x7F) {
-            text += static_cast<char>(byte);
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            text += escaped;
-        }
-    }
-    return text;
-}
-
-bool printable(const char chars[4]) {
-    for (int i = 0; i < 4; i++) {
-        const auto byte = static_cast<unsigned char>(chars[i]);
-        if (byte < 0x20 || byte >= 0x7F)
-            return false;
-    }
-    return true;
-}
 
 // A time in seconds; times far out of range (some tools stamp type
 // declarations with -DBL_MAX) in exponent form.
@@ -77,9 +44,9 @@ struct Selection {
 };
 
 std::string data_type_name(std::int32_t dataType) {
-    if (dataType == 4)
+    if (dataType == SDIF_Float32)
         return "float32";
-    if (dataType == 8)
+    if (dataType == SDIF_Float64)
         return "float64";
     char text[32];
     std::snprintf(text, sizeof text, "data type 0x%04x", static_cast<unsigned>(dataType));
@@ -87,12 +54,13 @@ std::string data_type_name(std::int32_t dataType) {
 }
 
 FrameGroup &group_of(std::vector<FrameGroup> &groups, const SDIF_FrameHeader &frame) {
+    const std::string type = SDIF_SignatureText(frame.frameType);
     for (FrameGroup &group : groups) {
-        if (group.type == signature(frame.frameType) && group.stream == frame.streamID)
+        if (group.type == type && group.stream == frame.streamID)
             return group;
     }
     FrameGroup group;
-    group.type = signature(frame.frameType);
+    group.type = type;
     group.stream = frame.streamID;
     groups.push_back(group);
     return groups.back();
@@ -107,54 +75,23 @@ void count_frame(FrameGroup &group, double time) {
 }
 
 void note_kind(FrameGroup &group, const SDIF_MatrixHeader &matrix) {
+    const std::string type = SDIF_SignatureText(matrix.matrixType);
     for (const MatrixKind &kind : group.kinds) {
-        if (kind.type == signature(matrix.matrixType) && kind.dataType == matrix.matrixDataType &&
+        if (kind.type == type && kind.dataType == matrix.matrixDataType &&
             kind.columns == matrix.columnCount)
             return;
     }
-    group.kinds.push_back(
-        {signature(matrix.matrixType), matrix.matrixDataType, matrix.columnCount});
+    group.kinds.push_back({type, matrix.matrixDataType, matrix.columnCount});
 }
 
 void select_frame(Selection &selection, const SDIF_FrameHeader &frame) {
-    if (selection.limitReached || !SDIF_Char4Equal(frame.frameType, "1TRC"))
-        return;
-    if (selection.stream == -1)
-        selection.stream = frame.streamID;
-    else if (frame.streamID != selection.stream)
+    if (selection.limitReached || !SDIF_Char4Equal(frame.frameType, "1TRC") ||
+        !SDIF_InChosenStream(&selection.stream, frame.streamID))
         return;
     if (frame.time > TIME_LIMIT)
         selection.limitReached = true;
     else
         selection.accepted++;
-}
-
-// Reads the matrix headers of a frame whose body runs from `at` to `end`,
-// skipping their data. Returns "" or what is damaged, with *at at the damage.
-std::string read_matrices(std::FILE *input, const SDIF_FrameHeader &frame, FrameGroup &group,
-                          std::int64_t *at, std::int64_t end) {
-    for (std::int32_t m = 0; m < frame.matrixCount; m++) {
-        if (end - *at < kMatrixHeaderBytes)
-            return "matrix header runs past the end of its frame";
-        SDIF_MatrixHeader matrix;
-        if (SDIF_ReadMatrixHeader(&matrix, input) != SDIF_Ok)
-            return "matrix header cannot be read";
-        if (matrix.rowCount < 0 || matrix.columnCount < 0)
-            return "matrix with a negative row or column count";
-        const std::int64_t width = matrix.matrixDataType & 0xFF;
-        if (width == 0)
-            return "matrix of " + data_type_name(matrix.matrixDataType) +
-                   ", which has no element size";
-        std::int64_t bytes = std::int64_t{matrix.rowCount} * matrix.columnCount * width;
-        bytes = (bytes + 7) / 8 * 8;
-        if (bytes > end - *at - kMatrixHeaderBytes)
-            return "matrix data runs past the end of its frame";
-        if (SDIF_SkipBytes(input, static_cast<long>(bytes)) != SDIF_Ok)
-            return "matrix data cannot be skipped";
-        note_kind(group, matrix);
-        *at += kMatrixHeaderBytes + bytes;
-    }
-    return "";
 }
 
 void print_groups(const std::vector<FrameGroup> &groups, std::FILE *out) {
@@ -187,73 +124,39 @@ void print_selection(const Selection &selection, std::FILE *out) {
 } // namespace
 
 int print_census(const char *path, std::FILE *input, std::FILE *out) {
-    const long fileSize = std::fseek(input, 0, SEEK_END) == 0 ? std::ftell(input) : -1;
-    if (fileSize < 0) {
+    std::rewind(input);
+    SDIF_Walk walk;
+    const SdifResult verdict = SDIF_WalkStart(&walk, input);
+    if (walk.fileSize < 0) {
         std::fprintf(out, "%s: cannot find the size of the file\n", path);
         return 1;
     }
-    std::rewind(input);
-    const SdifResult verdict = SDIF_ReadGlobalHeader(input);
     if (verdict != SDIF_Ok) {
         std::fprintf(out, "%s: not a valid SDIF file: %s\n", path, SDIF_ErrorText(verdict));
         return 1;
     }
-    std::rewind(input);
-    char magic[4];
-    std::int32_t fields[3]; // size, specVersion, typesVersion
-    if (SDIF_ReadBytes(magic, 4, input) != SDIF_Ok || SDIF_Read4(fields, 3, input) != SDIF_Ok ||
-        SDIF_SkipBytes(input, long{fields[0]} - 8) != SDIF_Ok) {
-        std::fprintf(out, "%s: the global header cannot be read again\n", path);
-        return 1;
-    }
     std::fprintf(out, "%s: SDIF, specVersion %d, typesVersion %d, header size %d, %lld bytes\n",
-                 path, fields[1], fields[2], fields[0], static_cast<long long>(fileSize));
+                 path, walk.header.specVersion, walk.header.typesVersion, walk.header.size,
+                 static_cast<long long>(walk.fileSize));
 
     std::vector<FrameGroup> groups;
     Selection selection;
     std::string damage;
-    std::int64_t at = 8 + std::int64_t{fields[0]};
-    while (at < fileSize) {
-        const std::int64_t frameStart = at;
-        if (fileSize - at < kFrameHeaderBytes) {
-            damage = "frame header cut off (24 bytes expected, " + std::to_string(fileSize - at) +
-                     " left)";
-            break;
+    std::int64_t damageOffset = 0;
+    while (damage.empty() && SDIF_WalkFrame(&walk)) {
+        FrameGroup &group = group_of(groups, walk.frame);
+        count_frame(group, walk.frame.time);
+        select_frame(selection, walk.frame);
+        while (SDIF_WalkMatrix(&walk) && walk.overrun.empty())
+            note_kind(group, walk.matrix);
+        if (!walk.overrun.empty()) {
+            damage = walk.overrun;
+            damageOffset = walk.overrunOffset;
         }
-        SDIF_FrameHeader frame;
-        if (SDIF_ReadFrameHeader(&frame, input) != SDIF_Ok) {
-            damage = "frame header cannot be read";
-            break;
-        }
-        if (!printable(frame.frameType)) {
-            damage =
-                "frame type " + signature(frame.frameType) + " is not four printable characters";
-            break;
-        }
-        if (frame.size < 16) {
-            damage = signature(frame.frameType) + " frame size " + std::to_string(frame.size) +
-                     " is below 16";
-            break;
-        }
-        const std::int64_t end = frameStart + 8 + frame.size;
-        if (end > fileSize) {
-            damage = signature(frame.frameType) + " frame of " + std::to_string(frame.size + 8) +
-                     " bytes runs past the end of the file (" + std::to_string(fileSize - at) +
-                     " bytes left)";
-            break;
-        }
-        at += kFrameHeaderBytes;
-        FrameGroup &group = group_of(groups, frame);
-        count_frame(group, frame.time);
-        select_frame(selection, frame);
-        damage = read_matrices(input, frame, group, &at, end);
-        if (!damage.empty())
-            break;
-        if (end > at && SDIF_SkipBytes(input, static_cast<long>(end - at)) != SDIF_Ok) {
-            damage = "frame cannot be skipped";
-            break;
-        }
-        at = end;
+    }
+    if (damage.empty()) {
+        damage = walk.damage;
+        damageOffset = walk.damageOffset;
     }
     std::fputs(groups.empty() ? "no frames\n" : "frames by type and stream:\n", out);
     print_groups(groups, out);
@@ -261,6 +164,6 @@ int print_census(const char *path, std::FILE *input, std::FILE *out) {
     if (damage.empty())
         return 0;
     std::fprintf(out, "damaged at byte %lld: %s; the census stops here\n",
-                 static_cast<long long>(at), damage.c_str());
+                 static_cast<long long>(damageOffset), damage.c_str());
     return 1;
 }

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "breakpoint_file.h"
+#include "breakpoint_reader.h"
 #include "breakpoint_report.h"
 #include "census.h"
 #include "same_file.h"

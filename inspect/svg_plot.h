@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "breakpoint_file.h"
+#include "breakpoint_reader.h"
 
 // Writes the picture to out, with title naming the file. Returns false when
 // a write fails.

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "sdif_bytes.h"
+#include "sdif_format.h"
 #include "sdif_read.h"
 
 namespace {
@@ -29,13 +30,6 @@ int close_stream(std::FILE *stream) {
         inputBufferOwner = nullptr;
     return std::fclose(stream);
 }
-
-// Bytes of a frame body that its size field always covers: time, streamID
-// and matrixCount.
-constexpr std::int64_t kFrameFixedBytes = 16;
-
-constexpr std::size_t kFrameHeaderBytes = 24;
-constexpr std::size_t kMatrixHeaderBytes = 16;
 
 } // namespace
 
@@ -56,6 +50,11 @@ SdifResult SDIF_OpenInput(const char *path, std::FILE **stream) {
 }
 
 SdifResult SDIF_ReadGlobalHeader(std::FILE *stream) {
+    SDIF_GlobalHeader header;
+    return SDIF_ReadGlobalHeaderFields(stream, &header);
+}
+
+SdifResult SDIF_ReadGlobalHeaderFields(std::FILE *stream, SDIF_GlobalHeader *header) {
     char signature[4];
     SdifResult result = SDIF_ReadBytes(signature, 4, stream);
     if (result != SDIF_Ok)
@@ -72,14 +71,13 @@ SdifResult SDIF_ReadGlobalHeader(std::FILE *stream) {
     std::int32_t versions[2];
     if ((result = SDIF_Read4(versions, 2, stream)) != SDIF_Ok)
         return result;
-    if (versions[0] != 3)
+    if (versions[0] != SDIF_SpecVersion)
         return SDIF_ObsoleteFile;
     if (versions[1] < 1)
         return SDIF_ObsoleteTypes;
-    if (size == 8)
-        return SDIF_Ok;
-    if (SDIF_SkipBytes(stream, long{size} - 8) != SDIF_Ok)
+    if (size > 8 && SDIF_SkipBytes(stream, long{size} - 8) != SDIF_Ok)
         return SDIF_BadHeader;
+    *header = {size, versions[0], versions[1]};
     return SDIF_Ok;
 }
 
@@ -87,34 +85,43 @@ SdifResult SDIF_ReadGlobalHeader(std::FILE *stream) {
 // one by one: a read that ends among them fails as the first field read
 // that it cuts would.
 SdifResult SDIF_ReadFrameHeader(SDIF_FrameHeader *header, std::FILE *stream) {
-    if (SDIF_ReadBytes(header->frameType, 4, stream) != SDIF_Ok)
+    unsigned char bytes[SDIF_FrameHeaderBytes];
+    if (SDIF_ReadBytes(bytes, 4, stream) != SDIF_Ok)
         return std::feof(stream) ? SDIF_EndOfData : SDIF_ReadFailed;
-    unsigned char bytes[kFrameHeaderBytes - 4];
-    if (SDIF_ReadBytes(bytes, sizeof bytes, stream) != SDIF_Ok)
+    if (SDIF_ReadBytes(bytes + 4, sizeof bytes - 4, stream) != SDIF_Ok)
         return SDIF_ReadFailed;
-    header->size = bytes_to_i32_be(bytes);
-    header->time = bytes_to_f64_be(bytes + 4);
-    header->streamID = bytes_to_i32_be(bytes + 12);
-    header->matrixCount = bytes_to_i32_be(bytes + 16);
+    SDIF_DecodeFrameHeader(bytes, header);
     return SDIF_Ok;
 }
 
 SdifResult SDIF_SkipFrameBody(const SDIF_FrameHeader *header, std::FILE *stream) {
-    const std::int64_t unread = std::int64_t{header->size} - kFrameFixedBytes;
+    const std::int64_t unread = std::int64_t{header->size} - SDIF_FrameFixedBytes;
     if (unread < 0)
         return SDIF_FrameTooSmall;
     return SDIF_SkipBytes(stream, static_cast<long>(unread));
 }
 
 SdifResult SDIF_ReadMatrixHeader(SDIF_MatrixHeader *header, std::FILE *stream) {
-    unsigned char bytes[kMatrixHeaderBytes];
-    if (SDIF_ReadBytes(bytes, kMatrixHeaderBytes, stream) != SDIF_Ok)
+    unsigned char bytes[SDIF_MatrixHeaderBytes];
+    if (SDIF_ReadBytes(bytes, sizeof bytes, stream) != SDIF_Ok)
         return SDIF_ReadFailed;
+    SDIF_DecodeMatrixHeader(bytes, header);
+    return SDIF_Ok;
+}
+
+void SDIF_DecodeFrameHeader(const unsigned char *bytes, SDIF_FrameHeader *header) {
+    std::memcpy(header->frameType, bytes, 4);
+    header->size = bytes_to_i32_be(bytes + 4);
+    header->time = bytes_to_f64_be(bytes + 8);
+    header->streamID = bytes_to_i32_be(bytes + 16);
+    header->matrixCount = bytes_to_i32_be(bytes + 20);
+}
+
+void SDIF_DecodeMatrixHeader(const unsigned char *bytes, SDIF_MatrixHeader *header) {
     std::memcpy(header->matrixType, bytes, 4);
     header->matrixDataType = bytes_to_i32_be(bytes + 4);
     header->rowCount = bytes_to_i32_be(bytes + 8);
     header->columnCount = bytes_to_i32_be(bytes + 12);
-    return SDIF_Ok;
 }
 
 SdifResult SDIF_CloseInput(std::FILE *stream) {

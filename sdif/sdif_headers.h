@@ -7,6 +7,13 @@
 
 #include "sdif_result.h"
 
+// The fields of the global header after its signature.
+struct SDIF_GlobalHeader {
+    std::int32_t size; // bytes after this field: the two versions and any further bytes
+    std::int32_t specVersion;
+    std::int32_t typesVersion;
+};
+
 // The 24 bytes that open every frame.
 struct SDIF_FrameHeader {
     char frameType[4]; // signature such as "1TRC", not terminated
@@ -35,6 +42,9 @@ SdifResult SDIF_OpenInput(const char *path, std::FILE **stream);
 // for a specVersion other than 3; SDIF_ObsoleteTypes for typesVersion below 1.
 SdifResult SDIF_ReadGlobalHeader(std::FILE *stream);
 
+// SDIF_ReadGlobalHeader, storing the fields in *header on SDIF_Ok.
+SdifResult SDIF_ReadGlobalHeaderFields(std::FILE *stream, SDIF_GlobalHeader *header);
+
 // Reads a frame header; no field is validated. Returns SDIF_Ok; SDIF_EndOfData
 // when the signature cannot be read and the stream is at its end; else
 // SDIF_ReadFailed.
@@ -48,6 +58,11 @@ SdifResult SDIF_SkipFrameBody(const SDIF_FrameHeader *header, std::FILE *stream)
 // Reads a matrix header; no field is validated. Returns SDIF_Ok or
 // SDIF_ReadFailed.
 SdifResult SDIF_ReadMatrixHeader(SDIF_MatrixHeader *header, std::FILE *stream);
+
+// Decode the bytes of a frame header (SDIF_FrameHeaderBytes) and of a matrix
+// header (SDIF_MatrixHeaderBytes) as they stand in the file.
+void SDIF_DecodeFrameHeader(const unsigned char *bytes, SDIF_FrameHeader *header);
+void SDIF_DecodeMatrixHeader(const unsigned char *bytes, SDIF_MatrixHeader *header);
 
 // Closes the stream. Returns SDIF_Ok, or SDIF_SeeErrno when fclose fails.
 SdifResult SDIF_CloseInput(std::FILE *stream);

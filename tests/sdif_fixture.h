@@ -1,6 +1,6 @@
-// A small writer of SDIF bytes for tests, examples and benchmarks: a
-// big-endian global header, frames of matrices, float32 rows, and any field
-// overridden or the file cut short, so that every malformation has a recipe.
+// SDIF files from recipes, for the tests: frames of float32 matrices written
+// with the project's SDIF writer, and any field overridden or the file cut
+// short, so that every malformation has a recipe.
 #pragma once
 
 #include <array>
@@ -10,15 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "sdif_write.h"
+
 namespace fixture {
 
-using Bytes = std::vector<unsigned char>;
+using Bytes = SDIF_Bytes;
 
-void put_u32(Bytes &bytes, std::uint32_t value);
-void put_i32(Bytes &bytes, std::int32_t value);
-void put_f32(Bytes &bytes, float value);
-void put_f64(Bytes &bytes, double value);
-void put_chars(Bytes &bytes, const std::string &four);
+inline void put_i32(Bytes &bytes, std::int32_t value) {
+    SDIF_PutI32(bytes, value);
+}
+inline void put_f64(Bytes &bytes, double value) {
+    SDIF_PutF64(bytes, value);
+}
+inline void put_chars(Bytes &bytes, const std::string &four) {
+    SDIF_PutSignature(bytes, four);
+}
 
 struct GlobalHeader {
     std::string signature = "SDIF";

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "breakpoint_file.h"
+#include "breakpoint_reader.h"
 #include "conversion.h"
 #include "expected_text.h"
 #include "program_run.h"

@@ -1,4 +1,7 @@
-#include "breakpoint_file.h"
+// Reading breakpoint files.
+#include "breakpoint_reader.h"
+
+#include "breakpoint_format.h"
 
 namespace breakpoint_file {
 
@@ -11,9 +14,7 @@ struct Cursor {
     bool next(std::int16_t *value) {
         if (bytes.size() - offset < 2)
             return false;
-        const auto low = static_cast<unsigned char>(bytes[offset]);
-        const auto high = static_cast<unsigned char>(bytes[offset + 1]);
-        *value = static_cast<std::int16_t>(low | (high << 8));
+        *value = load_breakpoint_value(reinterpret_cast<const unsigned char *>(bytes.data()) + offset);
         offset += 2;
         return true;
     }
@@ -34,7 +35,7 @@ bool read_track(Cursor &cursor, std::vector<Point> *points, std::string *error) 
             *error = "a time or the end mark 32767";
             return false;
         }
-        if (time == 32767)
+        if (time == END_OF_TRACK)
             return true;
         if (!cursor.next(&value)) {
             *error = "the value of a pair";
@@ -59,12 +60,12 @@ Contents parse(const std::string &bytes) {
         std::string error;
         std::int16_t mark;
         std::size_t at = cursor.offset;
-        if (!cursor.next(&mark) || mark != -1)
+        if (!cursor.next(&mark) || mark != AMPLITUDE_TRACK)
             return fail(contents, at, "-1, the start of an amplitude track");
         if (!read_track(cursor, &partial.amplitude, &error))
             return fail(contents, cursor.offset, error);
         at = cursor.offset;
-        if (!cursor.next(&mark) || mark != -2)
+        if (!cursor.next(&mark) || mark != FREQUENCY_TRACK)
             return fail(contents, at, "-2, the start of a frequency track");
         if (!read_track(cursor, &partial.frequency, &error))
             return fail(contents, cursor.offset, error);

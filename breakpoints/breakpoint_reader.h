@@ -1,6 +1,6 @@
-// A reader of the breakpoint file format, independent of the writer: the
-// count of partials, then per partial -1, (time, amplitude) pairs, 32767,
-// -2, (time, frequency) pairs, 32767, every value little-endian 16-bit.
+// Reading breakpoint files: a check of the whole file that hands back its
+// partials, or the byte offset of the first malformation and what was
+// expected there.
 #pragma once
 
 #include <cstddef>

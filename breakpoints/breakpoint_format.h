@@ -1,0 +1,57 @@
+// The breakpoint file that the KORVA of the Orvane system reads, and its
+// limits. Every value is a signed 16-bit little-endian integer:
+//   the number of partials that follow,
+//   per partial: AMPLITUDE_TRACK, (time ms, amplitude) pairs, END_OF_TRACK,
+//                FREQUENCY_TRACK, (time ms, frequency Hz) pairs, END_OF_TRACK.
+// An END_OF_TRACK in a time position ends the track; in a value position it
+// is an ordinary value (an amplitude of 1.0).
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+inline constexpr std::int16_t AMPLITUDE_TRACK = -1;
+inline constexpr std::int16_t FREQUENCY_TRACK = -2;
+inline constexpr std::int16_t END_OF_TRACK = 32767;
+
+// The most partials the synthesizer plays: track indices 1 to MAX_PARTIALS.
+inline constexpr int MAX_PARTIALS = 1024;
+
+// Amplitude 1.0 is written as this value (times any scale factor).
+inline constexpr double FULL_SCALE = 32767.0;
+
+// The KORVA time limit: the single-precision number nearest to 32.76 seconds
+// (bit pattern 0x42030A3D), compared with frame times at double precision,
+// so that every time in milliseconds stays below END_OF_TRACK.
+inline constexpr double TIME_LIMIT = static_cast<double>(32.76f);
+
+// The value written for a product (time x 1000, amplitude x factor, or
+// frequency): truncated toward zero and saturated to the 16-bit range; NaN
+// gives 0. Counts in *clipped every value that had to be saturated.
+inline std::int16_t breakpoint_value(double product, std::int32_t *clipped) {
+    // Inside (-32769, 32768) truncation lands in the 16-bit range.
+    if (product > -32769.0 && product < 32768.0)
+        return static_cast<std::int16_t>(static_cast<std::int32_t>(product));
+    if (std::isnan(product))
+        return 0;
+    ++*clipped;
+    return product > 0 ? INT16_MAX : INT16_MIN;
+}
+
+// Stores a value little-endian at out.
+inline void store_breakpoint_value(unsigned char *out, std::int16_t value) {
+    const auto bits = static_cast<std::uint16_t>(value);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &bits, 2); // one store instead of two
+    } else {
+        out[0] = static_cast<unsigned char>(bits & 0xFF);
+        out[1] = static_cast<unsigned char>(bits >> 8);
+    }
+}
+
+// Loads the little-endian value at in.
+inline std::int16_t load_breakpoint_value(const unsigned char *in) {
+    return static_cast<std::int16_t>(in[0] | (in[1] << 8));
+}

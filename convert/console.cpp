@@ -1,0 +1,22 @@
+// The message log.
+#include "console.h"
+
+void log_message(MessageLog *log, const MessageText &message, std::string text) {
+    if (log->messages.size() < MESSAGE_LOG_LIMIT)
+        log->messages.push_back({&message, std::move(text)});
+    for (auto &[kind, count] : log->counts) {
+        if (kind == &message) {
+            count++;
+            return;
+        }
+    }
+    log->counts.push_back({&message, 1});
+}
+
+std::int64_t count_of(const MessageLog &log, const MessageText &message) {
+    for (const auto &[kind, count] : log.counts) {
+        if (kind == &message)
+            return count;
+    }
+    return 0;
+}

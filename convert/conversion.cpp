@@ -1,0 +1,49 @@
+// The converter as a library.
+#include "conversion.h"
+
+#include <memory>
+
+#include "messages.h"
+#include "sdif.h"
+#include "writer.h"
+
+std::FILE *open_input(const char *inputPath, const Console &console) {
+    std::FILE *input = nullptr;
+    const SdifResult opened = SDIF_OpenInput(inputPath, &input);
+    if (opened == SDIF_Ok)
+        return input;
+    const char *text = SDIF_ErrorText(opened);
+    say(console, MSG_CANNOT_OPEN, inputPath, text ? text : "");
+    return nullptr;
+}
+
+int convert_input(std::FILE *input, const RunSettings &settings, BreakpointWriter *writer,
+                  const Console &console, Conversion *conversion) {
+    if (!collect_tracks(input, &conversion->table, &conversion->collected, console))
+        return 1;
+    if (conversion->collected.framesAccepted < 2)
+        return 0;
+    conversion->converted = true;
+    conversion->totals =
+        summarize_partials(conversion->table, conversion->collected.lastFrameTime, console);
+    const bool written =
+        write_breakpoint_file(writer, conversion->table, settings,
+                              conversion->totals.totalPartials, &conversion->outputCount, console);
+    conversion->clipped = writer->clipped;
+    return written ? 0 : 1;
+}
+
+void release_conversion(Conversion *conversion) {
+    release_partial_table(&conversion->table);
+}
+
+int dry_run(const char *inputPath, const RunSettings &settings, const Console &console,
+            Conversion *conversion) {
+    std::FILE *input = open_input(inputPath, console);
+    if (input == nullptr)
+        return 1;
+    const auto nowhere = std::make_unique<BreakpointWriter>();
+    const int status = convert_input(input, settings, nowhere.get(), console, conversion);
+    SDIF_CloseInput(input);
+    return status;
+}

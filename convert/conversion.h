@@ -1,0 +1,45 @@
+// The converter as a library: what trackmill does with its input, from
+// collection to the breakpoint file, with the file written to any
+// BreakpointWriter (a file, memory, or nowhere) and the messages printed or
+// logged. trackmill is this plus its command line and its output file; the
+// other tools use it to predict trackmill or to convert in memory.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "breakpoint_writer.h"
+#include "collect.h"
+#include "console.h"
+#include "options.h"
+#include "partial_table.h"
+#include "summary.h"
+
+struct Conversion {
+    bool converted = false; // two frames or more: the summary and the file followed
+    CollectResult collected;
+    RunTotals totals;
+    std::int32_t outputCount = 0; // partials in the file
+    std::int32_t clipped = 0;     // values in the file clipped to the 16-bit range
+    PartialTable table;           // what collection gathered, until release_conversion
+};
+
+// Opens inputPath and validates its header as trackmill does. Returns the
+// stream, or null after the message.
+std::FILE *open_input(const char *inputPath, const Console &console);
+
+// Collection, then, when two frames or more were accepted, the summary and
+// the breakpoint file through writer, for input standing at its first frame
+// header. Returns the exit status trackmill ends with, its output's close
+// aside: 0, or 1 after the message of the error.
+int convert_input(std::FILE *input, const RunSettings &settings, BreakpointWriter *writer,
+                  const Console &console, Conversion *conversion);
+
+// Releases the table; the rest of the outcome stays.
+void release_conversion(Conversion *conversion);
+
+// What trackmill would do with inputPath and settings, with the breakpoint
+// file written nowhere: opens the input and runs convert_input. Returns the
+// exit status trackmill would have.
+int dry_run(const char *inputPath, const RunSettings &settings, const Console &console,
+            Conversion *conversion);

@@ -1,0 +1,225 @@
+// The walk over a whole file.
+//
+// Format notes: after the global header come frames of 24 header bytes
+// whose size field counts the 16 bytes after it and the frame's matrices; a
+// matrix is a 16-byte header and rowCount x columnCount elements of
+// (matrixDataType & 0xFF) bytes, padded to a multiple of 8.
+#include "sdif_walk.h"
+
+#include <sys/stat.h>
+
+#include "sdif_bytes.h"
+#include "sdif_format.h"
+#include "sdif_read.h"
+
+namespace {
+
+bool fail(SDIF_Walk *walk, std::int64_t at, const std::string &what) {
+    walk->damage = what;
+    walk->damageOffset = at;
+    walk->inFrame = false;
+    walk->dataUnread = false;
+    return false;
+}
+
+void note_overrun(SDIF_Walk *walk, std::int64_t at, const char *what) {
+    if (walk->overrun.empty()) {
+        walk->overrun = what;
+        walk->overrunOffset = at;
+    }
+}
+
+bool printable(const char signature[4]) {
+    for (int i = 0; i < 4; i++) {
+        const auto byte = static_cast<unsigned char>(signature[i]);
+        if (byte < 0x20 || byte >= 0x7F)
+            return false;
+    }
+    return true;
+}
+
+// The size of a regular file, or -1 for anything else (a pipe, a device).
+std::int64_t file_size(std::FILE *stream) {
+    struct stat info;
+    if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    return info.st_size;
+}
+
+bool skip(SDIF_Walk *walk, std::int64_t bytes, std::int64_t at, const char *what) {
+    if (bytes <= 0)
+        return true;
+    if (SDIF_SkipBytes(walk->stream, static_cast<long>(bytes)) != SDIF_Ok)
+        return fail(walk, at, what);
+    walk->offset += bytes;
+    return true;
+}
+
+bool skip_data(SDIF_Walk *walk) {
+    walk->dataUnread = false;
+    return skip(walk, walk->dataBytes, walk->matrixOffset, "matrix data cannot be skipped");
+}
+
+// Skips the matrices of the current frame that were not walked, then what
+// its size field counts after them.
+bool finish_frame(SDIF_Walk *walk) {
+    while (SDIF_WalkMatrix(walk)) {
+    }
+    if (!walk->damage.empty())
+        return false;
+    walk->inFrame = false;
+    return skip(walk, walk->frameEnd - walk->offset, walk->offset, "frame cannot be skipped");
+}
+
+double element(const unsigned char *at, std::int32_t dataType) {
+    switch (dataType) {
+    case SDIF_Float32: return bytes_to_f32_be(at);
+    case SDIF_Float64: return bytes_to_f64_be(at);
+    case SDIF_Int8: return static_cast<std::int8_t>(at[0]);
+    case SDIF_Int16: return static_cast<std::int16_t>((at[0] << 8) | at[1]);
+    case SDIF_Int32: return bytes_to_i32_be(at);
+    case SDIF_Int64: return static_cast<double>(static_cast<std::int64_t>(bytes_to_u64_be(at)));
+    case SDIF_UInt16: return (at[0] << 8) | at[1];
+    case SDIF_UInt32: return bytes_to_u32_be(at);
+    case SDIF_UInt64: return static_cast<double>(bytes_to_u64_be(at));
+    default: return at[0]; // SDIF_UInt8, SDIF_Text
+    }
+}
+
+} // namespace
+
+std::string SDIF_SignatureText(const char signature[4]) {
+    std::string text;
+    for (int i = 0; i < 4; i++) {
+        const auto byte = static_cast<unsigned char>(signature[i]);
+        if (byte >= 0x20 && byte < 0x7F) {
+            text += static_cast<char>(byte);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            text += escaped;
+        }
+    }
+    return text;
+}
+
+SdifResult SDIF_WalkStart(SDIF_Walk *walk, std::FILE *stream) {
+    *walk = SDIF_Walk{};
+    walk->stream = stream;
+    walk->fileSize = file_size(stream);
+    const SdifResult result = SDIF_ReadGlobalHeaderFields(stream, &walk->header);
+    if (result == SDIF_Ok)
+        walk->offset = 8 + std::int64_t{walk->header.size};
+    return result;
+}
+
+bool SDIF_WalkFrame(SDIF_Walk *walk) {
+    if (walk->inFrame && !finish_frame(walk))
+        return false;
+    if (!walk->damage.empty())
+        return false;
+    const std::int64_t at = walk->offset;
+    const std::int64_t left = walk->fileSize - at;
+    if (walk->fileSize >= 0 && left <= 0)
+        return false; // the end of the file, between frames
+    const std::string cutOff = "frame header cut off (24 bytes expected, ";
+    if (walk->fileSize >= 0 && left < SDIF_FrameHeaderBytes)
+        return fail(walk, at, cutOff + std::to_string(left) + " left)");
+    unsigned char bytes[SDIF_FrameHeaderBytes];
+    const std::size_t got = std::fread(bytes, 1, sizeof bytes, walk->stream);
+    if (got == 0 && std::feof(walk->stream))
+        return false; // the end of an input of unknown size
+    if (got < sizeof bytes) {
+        if (std::feof(walk->stream))
+            return fail(walk, at, cutOff + std::to_string(got) + " left)");
+        return fail(walk, at, "frame header cannot be read");
+    }
+    walk->offset += SDIF_FrameHeaderBytes;
+    SDIF_FrameHeader &frame = walk->frame;
+    SDIF_DecodeFrameHeader(bytes, &frame);
+    const std::string type = SDIF_SignatureText(frame.frameType);
+    if (!printable(frame.frameType))
+        return fail(walk, at, "frame type " + type + " is not four printable characters");
+    if (frame.size < SDIF_FrameFixedBytes)
+        return fail(walk, at, type + " frame size " + std::to_string(frame.size) + " is below 16");
+    walk->frameOffset = at;
+    walk->frameEnd = at + 8 + std::int64_t{frame.size};
+    if (walk->fileSize >= 0 && walk->frameEnd > walk->fileSize)
+        return fail(walk, at,
+                    type + " frame of " + std::to_string(std::int64_t{frame.size} + 8) +
+                        " bytes runs past the end of the file (" + std::to_string(left) +
+                        " bytes left)");
+    walk->inFrame = true;
+    walk->matricesRead = 0;
+    walk->overrun.clear();
+    return true;
+}
+
+bool SDIF_WalkMatrix(SDIF_Walk *walk) {
+    if (!walk->inFrame || !walk->damage.empty())
+        return false;
+    if (walk->dataUnread && !skip_data(walk))
+        return false;
+    if (walk->matricesRead >= walk->frame.matrixCount)
+        return false;
+    const std::int64_t at = walk->offset;
+    if (walk->frameEnd - at < SDIF_MatrixHeaderBytes)
+        note_overrun(walk, at, "matrix header runs past the end of its frame");
+    if (walk->fileSize >= 0 && walk->fileSize - at < SDIF_MatrixHeaderBytes)
+        return fail(walk, at, "matrix header runs past the end of the file");
+    unsigned char bytes[SDIF_MatrixHeaderBytes];
+    if (SDIF_ReadBytes(bytes, sizeof bytes, walk->stream) != SDIF_Ok)
+        return fail(walk, at, "matrix header cannot be read");
+    walk->offset += SDIF_MatrixHeaderBytes;
+    SDIF_MatrixHeader &matrix = walk->matrix;
+    SDIF_DecodeMatrixHeader(bytes, &matrix);
+    if (!printable(matrix.matrixType))
+        return fail(walk, at,
+                    "matrix type " + SDIF_SignatureText(matrix.matrixType) +
+                        " is not four printable characters");
+    if (matrix.rowCount < 0 || matrix.columnCount < 0)
+        return fail(walk, at, "matrix with a negative row or column count");
+    const int width = SDIF_ElementBytes(matrix.matrixDataType);
+    if (width == 0) {
+        char what[80];
+        std::snprintf(what, sizeof what, "matrix of data type 0x%04x, which the format does not define",
+                      static_cast<unsigned>(matrix.matrixDataType));
+        return fail(walk, at, what);
+    }
+    walk->dataBytes = SDIF_PaddedDataBytes(matrix.rowCount, matrix.columnCount, width);
+    if (walk->dataBytes > walk->frameEnd - walk->offset)
+        note_overrun(walk, at, "matrix data runs past the end of its frame");
+    if (walk->fileSize >= 0 && walk->dataBytes > walk->fileSize - walk->offset)
+        return fail(walk, at, "matrix data runs past the end of the file");
+    walk->matrixOffset = at;
+    walk->matricesRead++;
+    walk->dataUnread = true;
+    return true;
+}
+
+bool SDIF_WalkReadData(SDIF_Walk *walk, std::vector<double> *values) {
+    values->clear();
+    if (!walk->dataUnread)
+        return false;
+    const SDIF_MatrixHeader &matrix = walk->matrix;
+    const int width = SDIF_ElementBytes(matrix.matrixDataType);
+    std::int64_t left = std::int64_t{matrix.rowCount} * matrix.columnCount;
+    unsigned char chunk[1 << 16];
+    const std::int64_t chunkElements = static_cast<std::int64_t>(sizeof chunk) / width;
+    while (left > 0) {
+        const std::int64_t n = left < chunkElements ? left : chunkElements;
+        const auto bytes = static_cast<std::size_t>(n * width);
+        if (SDIF_ReadBytes(chunk, bytes, walk->stream) != SDIF_Ok)
+            return fail(walk, walk->matrixOffset, "matrix data runs past the end of the file");
+        for (std::int64_t i = 0; i < n; i++)
+            values->push_back(element(chunk + i * width, matrix.matrixDataType));
+        left -= n;
+    }
+    const std::int64_t padding = SDIF_PaddingBytes(std::int64_t{matrix.rowCount} *
+                                                   matrix.columnCount * width);
+    if (padding > 0 && SDIF_ReadBytes(chunk, static_cast<std::size_t>(padding), walk->stream) != SDIF_Ok)
+        return fail(walk, walk->matrixOffset, "matrix data runs past the end of the file");
+    walk->offset += walk->dataBytes;
+    walk->dataUnread = false;
+    return true;
+}

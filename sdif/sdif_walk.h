@@ -1,0 +1,79 @@
+// A walk over a whole SDIF file, frame by frame and matrix by matrix, for
+// the tools that look at every frame. Unlike the converter, which takes the
+// file on trust, it checks each frame and matrix header against the bytes
+// that are there and against each other, and stops at the first damage with
+// its byte offset and a plain description.
+//
+//   SDIF_Walk walk;
+//   if (SDIF_WalkStart(&walk, stream) != SDIF_Ok) ...   // the reader's code
+//   while (SDIF_WalkFrame(&walk))
+//       while (SDIF_WalkMatrix(&walk))
+//           SDIF_WalkReadData(&walk, &values);          // or skipped
+//   if (!walk.damage.empty()) ...
+//
+// Frames are walked by their matrix headers: when a frame's matrices run
+// past the end its size field gives, the walk notes where (overrun) and
+// goes on by the matrices, as the bytes of some writers need; a strict
+// caller treats that as damage. Bytes that the size field counts after the
+// last matrix are skipped.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sdif_headers.h"
+#include "sdif_result.h"
+
+struct SDIF_Walk {
+    std::FILE *stream = nullptr;
+    std::int64_t fileSize = -1; // -1 when the input cannot tell (a pipe)
+    std::int64_t offset = 0;    // of the next byte to read
+    SDIF_GlobalHeader header{};
+
+    // The current frame, where it starts and where its size field ends it.
+    SDIF_FrameHeader frame{};
+    std::int64_t frameOffset = 0;
+    std::int64_t frameEnd = 0;
+    bool inFrame = false;
+    std::int32_t matricesRead = 0;
+    // The first matrix of the current frame that runs past the end its size
+    // field gives, and how; empty when the matrices fit.
+    std::string overrun;
+    std::int64_t overrunOffset = 0;
+
+    // The current matrix, where it starts, and its data's size with padding.
+    SDIF_MatrixHeader matrix{};
+    std::int64_t matrixOffset = 0;
+    std::int64_t dataBytes = 0;
+    bool dataUnread = false;
+
+    // What ended the walk before the end of the file, and where: the start
+    // of the frame or matrix header at fault. Empty when nothing did.
+    std::string damage;
+    std::int64_t damageOffset = 0;
+};
+
+// Starts a walk on stream, which stands at the start of the file: reads and
+// validates the global header. Returns SDIF_Ok, or the code of
+// SDIF_ReadGlobalHeaderFields.
+SdifResult SDIF_WalkStart(SDIF_Walk *walk, std::FILE *stream);
+
+// Moves to the next frame, skipping what is left of the current one.
+// Returns true with walk->frame; false at the end of the file or at damage
+// (walk->damage then says what).
+bool SDIF_WalkFrame(SDIF_Walk *walk);
+
+// Moves to the next matrix of the current frame, skipping the data of the
+// current one. Returns true with walk->matrix (check walk->overrun); false
+// after the frame's last matrix or at damage.
+bool SDIF_WalkMatrix(SDIF_Walk *walk);
+
+// Reads the data of the current matrix, row by row, into values as numbers
+// (text as its byte values), and its padding. Returns true; false at damage
+// or when the data was read or skipped already.
+bool SDIF_WalkReadData(SDIF_Walk *walk, std::vector<double> *values);
+
+// The signature as text, a byte outside printable ASCII as \xNN.
+std::string SDIF_SignatureText(const char signature[4]);

@@ -1,0 +1,145 @@
+// Writing SDIF.
+#include "sdif_write.h"
+
+#include <bit>
+
+#include "sdif_format.h"
+
+namespace {
+
+template <typename Value>
+void put_matrix(SDIF_Bytes &bytes, const std::string &type, std::int32_t dataType,
+                std::int32_t rows, std::int32_t columns, const Value *values) {
+    SDIF_MatrixHeader header{};
+    SDIF_SetSignature(header.matrixType, type);
+    header.matrixDataType = dataType;
+    header.rowCount = rows;
+    header.columnCount = columns;
+    SDIF_PutMatrixHeader(bytes, header);
+    const std::int64_t count = std::int64_t{rows} * columns;
+    for (std::int64_t i = 0; i < count; i++) {
+        if constexpr (sizeof(Value) == 4)
+            SDIF_PutF32(bytes, values[i]);
+        else
+            SDIF_PutF64(bytes, values[i]);
+    }
+    SDIF_PutPadding(bytes, count * static_cast<std::int64_t>(sizeof(Value)));
+}
+
+// The header of a frame of one matrix of matrixBytes bytes.
+void put_one_matrix_frame_header(SDIF_Bytes &bytes, const std::string &type, double time,
+                                 std::int32_t stream, std::int64_t matrixBytes) {
+    SDIF_FrameHeader frame{};
+    SDIF_SetSignature(frame.frameType, type);
+    frame.size = static_cast<std::int32_t>(SDIF_FrameFixedBytes + matrixBytes);
+    frame.time = time;
+    frame.streamID = stream;
+    frame.matrixCount = 1;
+    SDIF_PutFrameHeader(bytes, frame);
+}
+
+std::string one_line(const std::string &text) {
+    std::string line = text;
+    for (char &c : line) {
+        if (c == '\t' || c == '\n' || c == '\r')
+            c = ' ';
+    }
+    return line;
+}
+
+} // namespace
+
+void SDIF_PutU32(SDIF_Bytes &bytes, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void SDIF_PutI32(SDIF_Bytes &bytes, std::int32_t value) {
+    SDIF_PutU32(bytes, static_cast<std::uint32_t>(value));
+}
+
+void SDIF_PutF32(SDIF_Bytes &bytes, float value) {
+    SDIF_PutU32(bytes, std::bit_cast<std::uint32_t>(value));
+}
+
+void SDIF_PutF64(SDIF_Bytes &bytes, double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    SDIF_PutU32(bytes, static_cast<std::uint32_t>(bits >> 32));
+    SDIF_PutU32(bytes, static_cast<std::uint32_t>(bits));
+}
+
+void SDIF_PutSignature(SDIF_Bytes &bytes, const std::string &signature) {
+    for (std::size_t i = 0; i < 4; i++)
+        bytes.push_back(i < signature.size() ? static_cast<unsigned char>(signature[i]) : ' ');
+}
+
+void SDIF_SetSignature(char field[4], const std::string &signature) {
+    for (std::size_t i = 0; i < 4; i++)
+        field[i] = i < signature.size() ? signature[i] : ' ';
+}
+
+void SDIF_PutGlobalHeader(SDIF_Bytes &bytes) {
+    SDIF_PutSignature(bytes, "SDIF");
+    SDIF_PutI32(bytes, 8);
+    SDIF_PutI32(bytes, SDIF_SpecVersion);
+    SDIF_PutI32(bytes, 1);
+}
+
+void SDIF_PutFrameHeader(SDIF_Bytes &bytes, const SDIF_FrameHeader &header) {
+    SDIF_PutSignature(bytes, std::string(header.frameType, 4));
+    SDIF_PutI32(bytes, header.size);
+    SDIF_PutF64(bytes, header.time);
+    SDIF_PutI32(bytes, header.streamID);
+    SDIF_PutI32(bytes, header.matrixCount);
+}
+
+void SDIF_PutMatrixHeader(SDIF_Bytes &bytes, const SDIF_MatrixHeader &header) {
+    SDIF_PutSignature(bytes, std::string(header.matrixType, 4));
+    SDIF_PutI32(bytes, header.matrixDataType);
+    SDIF_PutI32(bytes, header.rowCount);
+    SDIF_PutI32(bytes, header.columnCount);
+}
+
+void SDIF_PutPadding(SDIF_Bytes &bytes, std::int64_t dataBytes) {
+    bytes.insert(bytes.end(), static_cast<std::size_t>(SDIF_PaddingBytes(dataBytes)), 0);
+}
+
+std::int64_t SDIF_MatrixBytes(std::int32_t dataType, std::int32_t rows, std::int32_t columns) {
+    return SDIF_MatrixHeaderBytes +
+           SDIF_PaddedDataBytes(rows, columns, SDIF_ElementBytes(dataType));
+}
+
+void SDIF_PutMatrix(SDIF_Bytes &bytes, const std::string &type, std::int32_t rows,
+                    std::int32_t columns, const float *values) {
+    put_matrix(bytes, type, SDIF_Float32, rows, columns, values);
+}
+
+void SDIF_PutMatrix(SDIF_Bytes &bytes, const std::string &type, std::int32_t rows,
+                    std::int32_t columns, const double *values) {
+    put_matrix(bytes, type, SDIF_Float64, rows, columns, values);
+}
+
+void SDIF_PutMatrixFrame(SDIF_Bytes &bytes, const std::string &type, double time,
+                         std::int32_t stream, std::int32_t rows, std::int32_t columns,
+                         const float *values) {
+    put_one_matrix_frame_header(bytes, type, time, stream,
+                                SDIF_MatrixBytes(SDIF_Float32, rows, columns));
+    SDIF_PutMatrix(bytes, type, rows, columns, values);
+}
+
+void SDIF_PutNameValueFrame(SDIF_Bytes &bytes, double time, std::int32_t stream,
+                            const SDIF_NameValues &table) {
+    std::string text;
+    for (const auto &[name, value] : table)
+        text += one_line(name) + "\t" + one_line(value) + "\n";
+    const auto length = static_cast<std::int32_t>(text.size());
+    put_one_matrix_frame_header(bytes, "1NVT", time, stream, SDIF_MatrixBytes(SDIF_Text, length, 1));
+    SDIF_MatrixHeader matrix{};
+    SDIF_SetSignature(matrix.matrixType, "1NVT");
+    matrix.matrixDataType = SDIF_Text;
+    matrix.rowCount = length;
+    matrix.columnCount = 1;
+    SDIF_PutMatrixHeader(bytes, matrix);
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    SDIF_PutPadding(bytes, length);
+}
