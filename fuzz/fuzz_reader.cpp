@@ -1,6 +1,7 @@
-// libFuzzer target for the reader primitives: the fuzzer's bytes as a stream,
-// walked with header reads, skips and block reads of sizes taken from the
-// bytes themselves.
+// libFuzzer target for the SDIF library: the fuzzer's bytes as a stream,
+// walked either with the reader's header reads, skips and block reads of
+// sizes taken from the bytes themselves, or with the strict walk over whole
+// files, every matrix's data read.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::rewind(stream);
     const unsigned selector = data[0];
     std::vector<unsigned char> buffer(8 * 1100);
-    if (SDIF_ReadGlobalHeader(stream) == SDIF_Ok) {
+    SDIF_Walk walk;
+    if ((selector & 4) != 0) {
+        std::vector<double> values;
+        if (SDIF_WalkStart(&walk, stream) == SDIF_Ok) {
+            while (SDIF_WalkFrame(&walk)) {
+                while (SDIF_WalkMatrix(&walk)) {
+                    if (SDIF_WalkReadData(&walk, &values) &&
+                        static_cast<std::int64_t>(values.size()) >
+                            std::int64_t{walk.matrix.rowCount} * walk.matrix.columnCount)
+                        std::abort(); // more values than the matrix holds
+                }
+            }
+            if (walk.offset > walk.fileSize && walk.damage.empty())
+                std::abort(); // walked past the end without a word
+        }
+    } else if (SDIF_ReadGlobalHeader(stream) == SDIF_Ok) {
         SDIF_FrameHeader frame;
         SDIF_MatrixHeader matrix;
         for (int step = 0; step < 64 && SDIF_ReadFrameHeader(&frame, stream) == SDIF_Ok; step++) {

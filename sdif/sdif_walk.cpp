@@ -108,9 +108,15 @@ SdifResult SDIF_WalkStart(SDIF_Walk *walk, std::FILE *stream) {
     walk->stream = stream;
     walk->fileSize = file_size(stream);
     const SdifResult result = SDIF_ReadGlobalHeaderFields(stream, &walk->header);
-    if (result == SDIF_Ok)
-        walk->offset = 8 + std::int64_t{walk->header.size};
-    return result;
+    if (result != SDIF_Ok)
+        return result;
+    walk->offset = 8 + std::int64_t{walk->header.size};
+    if (walk->fileSize >= 0 && walk->offset > walk->fileSize)
+        fail(walk, 0,
+             "global header of " + std::to_string(walk->offset) +
+                 " bytes runs past the end of the file (" + std::to_string(walk->fileSize) +
+                 " bytes)");
+    return SDIF_Ok;
 }
 
 bool SDIF_WalkFrame(SDIF_Walk *walk) {

@@ -56,7 +56,8 @@ struct SDIF_Walk {
 };
 
 // Starts a walk on stream, which stands at the start of the file: reads and
-// validates the global header. Returns SDIF_Ok, or the code of
+// validates the global header. Returns SDIF_Ok (with walk->damage set when
+// the header claims more bytes than the file has), or the code of
 // SDIF_ReadGlobalHeaderFields.
 SdifResult SDIF_WalkStart(SDIF_Walk *walk, std::FILE *stream);
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion.h"
+#include "end_to_end.h"
 #include "expected_text.h"
 #include "program_run.h"
 #include "sdif_fixture.h"

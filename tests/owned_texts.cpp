@@ -3,7 +3,7 @@
 #include <regex>
 #include <vector>
 
-#include "expected_text.h"
+#include "messages.h"
 
 namespace owned_texts {
 
@@ -31,36 +31,15 @@ std::regex message(const std::string &text) {
 }
 
 const std::vector<std::regex> &messages(bool onStdout) {
-    static const std::vector<std::regex> out = [] {
+    static const auto build = [](bool toStderr) {
         std::vector<std::regex> list;
-        for (const char *text :
-             {"Warning: -p value too high: setting to %d\n", "No memory for partial data!\n\n",
-              "Sorry! Reached KORVA limit of 32.76 seconds.\n",
-              "Warning: high partial index %d in frame %d; skipping.\n",
-              "total partials read   = %d\n", "maximum breakpoints   = %d\n",
-              "max frequency found   = %.4f\n", "min frequency found   = %.4f\n",
-              "max partial amp found = %.4f\n", "last frame time       = %.4f\n",
-              "Warning: %d values clipped to the 16-bit range.\n", "File conversion completed.\n",
-              "%d partials written to %s\n"})
-            list.push_back(message(text));
-        list.push_back(std::regex(escape(expected::kBanner)));
-        list.push_back(std::regex(escape(expected::kUsage)));
+        for (const MessageText *text : TRACKMILL_MESSAGES) {
+            if (text->toStderr == toStderr)
+                list.push_back(message(text->format));
+        }
         return list;
-    }();
-    static const std::vector<std::regex> err = [] {
-        std::vector<std::regex> list;
-        for (const char *text :
-             {"Couldn't open %s\n", "\noutfile %s is the same file as infile",
-              "\nunable to open outfile %s", "Error skipping frame.\n",
-              "\nWARNING: multiple stream IDs found - skipping", "\nerror reading infile",
-              "\nsorry - data not floats", "\nsorry - fewer than 4 columns in 1TRC matrix",
-              "\nerror reading tracks", "Illegal partial index %.2f found in frame %d.\n",
-              "Only one frame found: at least two required.\n",
-              "No 1TRC frames found in this sdif file.\n", "Error writing to outfile.\n",
-              "Error writing partial %d.\n"})
-            list.push_back(message(text));
-        return list;
-    }();
+    };
+    static const std::vector<std::regex> out = build(false), err = build(true);
     return onStdout ? out : err;
 }
 

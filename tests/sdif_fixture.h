@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,10 @@ Bytes sdif_file(const std::vector<Frame> &frames, const GlobalHeader &header = {
 
 // The bytes without their last `drop`: a file cut short.
 Bytes cut(Bytes bytes, std::size_t drop);
+
+// A stream over bytes, positioned at their start; closed by the caller. Null
+// when no temporary file can be made.
+std::FILE *stream_of(const Bytes &bytes);
 
 // Writes bytes to path; returns false when that fails.
 bool write_file(const std::string &path, const Bytes &bytes);

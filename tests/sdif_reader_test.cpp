@@ -11,18 +11,9 @@
 #include "sdif_fixture.h"
 
 using fixture::Bytes;
+using fixture::stream_of;
 
 namespace {
-
-// A stream over bytes, positioned at their start; closed by the caller.
-std::FILE *stream_of(const Bytes &bytes) {
-    std::FILE *stream = std::tmpfile();
-    if (stream == nullptr)
-        return nullptr;
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::rewind(stream);
-    return stream;
-}
 
 TEST(ErrorText, EveryCodeHasItsText) {
     const char *expected[SDIF_ResultCount] = {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "breakpoint_reader.h"
-#include "conversion.h"
+#include "end_to_end.h"
 #include "expected_text.h"
 #include "program_run.h"
 #include "sdif_fixture.h"

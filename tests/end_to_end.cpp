@@ -1,4 +1,4 @@
-#include "conversion.h"
+#include "end_to_end.h"
 
 namespace conversion {
 

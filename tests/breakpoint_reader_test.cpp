@@ -1,0 +1,59 @@
+// Unit tests of the breakpoint file reader: every malformation with its
+// offset and what was expected there.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "breakpoint_reader.h"
+#include "end_to_end.h"
+
+namespace {
+
+struct Case {
+    const char *what;
+    std::vector<int> values; // the file, as 16-bit values
+    std::string bytesAfter;  // raw bytes after them
+    std::size_t partials;
+    std::string error;
+    std::size_t offset;
+};
+
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class Reader : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Reader, ChecksTheWholeFile) {
+    const Case &c = GetParam();
+    const breakpoint_file::Contents contents =
+        breakpoint_file::parse(conversion::kvb(c.values) + c.bytesAfter);
+    EXPECT_EQ(contents.error, c.error);
+    EXPECT_EQ(contents.offset, c.offset);
+    if (c.error.empty()) {
+        EXPECT_EQ(contents.partials.size(), c.partials);
+    }
+}
+
+const std::vector<int> kOne = {1, -1, 0, 16383, 500, 32767, 32767, -2, 0, 440, 500, 442, 32767};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Reader,
+    ::testing::Values(
+        Case{"one partial, an amplitude of 32767 among its values", kOne, "", 1, "", 0},
+        Case{"no partials", {0}, "", 0, "", 0},
+        Case{"nothing", {}, "", 0, "the count of partials", 0},
+        Case{"half a count", {}, "\x01", 0, "the count of partials", 0},
+        Case{"a negative count", {-1}, "", 0, "a count of partials of at least 0", 0},
+        Case{"fewer partials than counted", {2, -1, 32767, -2, 32767}, "", 0,
+             "-1, the start of an amplitude track", 10},
+        Case{"no amplitude mark", {1, -2, 32767}, "", 0, "-1, the start of an amplitude track", 2},
+        Case{"no frequency mark", {1, -1, 32767, -1, 32767}, "", 0,
+             "-2, the start of a frequency track", 6},
+        Case{"a pair cut short", {1, -1, 0}, "", 0, "the value of a pair", 6},
+        Case{"no end mark", {1, -1, 0, 5}, "", 0, "a time or the end mark 32767", 8},
+        Case{"a byte left over", kOne, "x", 0, "the end of the file", 26}));
+
+} // namespace
