@@ -1,13 +1,16 @@
-// Whether two paths name one file, so that neither program overwrites the
-// file it reads.
+// Whether an output path names the file a program reads, so that no program
+// overwrites its own input.
 #pragma once
 
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
 
-// True when pathB names the very file at pathA (same device and inode, so a
-// hard link counts too); false when either does not exist.
-inline bool same_file(const char *pathA, const char *pathB) {
-    std::error_code error;
-    return std::filesystem::equivalent(pathA, pathB, error) && !error;
+#include <cstdio>
+
+// True when path names the file open as input: the same device and inode,
+// so a hard link counts, and so do a FIFO or a pipe named twice
+// (/dev/stdin). False when path does not exist.
+inline bool same_file(std::FILE *input, const char *path) {
+    struct stat in, out;
+    return fstat(fileno(input), &in) == 0 && stat(path, &out) == 0 && in.st_dev == out.st_dev &&
+           in.st_ino == out.st_ino;
 }

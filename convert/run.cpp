@@ -71,7 +71,7 @@ int run_trackmill(int argc, char **argv, const Console &console) {
     std::FILE *input = open_input(inputPath, console);
     if (input == nullptr)
         return 1;
-    if (same_file(inputPath, outputPath)) {
+    if (same_file(input, outputPath)) {
         say(console, MSG_SAME_FILE, outputPath);
         SDIF_CloseInput(input);
         return 1;

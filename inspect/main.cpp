@@ -9,6 +9,7 @@
 #include "breakpoint_reader.h"
 #include "breakpoint_report.h"
 #include "census.h"
+#include "sdif.h"
 #include "same_file.h"
 #include "svg_plot.h"
 
@@ -70,7 +71,7 @@ bool read_all(std::FILE *file, std::string *bytes) {
     return !std::ferror(file);
 }
 
-int inspect_breakpoints(const Options &options, const std::string &bytes) {
+int inspect_breakpoints(const Options &options, std::FILE *input, const std::string &bytes) {
     const breakpoint_file::Contents contents = breakpoint_file::parse(bytes);
     if (!contents.error.empty()) {
         std::fprintf(stderr, "%s: malformed breakpoint file at byte %zu: expected %s\n",
@@ -83,7 +84,7 @@ int inspect_breakpoints(const Options &options, const std::string &bytes) {
         print_partials(options.path, contents, stdout);
     if (options.svgPath == nullptr)
         return 0;
-    if (same_file(options.path, options.svgPath)) {
+    if (same_file(input, options.svgPath)) {
         std::fprintf(stderr, "\noutfile %s is the same file as infile", options.svgPath);
         return 1;
     }
@@ -107,8 +108,8 @@ int main(int argc, char **argv) {
     Options options;
     if (!read_options(argc, argv, &options))
         return 1;
-    std::FILE *file = std::fopen(options.path, "rb");
-    if (file == nullptr) {
+    std::FILE *file = nullptr;
+    if (SDIF_OpenStream(options.path, &file) != SDIF_Ok) {
         std::fprintf(stderr, "Couldn't open %s: %s\n", options.path, std::strerror(errno));
         return 1;
     }
@@ -127,8 +128,8 @@ int main(int argc, char **argv) {
         if (!read_all(file, &bytes))
             std::fprintf(stderr, "Couldn't read %s: %s\n", options.path, std::strerror(errno));
         else
-            status = inspect_breakpoints(options, bytes);
+            status = inspect_breakpoints(options, file, bytes);
     }
-    std::fclose(file);
+    SDIF_CloseInput(file);
     return status;
 }

@@ -16,35 +16,24 @@
 #include "sdif_format.h"
 #include "sdif_read.h"
 
-namespace {
-
-// The input buffer, large enough that reading costs few system calls. It
-// serves one open input at a time; a second one keeps the default buffer.
-constexpr std::size_t kInputBufferBytes = 1 << 18;
-char inputBuffer[kInputBufferBytes];
-std::FILE *inputBufferOwner = nullptr;
-
-// Closes the stream, releasing the input buffer when it has it.
-int close_stream(std::FILE *stream) {
-    if (stream == inputBufferOwner)
-        inputBufferOwner = nullptr;
-    return std::fclose(stream);
+SdifResult SDIF_OpenInput(const char *path, std::FILE **stream) {
+    std::FILE *file = nullptr;
+    SdifResult result = SDIF_OpenStream(path, &file);
+    if (result != SDIF_Ok)
+        return result;
+    if ((result = SDIF_ReadGlobalHeader(file)) != SDIF_Ok) {
+        SDIF_CloseInput(file);
+        return result;
+    }
+    *stream = file;
+    return SDIF_Ok;
 }
 
-} // namespace
-
-SdifResult SDIF_OpenInput(const char *path, std::FILE **stream) {
+SdifResult SDIF_OpenStream(const char *path, std::FILE **stream) {
     std::FILE *file = std::fopen(path, "rb");
     if (file == nullptr)
         return SDIF_SeeErrno;
-    if (inputBufferOwner == nullptr &&
-        std::setvbuf(file, inputBuffer, _IOFBF, kInputBufferBytes) == 0)
-        inputBufferOwner = file;
-    const SdifResult result = SDIF_ReadGlobalHeader(file);
-    if (result != SDIF_Ok) {
-        close_stream(file);
-        return result;
-    }
+    SDIF_TakeInput(file);
     *stream = file;
     return SDIF_Ok;
 }
@@ -125,7 +114,8 @@ void SDIF_DecodeMatrixHeader(const unsigned char *bytes, SDIF_MatrixHeader *head
 }
 
 SdifResult SDIF_CloseInput(std::FILE *stream) {
-    return close_stream(stream) == 0 ? SDIF_Ok : SDIF_SeeErrno;
+    SDIF_ReleaseInput(stream);
+    return std::fclose(stream) == 0 ? SDIF_Ok : SDIF_SeeErrno;
 }
 
 bool SDIF_Char4Equal(const char a[4], const char b[4]) {

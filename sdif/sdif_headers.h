@@ -36,6 +36,11 @@ struct SDIF_MatrixHeader {
 // cannot be opened; else the code of SDIF_ReadGlobalHeader, the file closed.
 SdifResult SDIF_OpenInput(const char *path, std::FILE **stream);
 
+// Opens path as the reader's input (SDIF_TakeInput) and reads nothing, for
+// the walk over whole files. Returns SDIF_Ok and stores the stream, or
+// SDIF_SeeErrno. SDIF_CloseInput closes it.
+SdifResult SDIF_OpenStream(const char *path, std::FILE **stream);
+
 // Validates the global header and skips its further bytes. Returns SDIF_Ok;
 // SDIF_ReadFailed when it is cut short; SDIF_BadHeader for a wrong signature,
 // a size that is no multiple of 8, below 8 or not skippable; SDIF_ObsoleteFile

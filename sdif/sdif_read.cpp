@@ -5,6 +5,8 @@
 // bytes, and decoded byte by byte into host order, whatever the host is.
 #include "sdif_read.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -24,6 +26,26 @@ constexpr std::size_t kScratchBytes = 4096;
 // Shared by SDIF_Read4, SDIF_Read8 and SDIF_SkipBytes; meaningless between
 // calls.
 unsigned char scratch[kScratchBytes];
+
+// The input buffer, large enough that reading costs few system calls, and
+// whether the stream that has it can seek.
+constexpr std::size_t kInputBufferBytes = 1 << 18;
+char inputBuffer[kInputBufferBytes];
+std::FILE *input = nullptr;
+bool inputCannotSeek = false;
+
+// Reads and discards n bytes. The end of the input is no error: the next
+// read meets it, as after a seek past the end of a file.
+SdifResult skip_by_reading(std::FILE *stream, std::size_t n) {
+    while (n > 0) {
+        const std::size_t wanted = n < kScratchBytes ? n : kScratchBytes;
+        const std::size_t got = std::fread(scratch, 1, wanted, stream);
+        if (got < wanted)
+            return std::ferror(stream) ? SDIF_SkipFailed : SDIF_Ok;
+        n -= got;
+    }
+    return SDIF_Ok;
+}
 
 // Reads n items of Width bytes, chunk by chunk, into destination in host order.
 template <std::size_t Width>
@@ -81,7 +103,23 @@ SdifResult SDIF_Read8(void *destination, std::size_t n, std::FILE *stream) {
     return read_items<8>(destination, n, stream);
 }
 
+void SDIF_TakeInput(std::FILE *stream) {
+    if (input != nullptr || std::setvbuf(stream, inputBuffer, _IOFBF, kInputBufferBytes) != 0)
+        return;
+    struct stat info;
+    input = stream;
+    inputCannotSeek = fstat(fileno(stream), &info) == 0 && !S_ISREG(info.st_mode) &&
+                      !S_ISBLK(info.st_mode);
+}
+
+void SDIF_ReleaseInput(std::FILE *stream) {
+    if (stream == input)
+        input = nullptr;
+}
+
 SdifResult SDIF_SkipBytes(std::FILE *stream, long n) {
+    if (n >= 0 && stream == input && inputCannotSeek)
+        return skip_by_reading(stream, static_cast<std::size_t>(n));
     // A short skip is read through the scratch buffer: a relative fseek
     // costs a system call each time. A read that meets the end of the file
     // leaves the stream where a seek past the end would: the next read

@@ -32,4 +32,14 @@ SdifResult SDIF_Read8(void *destination, std::size_t n, std::FILE *stream);
 
 // Moves the stream n bytes forward from its position. Returns SDIF_Ok, or
 // SDIF_SkipFailed when the seek fails. Moving past the end is no error here.
+// The input (SDIF_TakeInput) that cannot seek reads through what it skips,
+// and fails only on a read error.
 SdifResult SDIF_SkipBytes(std::FILE *stream, long n);
+
+// Makes stream the reader's input, when no other stream is: it gets a large
+// buffer of the reader's own, and it is decided once, here, whether it can
+// seek (a regular file or a block device) or not (a pipe, a FIFO, a
+// character device), so that every skip works on it. SDIF_ReleaseInput
+// before the stream is closed.
+void SDIF_TakeInput(std::FILE *stream);
+void SDIF_ReleaseInput(std::FILE *stream);

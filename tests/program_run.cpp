@@ -1,6 +1,7 @@
 #include "program_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,8 +40,42 @@ bool file_exists(const std::string &path) {
 }
 
 Outcome run_trackmill(const std::string &folder, const std::vector<std::string> &args,
-                      unsigned timeoutSeconds) {
-    return run_program(TRACKMILL_BINARY, "trackmill", folder, args, timeoutSeconds);
+                      unsigned timeoutSeconds, const std::string *input) {
+    return run_program(TRACKMILL_BINARY, "trackmill", folder, args, timeoutSeconds, input);
+}
+
+namespace {
+
+// Writes all of bytes to fd; ends the process when the reader goes away.
+[[noreturn]] void write_all_and_exit(int fd, const std::string &bytes) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            _exit(0);
+        done += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+}
+
+} // namespace
+
+int start_writer(const std::string &path, const std::string &bytes) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(20);
+        const int fd = open(path.c_str(), O_WRONLY);
+        if (fd < 0)
+            _exit(1);
+        write_all_and_exit(fd, bytes);
+    }
+    return pid;
+}
+
+void end_writer(int pid) {
+    if (pid <= 0)
+        return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 Outcome run_inspect(const std::string &folder, const std::vector<std::string> &args) {
@@ -48,7 +83,16 @@ Outcome run_inspect(const std::string &folder, const std::vector<std::string> &a
 }
 
 Outcome run_program(const char *binary, const char *name, const std::string &folder,
-                    const std::vector<std::string> &args, unsigned timeoutSeconds) {
+                    const std::vector<std::string> &args, unsigned timeoutSeconds,
+                    const std::string *input) {
+    int pipeEnds[2] = {-1, -1};
+    if (input != nullptr && pipe(pipeEnds) != 0)
+        return Outcome{};
+    pid_t writer = -1;
+    if (input != nullptr && (writer = fork()) == 0) {
+        close(pipeEnds[0]);
+        write_all_and_exit(pipeEnds[1], *input);
+    }
     const std::string outPath = folder + "/.stdout", errPath = folder + "/.stderr";
     std::vector<std::string> argvStrings = {name};
     argvStrings.insert(argvStrings.end(), args.begin(), args.end());
@@ -59,7 +103,9 @@ Outcome run_program(const char *binary, const char *name, const std::string &fol
 
     const pid_t pid = fork();
     if (pid == 0) {
-        const int in = open("/dev/null", O_RDONLY);
+        const int in = input != nullptr ? pipeEnds[0] : open("/dev/null", O_RDONLY);
+        if (input != nullptr)
+            close(pipeEnds[1]);
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0)
@@ -71,9 +117,15 @@ Outcome run_program(const char *binary, const char *name, const std::string &fol
         execv(binary, argv.data());
         _exit(127);
     }
+    if (input != nullptr) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+    }
     Outcome outcome;
     int wstatus = 0;
-    if (pid < 0 || waitpid(pid, &wstatus, 0) != pid)
+    const bool waited = pid > 0 && waitpid(pid, &wstatus, 0) == pid;
+    end_writer(writer);
+    if (!waited)
         return outcome;
     if (WIFEXITED(wstatus))
         outcome.status = WEXITSTATUS(wstatus);

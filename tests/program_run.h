@@ -17,14 +17,21 @@ struct Outcome {
 std::string make_folder();
 void remove_folder(const std::string &folder);
 
-// Runs binary, as argv[0] name, with args in folder, standard input closed,
-// and kills it after timeoutSeconds.
+// Runs binary, as argv[0] name, with args in folder, and kills it after
+// timeoutSeconds. Standard input is closed, or, when input is given, the
+// read end of a pipe into which another process writes input.
 Outcome run_program(const char *binary, const char *name, const std::string &folder,
-                    const std::vector<std::string> &args, unsigned timeoutSeconds = 10);
+                    const std::vector<std::string> &args, unsigned timeoutSeconds = 10,
+                    const std::string *input = nullptr);
+
+// A process that writes bytes into path (a FIFO, which it opens for
+// writing) and ends; end_writer kills it if it has not ended yet.
+int start_writer(const std::string &path, const std::string &bytes);
+void end_writer(int pid);
 
 // run_program for the built trackmill and trackmill-inspect.
 Outcome run_trackmill(const std::string &folder, const std::vector<std::string> &args,
-                      unsigned timeoutSeconds = 10);
+                      unsigned timeoutSeconds = 10, const std::string *input = nullptr);
 Outcome run_inspect(const std::string &folder, const std::vector<std::string> &args);
 
 std::string read_file(const std::string &path);
