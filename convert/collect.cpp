@@ -10,6 +10,8 @@
 #include "sdif.h"
 #include "sdif_bytes.h"
 
+using namespace trackmill;
+
 namespace {
 
 constexpr std::int64_t kRowFields = 4; // index, frequency, amplitude, phase

@@ -7,6 +7,8 @@
 #include "sdif.h"
 #include "writer.h"
 
+using namespace trackmill;
+
 std::FILE *open_input(const char *inputPath, const Console &console) {
     std::FILE *input = nullptr;
     const SdifResult opened = SDIF_OpenInput(inputPath, &input);

@@ -4,6 +4,8 @@
 
 #include "console.h"
 
+namespace trackmill {
+
 inline constexpr MessageText MSG_USAGE{
     "TRACKMILL v1.01: convert sdif 1TRC data to Orvane tessel data file.\n"
     "usage: [-sN][-pN] trackmill infile.sdif outfile.kvb\n"
@@ -72,3 +74,5 @@ inline constexpr const MessageText *TRACKMILL_MESSAGES[] = {
     &MSG_NO_FRAMES,      &MSG_TOTAL_PARTIALS,  &MSG_MAX_BREAKPOINTS, &MSG_MAX_FREQUENCY,
     &MSG_MIN_FREQUENCY,  &MSG_MAX_AMPLITUDE,   &MSG_LAST_FRAME_TIME, &MSG_CLIPPED,
     &MSG_WRITE_FAILED,   &MSG_PARTIAL_FAILED,  &MSG_COMPLETED,       &MSG_WRITTEN};
+
+} // namespace trackmill

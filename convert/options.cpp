@@ -6,6 +6,8 @@
 
 #include "messages.h"
 
+using namespace trackmill;
+
 namespace {
 
 // atoi's rules (leading white space, optional sign, digits up to the first

@@ -13,6 +13,8 @@
 #include "same_file.h"
 #include "sdif.h"
 
+using namespace trackmill;
+
 namespace {
 
 bool close_output(std::FILE *output, const Console &console) {

@@ -3,6 +3,8 @@
 
 #include "messages.h"
 
+using namespace trackmill;
+
 RunTotals summarize_partials(const PartialTable &table, float lastFrameTime,
                              const Console &console) {
     RunTotals totals;

@@ -3,6 +3,8 @@
 
 #include "messages.h"
 
+using namespace trackmill;
+
 namespace {
 
 double amplitude_factor(float scaleFactor, bool scaleGiven) {

@@ -9,25 +9,21 @@
 #include "breakpoint_reader.h"
 #include "breakpoint_report.h"
 #include "census.h"
+#include "inspect_messages.h"
 #include "sdif.h"
 #include "same_file.h"
 #include "svg_plot.h"
 
+using namespace inspect;
+
 namespace {
 
-void print_usage(std::FILE *out) {
-    std::fputs("trackmill-inspect: show what an sdif file or an Orvane tessel data file holds.\n"
-               "usage: trackmill-inspect [--csv] [--svg out.svg] file\n"
-               "        file.sdif : frames by type and stream, what trackmill converts,\n"
-               "                    and where the file is damaged\n"
-               "        file.kvb  : checks the breakpoint file and reports each partial\n"
-               "        --csv     : (breakpoint file) one line per breakpoint instead\n"
-               "        --svg F   : (breakpoint file) also draws the partials into F\n",
-               out);
-}
+const Console kConsole{stdout, stderr};
 
 struct Options {
     bool csv = false;
+    bool help = false;
+    bool version = false;
     const char *svgPath = nullptr;
     const char *path = nullptr;
 };
@@ -36,28 +32,34 @@ struct Options {
 bool read_options(int argc, char **argv, Options *options) {
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
-        if (arg == "--csv") {
+        if (arg == "--help") {
+            options->help = true;
+            return true;
+        } else if (arg == "--version") {
+            options->version = true;
+            return true;
+        } else if (arg == "--csv") {
             options->csv = true;
         } else if (arg == "--svg" && i + 1 < argc) {
             options->svgPath = argv[++i];
         } else if (arg == "--svg") {
-            std::fputs("--svg flag requires parameter.\n", stderr);
-            print_usage(stdout);
+            say(kConsole, MSG_SVG_WITHOUT_VALUE);
+            say(kConsole, MSG_USAGE);
             return false;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "\nunrecognised flag option %s", argv[i]);
-            print_usage(stdout);
+            say(kConsole, MSG_UNRECOGNISED, argv[i]);
+            say(kConsole, MSG_USAGE);
             return false;
         } else if (options->path == nullptr) {
             options->path = argv[i];
         } else {
-            std::fputs("\ntrackmill-inspect: one file at a time", stderr);
-            print_usage(stdout);
+            say(kConsole, MSG_ONE_FILE);
+            say(kConsole, MSG_USAGE);
             return false;
         }
     }
     if (options->path == nullptr) {
-        print_usage(stdout);
+        say(kConsole, MSG_USAGE);
         return false;
     }
     return true;
@@ -74,8 +76,7 @@ bool read_all(std::FILE *file, std::string *bytes) {
 int inspect_breakpoints(const Options &options, std::FILE *input, const std::string &bytes) {
     const breakpoint_file::Contents contents = breakpoint_file::parse(bytes);
     if (!contents.error.empty()) {
-        std::fprintf(stderr, "%s: malformed breakpoint file at byte %zu: expected %s\n",
-                     options.path, contents.offset, contents.error.c_str());
+        say(kConsole, MSG_MALFORMED, options.path, contents.offset, contents.error.c_str());
         return 1;
     }
     if (options.csv)
@@ -85,18 +86,18 @@ int inspect_breakpoints(const Options &options, std::FILE *input, const std::str
     if (options.svgPath == nullptr)
         return 0;
     if (same_file(input, options.svgPath)) {
-        std::fprintf(stderr, "\noutfile %s is the same file as infile", options.svgPath);
+        say(kConsole, MSG_SAME_FILE, options.svgPath);
         return 1;
     }
     std::FILE *svg = std::fopen(options.svgPath, "wb");
     if (svg == nullptr) {
-        std::fprintf(stderr, "\nunable to open outfile %s", options.svgPath);
+        say(kConsole, MSG_OUTFILE, options.svgPath);
         return 1;
     }
     const std::string title = std::filesystem::path(options.path).filename().string();
     const bool written = write_svg(title, contents, svg);
     if (std::fclose(svg) != 0 || !written) {
-        std::fputs("Error writing to outfile.\n", stderr);
+        say(kConsole, MSG_WRITE_FAILED);
         return 1;
     }
     return 0;
@@ -108,9 +109,17 @@ int main(int argc, char **argv) {
     Options options;
     if (!read_options(argc, argv, &options))
         return 1;
+    if (options.help) {
+        say(kConsole, MSG_USAGE);
+        return 0;
+    }
+    if (options.version) {
+        say(kConsole, MSG_VERSION, TRACKMILL_VERSION);
+        return 0;
+    }
     std::FILE *file = nullptr;
     if (SDIF_OpenStream(options.path, &file) != SDIF_Ok) {
-        std::fprintf(stderr, "Couldn't open %s: %s\n", options.path, std::strerror(errno));
+        say(kConsole, MSG_CANNOT_OPEN, options.path, std::strerror(errno));
         return 1;
     }
     char magic[4];
@@ -118,7 +127,7 @@ int main(int argc, char **argv) {
     const bool sdif = got == 4 && std::memcmp(magic, "SDIF", 4) == 0;
     int status;
     if (sdif && (options.csv || options.svgPath != nullptr)) {
-        std::fputs("--csv and --svg take a breakpoint file, not an sdif file.\n", stderr);
+        say(kConsole, MSG_SDIF_TO_CSV);
         status = 1;
     } else if (sdif) {
         status = print_census(options.path, file, stdout);
@@ -126,7 +135,7 @@ int main(int argc, char **argv) {
         std::string bytes(magic, got);
         status = 1;
         if (!read_all(file, &bytes))
-            std::fprintf(stderr, "Couldn't read %s: %s\n", options.path, std::strerror(errno));
+            say(kConsole, MSG_CANNOT_READ, options.path, std::strerror(errno));
         else
             status = inspect_breakpoints(options, file, bytes);
     }

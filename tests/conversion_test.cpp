@@ -72,7 +72,7 @@ TEST_P(DryRun, PredictsWhatTrackmillPrintsAndWrites) {
     release_conversion(&conversion);
 
     EXPECT_EQ(status, real.status);
-    std::string out = MSG_BANNER.format + logged(log, false);
+    std::string out = trackmill::MSG_BANNER.format + logged(log, false);
     if (status == 0 && conversion.converted)
         out += "File conversion completed.\n" + std::to_string(conversion.outputCount) +
                " partials written to out.kvb\n";

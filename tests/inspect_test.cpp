@@ -67,6 +67,15 @@ Bytes with_tail(Bytes bytes, std::size_t extra) {
     return bytes;
 }
 
+const std::string kUsage =
+    "trackmill-inspect: show what an sdif file or an Orvane tessel data file holds.\n"
+    "usage: trackmill-inspect [--csv] [--svg out.svg] file\n"
+    "        file.sdif : frames by type and stream, what trackmill converts,\n"
+    "                    and where the file is damaged\n"
+    "        file.kvb  : checks the breakpoint file and reports each partial\n"
+    "        --csv     : (breakpoint file) one line per breakpoint instead\n"
+    "        --svg F   : (breakpoint file) also draws the partials into F\n";
+
 const std::string kExampleHeader = "in.x: SDIF, specVersion 3, typesVersion 1, header size 8, ";
 const std::string kExampleFrames =
     "frames by type and stream:\n"
@@ -257,17 +266,18 @@ INSTANTIATE_TEST_SUITE_P(
              1,
              "",
              "--csv and --svg take a breakpoint file, not an sdif file.\n"},
+        Case{"--help", text(kExample), {"--help"}, 0, kUsage, ""},
+        Case{"--version",
+             text(kExample),
+             {"--version"},
+             0,
+             "trackmill-inspect " TRACKMILL_VERSION "\n",
+             ""},
         Case{"an unknown flag",
              text(kExample),
              {"-x"},
              1,
-             "trackmill-inspect: show what an sdif file or an Orvane tessel data file holds.\n"
-             "usage: trackmill-inspect [--csv] [--svg out.svg] file\n"
-             "        file.sdif : frames by type and stream, what trackmill converts,\n"
-             "                    and where the file is damaged\n"
-             "        file.kvb  : checks the breakpoint file and reports each partial\n"
-             "        --csv     : (breakpoint file) one line per breakpoint instead\n"
-             "        --svg F   : (breakpoint file) also draws the partials into F\n",
+             kUsage,
              "\nunrecognised flag option -x"}));
 
 TEST(InspectSvg, OnePolylinePerPartialInsideTheViewBox) {

@@ -33,7 +33,7 @@ std::regex message(const std::string &text) {
 const std::vector<std::regex> &messages(bool onStdout) {
     static const auto build = [](bool toStderr) {
         std::vector<std::regex> list;
-        for (const MessageText *text : TRACKMILL_MESSAGES) {
+        for (const MessageText *text : trackmill::TRACKMILL_MESSAGES) {
             if (text->toStderr == toStderr)
                 list.push_back(message(text->format));
         }

@@ -1,0 +1,62 @@
+// scripts/trackmill-tree on a folder of good and bad analyses: the good ones
+// mirrored as breakpoint files, the others listed with their first message.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "program_run.h"
+#include "sdif_fixture.h"
+
+using fixture::track_frame;
+
+namespace {
+
+struct TreeRun {
+    int status;
+    std::string out;
+};
+
+TreeRun run_tree(const std::string &folder, const std::string &args) {
+    const std::string command = "TRACKMILL_BINDIR='" PROGRAM_DIR "' bash '" TREE_SCRIPT "' " +
+                                args + " > '" + folder + "/tree.out' 2>&1";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, program::read_file(folder + "/tree.out")};
+}
+
+TEST(Tree, ConvertsTheGoodFilesAndListsTheOthers) {
+    const std::string folder = program::make_folder();
+    const std::string src = folder + "/in", dest = folder + "/out";
+    std::filesystem::create_directories(src + "/a folder");
+    const fixture::Bytes good = fixture::sdif_file(
+        {track_frame(0.0, {{1, 440, 0.5f, 0}}), track_frame(0.5, {{1, 442.5f, 0.25f, 0}})});
+    ASSERT_TRUE(fixture::write_file(src + "/good.sdif", good));
+    ASSERT_TRUE(fixture::write_file(src + "/a folder/good too.sdif", good));
+    ASSERT_TRUE(fixture::write_file(
+        src + "/a folder/index0.sdif",
+        fixture::sdif_file({track_frame(0.0, {{0, 440, 0.5f, 0}}), track_frame(0.5, {})})));
+    ASSERT_TRUE(fixture::write_file(src + "/empty.sdif", fixture::sdif_file({})));
+    ASSERT_TRUE(fixture::write_file(src + "/notes.txt", {'x'}));
+
+    const TreeRun converted = run_tree(folder, "convert '" + src + "' '" + dest + "'");
+    EXPECT_EQ(converted.status, 1);
+    EXPECT_EQ(converted.out, "2 of 4 files went through\nfailed:\n" + src +
+                                 "/a folder/index0.sdif: Illegal partial index 0.00 found in "
+                                 "frame 1.\n" +
+                                 src + "/empty.sdif: No 1TRC frames found in this sdif file.\n");
+    ASSERT_EQ(program::run_trackmill(folder, {src + "/good.sdif", "direct.kvb"}).status, 0);
+    const std::string expected = program::read_file(folder + "/direct.kvb");
+    EXPECT_EQ(program::read_file(dest + "/good.kvb"), expected);
+    EXPECT_EQ(program::read_file(dest + "/a folder/good too.kvb"), expected);
+    EXPECT_FALSE(program::file_exists(dest + "/a folder/index0.kvb"));
+    EXPECT_FALSE(program::file_exists(dest + "/empty.kvb"));
+
+    const TreeRun checked = run_tree(folder, "check '" + dest + "'");
+    EXPECT_EQ(checked.status, 0);
+    EXPECT_EQ(checked.out, "2 of 2 files went through\n");
+    program::remove_folder(folder);
+}
+
+} // namespace
