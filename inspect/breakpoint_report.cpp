@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "breakpoint_format.h"
+
 namespace {
 
 struct Range {
@@ -50,4 +52,18 @@ void print_csv(const breakpoint_file::Contents &contents, std::FILE *out) {
             std::fprintf(out, "%zu,%d,%d,%d\n", p + 1, partial.amplitude[i].time,
                          partial.amplitude[i].value, partial.frequency[i].value);
     }
+}
+
+Plot plot_of(const breakpoint_file::Contents &contents) {
+    Plot plot;
+    for (std::size_t p = 0; p < contents.partials.size(); p++) {
+        const breakpoint_file::Partial &partial = contents.partials[p];
+        PlotPartial drawn{std::to_string(p + 1), {}};
+        for (std::size_t i = 0; i < partial.amplitude.size(); i++)
+            drawn.points.push_back({partial.amplitude[i].time / 1000.0,
+                                    static_cast<double>(partial.frequency[i].value),
+                                    partial.amplitude[i].value / FULL_SCALE});
+        plot.partials.push_back(std::move(drawn));
+    }
+    return plot;
 }

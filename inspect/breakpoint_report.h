@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "breakpoint_reader.h"
+#include "svg_plot.h"
 
 // Prints the count of partials and, for each, its number of breakpoints and
 // its time, frequency and amplitude ranges.
@@ -12,3 +13,6 @@ void print_partials(const char *path, const breakpoint_file::Contents &contents,
 // Prints a header line and one line per breakpoint:
 // partial,time_ms,amplitude,frequency, with partials numbered from 1.
 void print_csv(const breakpoint_file::Contents &contents, std::FILE *out);
+
+// The partials, numbered from 1, as a plot.
+Plot plot_of(const breakpoint_file::Contents &contents);

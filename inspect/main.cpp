@@ -2,16 +2,20 @@
 // kind of file is told by its content: an SDIF file begins with "SDIF".
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "atomic_output.h"
 #include "breakpoint_reader.h"
 #include "breakpoint_report.h"
 #include "census.h"
 #include "inspect_messages.h"
-#include "sdif.h"
 #include "same_file.h"
+#include "sdif.h"
+#include "sdif_tracks.h"
 #include "svg_plot.h"
 
 using namespace inspect;
@@ -24,38 +28,54 @@ struct Options {
     bool csv = false;
     bool help = false;
     bool version = false;
+    bool linear = false;
+    std::int32_t stream = -1; // -1: the one trackmill would convert
     const char *svgPath = nullptr;
     const char *path = nullptr;
+    std::vector<std::string> trackmillOptions; // -sN and -pN
 };
+
+bool fail_with_usage(const MessageText &message, const char *arg = nullptr) {
+    if (arg != nullptr)
+        say(kConsole, message, arg);
+    else
+        say(kConsole, message);
+    say(kConsole, MSG_USAGE);
+    return false;
+}
 
 // Returns true with the options, or false after the message and the usage.
 bool read_options(int argc, char **argv, Options *options) {
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
-        if (arg == "--help") {
-            options->help = true;
-            return true;
-        } else if (arg == "--version") {
-            options->version = true;
+        if (arg == "--help" || arg == "--version") {
+            (arg == "--help" ? options->help : options->version) = true;
             return true;
         } else if (arg == "--csv") {
             options->csv = true;
-        } else if (arg == "--svg" && i + 1 < argc) {
-            options->svgPath = argv[++i];
+        } else if (arg == "--linear") {
+            options->linear = true;
         } else if (arg == "--svg") {
-            say(kConsole, MSG_SVG_WITHOUT_VALUE);
-            say(kConsole, MSG_USAGE);
-            return false;
+            if (i + 1 == argc)
+                return fail_with_usage(MSG_SVG_WITHOUT_VALUE);
+            options->svgPath = argv[++i];
+        } else if (arg == "--stream") {
+            char *end = nullptr;
+            const long id = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+            if (i + 1 == argc || end == argv[i + 1] || *end != '\0' || id < INT32_MIN ||
+                id > INT32_MAX)
+                return fail_with_usage(MSG_BAD_STREAM);
+            options->stream = static_cast<std::int32_t>(id);
+            i++;
+        } else if (options->path == nullptr && arg.size() > 1 &&
+                   (arg.rfind("-s", 0) == 0 || arg.rfind("-p", 0) == 0)) {
+            options->trackmillOptions.push_back(arg);
         } else if (arg.size() > 1 && arg[0] == '-') {
-            say(kConsole, MSG_UNRECOGNISED, argv[i]);
-            say(kConsole, MSG_USAGE);
-            return false;
+            return fail_with_usage(MSG_UNRECOGNISED, argv[i]);
         } else if (options->path == nullptr) {
             options->path = argv[i];
         } else {
-            say(kConsole, MSG_ONE_FILE);
-            say(kConsole, MSG_USAGE);
-            return false;
+            return fail_with_usage(MSG_ONE_FILE);
         }
     }
     if (options->path == nullptr) {
@@ -73,7 +93,37 @@ bool read_all(std::FILE *file, std::string *bytes) {
     return !std::ferror(file);
 }
 
-int inspect_breakpoints(const Options &options, std::FILE *input, const std::string &bytes) {
+// Draws plot into the SVG file of the options. Returns the exit status.
+int write_svg_file(const Options &options, std::FILE *input, Plot plot) {
+    if (same_file(input, options.svgPath)) {
+        say(kConsole, MSG_SAME_FILE, options.svgPath);
+        return 1;
+    }
+    AtomicOutput svg;
+    if (!open_atomic_output(options.svgPath, &svg)) {
+        say(kConsole, MSG_OUTFILE, options.svgPath);
+        return 1;
+    }
+    plot.title = std::filesystem::path(options.path).filename().string();
+    plot.linear = options.linear;
+    if (!write_svg(plot, svg.file)) {
+        abandon_atomic_output(&svg);
+        say(kConsole, MSG_WRITE_FAILED);
+        return 1;
+    }
+    if (!commit_atomic_output(&svg)) {
+        say(kConsole, MSG_WRITE_FAILED);
+        return 1;
+    }
+    return 0;
+}
+
+int inspect_breakpoints(const Options &options, std::FILE *input) {
+    std::string bytes;
+    if (!read_all(input, &bytes)) {
+        say(kConsole, MSG_CANNOT_READ, options.path, std::strerror(errno));
+        return 1;
+    }
     const breakpoint_file::Contents contents = breakpoint_file::parse(bytes);
     if (!contents.error.empty()) {
         say(kConsole, MSG_MALFORMED, options.path, contents.offset, contents.error.c_str());
@@ -83,24 +133,38 @@ int inspect_breakpoints(const Options &options, std::FILE *input, const std::str
         print_csv(contents, stdout);
     else
         print_partials(options.path, contents, stdout);
-    if (options.svgPath == nullptr)
-        return 0;
-    if (same_file(input, options.svgPath)) {
-        say(kConsole, MSG_SAME_FILE, options.svgPath);
-        return 1;
-    }
-    std::FILE *svg = std::fopen(options.svgPath, "wb");
-    if (svg == nullptr) {
-        say(kConsole, MSG_OUTFILE, options.svgPath);
-        return 1;
-    }
-    const std::string title = std::filesystem::path(options.path).filename().string();
-    const bool written = write_svg(title, contents, svg);
-    if (std::fclose(svg) != 0 || !written) {
-        say(kConsole, MSG_WRITE_FAILED);
-        return 1;
-    }
-    return 0;
+    return options.svgPath == nullptr ? 0 : write_svg_file(options, input, plot_of(contents));
+}
+
+int report_damage(const Options &options, const Damage &damage) {
+    if (damage.what.rfind("not a valid", 0) == 0)
+        std::fprintf(stderr, "%s: %s\n", options.path, damage.what.c_str());
+    else
+        say(kConsole, MSG_DAMAGED, options.path, static_cast<long long>(damage.offset),
+            damage.what.c_str());
+    return 1;
+}
+
+int inspect_sdif(const Options &options, std::FILE *input) {
+    Damage damage;
+    if (options.csv)
+        return print_sdif_csv(input, stdout, &damage) ? 0 : report_damage(options, damage);
+    const int status = print_census(options.path, input, options.trackmillOptions, kConsole);
+    if (options.svgPath == nullptr || status != 0)
+        return status;
+    Plot plot;
+    if (!sdif_plot(input, options.stream, &plot, &damage))
+        return report_damage(options, damage);
+    return write_svg_file(options, input, std::move(plot));
+}
+
+// Standard output is flushed and checked: a report that did not arrive is
+// an error, whatever else went well.
+int checked_stdout(int status) {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+        return status;
+    say(kConsole, MSG_STDOUT_FAILED, std::strerror(errno));
+    return 1;
 }
 
 } // namespace
@@ -108,37 +172,24 @@ int inspect_breakpoints(const Options &options, std::FILE *input, const std::str
 int main(int argc, char **argv) {
     Options options;
     if (!read_options(argc, argv, &options))
-        return 1;
+        return checked_stdout(1);
     if (options.help) {
         say(kConsole, MSG_USAGE);
-        return 0;
+        return checked_stdout(0);
     }
     if (options.version) {
         say(kConsole, MSG_VERSION, TRACKMILL_VERSION);
-        return 0;
+        return checked_stdout(0);
     }
     std::FILE *file = nullptr;
     if (SDIF_OpenStream(options.path, &file) != SDIF_Ok) {
         say(kConsole, MSG_CANNOT_OPEN, options.path, std::strerror(errno));
-        return 1;
+        return checked_stdout(1);
     }
     char magic[4];
-    const std::size_t got = std::fread(magic, 1, 4, file);
-    const bool sdif = got == 4 && std::memcmp(magic, "SDIF", 4) == 0;
-    int status;
-    if (sdif && (options.csv || options.svgPath != nullptr)) {
-        say(kConsole, MSG_SDIF_TO_CSV);
-        status = 1;
-    } else if (sdif) {
-        status = print_census(options.path, file, stdout);
-    } else {
-        std::string bytes(magic, got);
-        status = 1;
-        if (!read_all(file, &bytes))
-            say(kConsole, MSG_CANNOT_READ, options.path, std::strerror(errno));
-        else
-            status = inspect_breakpoints(options, file, bytes);
-    }
+    const bool sdif = std::fread(magic, 1, 4, file) == 4 && std::memcmp(magic, "SDIF", 4) == 0;
+    std::rewind(file);
+    const int status = sdif ? inspect_sdif(options, file) : inspect_breakpoints(options, file);
     SDIF_CloseInput(file);
-    return status;
+    return checked_stdout(status);
 }

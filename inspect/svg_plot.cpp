@@ -1,5 +1,6 @@
 // The SVG picture. The view box is kWidth x kHeight; the plot area inside it
-// leaves room for the title at the top and the tick labels at left and bottom.
+// leaves room for the title and the legend at the top and the tick labels at
+// left and bottom.
 #include "svg_plot.h"
 
 #include <algorithm>
@@ -11,18 +12,47 @@ namespace {
 constexpr double kWidth = 1000, kHeight = 600;
 constexpr double kLeft = 90, kRight = 970, kTop = 50, kBottom = 530;
 
-std::string xml_escaped(const std::string &text) {
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c;
-        }
+// Points closer than this in x (in units of the view box) are drawn as one,
+// the loudest of them, so that a dense analysis stays light.
+constexpr double kPointSpacing = 0.5;
+
+// The dB scale of the lines: at or below kFloorDb invisible, 0 dB opaque,
+// in kOpacitySteps steps.
+constexpr double kFloorDb = -60;
+constexpr int kOpacitySteps = 10;
+
+const char *const kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F",
+                                    "F#", "G", "G#", "A", "A#", "B"};
+
+const std::string kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+
+// The length of the well-formed UTF-8 sequence at text[at], or 0.
+std::size_t utf8_length(const std::string &text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length;
+    unsigned low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else
+        return 0;
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; i++) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF)
+            return 0;
     }
-    return escaped;
+    return length;
 }
 
 // A step of 1, 2 or 5 times a power of ten near span / 8.
@@ -37,64 +67,102 @@ double nice_step(double span) {
 }
 
 struct Axes {
-    double t0, t1;       // seconds
-    double logF0, logF1; // log10 of Hz
+    double t0, t1; // seconds
+    double f0, f1; // Hz
+    bool linear;
     double x(double seconds) const { return kLeft + (seconds - t0) / (t1 - t0) * (kRight - kLeft); }
-    double y(double hz) const {
-        return kBottom - (std::log10(hz) - logF0) / (logF1 - logF0) * (kBottom - kTop);
+    double position(double hz) const {
+        return linear ? (hz - f0) / (f1 - f0) : std::log(hz / f0) / std::log(f1 / f0);
     }
+    double y(double hz) const { return kBottom - position(hz) * (kBottom - kTop); }
+    bool shows(double hz) const { return hz >= f0 && hz <= f1 && (linear || hz > 0); }
 };
 
-Axes axes_for(const breakpoint_file::Contents &contents) {
+Axes axes_for(const Plot &plot) {
     double t0 = INFINITY, t1 = -INFINITY, f0 = INFINITY, f1 = -INFINITY;
-    for (const breakpoint_file::Partial &partial : contents.partials) {
-        for (std::size_t i = 0; i < partial.frequency.size(); i++) {
-            const double seconds = partial.frequency[i].time / 1000.0;
-            t0 = std::min(t0, seconds);
-            t1 = std::max(t1, seconds);
-            if (partial.frequency[i].value > 0) {
-                f0 = std::min(f0, static_cast<double>(partial.frequency[i].value));
-                f1 = std::max(f1, static_cast<double>(partial.frequency[i].value));
+    for (const PlotPartial &partial : plot.partials) {
+        for (const PlotPoint &point : partial.points) {
+            t0 = std::min(t0, point.time);
+            t1 = std::max(t1, point.time);
+            if (point.frequency > 0 && std::isfinite(point.frequency)) {
+                f0 = std::min(f0, point.frequency);
+                f1 = std::max(f1, point.frequency);
             }
         }
     }
-    if (!(t0 <= t1))
+    if (!(t0 <= t1) || !std::isfinite(t0) || !std::isfinite(t1))
         t0 = 0, t1 = 1;
     if (t1 - t0 < 0.001)
         t1 = t0 + 1;
     if (!(f0 <= f1))
         f0 = 20, f1 = 20000;
-    f0 = std::max(1.0, f0 / 1.15);
-    f1 = std::max(f0 * 2, f1 * 1.15);
-    return {t0, t1, std::log10(f0), std::log10(f1)};
+    if (plot.linear) {
+        const double pad = std::max(1.0, (f1 - f0) * 0.05);
+        return {t0, t1, std::max(0.0, f0 - pad), f1 + pad, true};
+    }
+    f0 = std::max(1.0, f0 / 1.06);
+    f1 = std::max(f0 * 1.5, f1 * 1.06);
+    return {t0, t1, f0, f1, false};
+}
+
+// The note nearest to hz (A4 = 440 Hz), e.g. "A4".
+std::string note_name(int semitonesFromA4) {
+    const int fromC0 = semitonesFromA4 + 57;
+    const int octave = fromC0 >= 0 ? fromC0 / 12 : (fromC0 - 11) / 12;
+    return kNoteNames[fromC0 - 12 * octave] + std::to_string(octave);
+}
+
+void put_frequency_tick(const Axes &axes, double hz, const std::string &label, std::FILE *out) {
+    const double y = axes.y(hz);
+    std::fprintf(out, "<line class=\"tick\" x1=\"%g\" y1=\"%.1f\" x2=\"%g\" y2=\"%.1f\"/>\n", kLeft,
+                 y, kRight, y);
+    std::fprintf(out,
+                 "<text class=\"frequency\" x=\"%g\" y=\"%.1f\" text-anchor=\"end\" "
+                 "stroke=\"none\">%s</text>\n",
+                 kLeft - 6, y + 4, label.c_str());
+}
+
+// Ticks on notes: octaves of A on wide ranges, whole tones or semitones on
+// narrow ones, so that a range of a fourth or more has at least three.
+void put_note_ticks(const Axes &axes, std::FILE *out) {
+    const double span = 12 * std::log2(axes.f1 / axes.f0);
+    const int step = span >= 36 ? 12 : span >= 12 ? 2 : 1;
+    const int first = static_cast<int>(std::ceil(12 * std::log2(axes.f0 / 440)));
+    const int last = static_cast<int>(std::floor(12 * std::log2(axes.f1 / 440)));
+    for (int n = first; n <= last; n++) {
+        if (((n % step) + step) % step != 0)
+            continue;
+        const double hz = 440 * std::pow(2.0, n / 12.0);
+        char label[48];
+        std::snprintf(label, sizeof label, "%s %.*f Hz", note_name(n).c_str(), hz < 100 ? 1 : 0,
+                      hz);
+        put_frequency_tick(axes, hz, label, out);
+    }
 }
 
 void put_axes(const Axes &axes, std::FILE *out) {
-    std::fprintf(out, "<g stroke=\"#999\" stroke-width=\"0.5\" font-size=\"12\" fill=\"#333\">\n");
+    std::fputs("<g stroke=\"#999\" stroke-width=\"0.5\" font-size=\"12\" fill=\"#333\">\n", out);
     std::fprintf(out, "<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"none\"/>\n", kLeft,
                  kTop, kRight - kLeft, kBottom - kTop);
     const double step = nice_step(axes.t1 - axes.t0);
     for (double t = std::ceil(axes.t0 / step) * step; t <= axes.t1 + step * 1e-9; t += step) {
         const double x = axes.x(t);
-        std::fprintf(out, "<line x1=\"%.1f\" y1=\"%g\" x2=\"%.1f\" y2=\"%g\"/>\n", x, kTop, x,
-                     kBottom);
-        std::fprintf(
-            out, "<text x=\"%.1f\" y=\"%g\" text-anchor=\"middle\" stroke=\"none\">%g s</text>\n",
-            x, kBottom + 18, std::abs(t) < step * 1e-9 ? 0.0 : t);
+        std::fprintf(out, "<line class=\"tick\" x1=\"%.1f\" y1=\"%g\" x2=\"%.1f\" y2=\"%g\"/>\n", x,
+                     kTop, x, kBottom);
+        std::fprintf(out,
+                     "<text class=\"time\" x=\"%.1f\" y=\"%g\" text-anchor=\"middle\" "
+                     "stroke=\"none\">%g s</text>\n",
+                     x, kBottom + 18, std::abs(t) < step * 1e-9 ? 0.0 : t);
     }
-    for (int decade = static_cast<int>(std::floor(axes.logF0));
-         decade <= static_cast<int>(std::ceil(axes.logF1)); decade++) {
-        for (double m : {1.0, 2.0, 5.0}) {
-            const double hz = m * std::pow(10.0, decade);
-            if (std::log10(hz) < axes.logF0 || std::log10(hz) > axes.logF1)
-                continue;
-            const double y = axes.y(hz);
-            std::fprintf(out, "<line x1=\"%g\" y1=\"%.1f\" x2=\"%g\" y2=\"%.1f\"/>\n", kLeft, y,
-                         kRight, y);
-            std::fprintf(
-                out, "<text x=\"%g\" y=\"%.1f\" text-anchor=\"end\" stroke=\"none\">%g Hz</text>\n",
-                kLeft - 6, y + 4, hz);
+    if (axes.linear) {
+        const double hzStep = nice_step(axes.f1 - axes.f0);
+        for (double hz = std::ceil(axes.f0 / hzStep) * hzStep; hz <= axes.f1; hz += hzStep) {
+            char label[32];
+            std::snprintf(label, sizeof label, "%g Hz", hz);
+            put_frequency_tick(axes, hz, label, out);
         }
+    } else {
+        put_note_ticks(axes, out);
     }
     std::fprintf(out,
                  "<text x=\"%g\" y=\"%g\" text-anchor=\"middle\" stroke=\"none\">time</text>\n",
@@ -106,18 +174,153 @@ void put_axes(const Axes &axes, std::FILE *out) {
     std::fputs("</g>\n", out);
 }
 
+// The opacity step (0 to kOpacitySteps) of an amplitude.
+int opacity_step(double amplitude) {
+    if (!(amplitude > 0))
+        return 0;
+    const double db = 20 * std::log10(amplitude);
+    const double fraction = std::clamp((db - kFloorDb) / -kFloorDb, 0.0, 1.0);
+    return static_cast<int>(std::ceil(fraction * kOpacitySteps - 1e-9));
+}
+
+void put_legend(std::FILE *out) {
+    std::fputs("<g class=\"legend\" font-size=\"11\" fill=\"#333\">\n", out);
+    double x = kRight - 250;
+    std::fprintf(out, "<text x=\"%g\" y=\"32\" text-anchor=\"end\">amplitude</text>\n", x - 6);
+    for (int db = 0; db >= kFloorDb; db -= 20) {
+        const double opacity = opacity_step(std::pow(10.0, db / 20.0)) / double{kOpacitySteps};
+        std::fprintf(out,
+                     "<line x1=\"%g\" y1=\"28\" x2=\"%g\" y2=\"28\" stroke=\"#333\" "
+                     "stroke-width=\"2\" stroke-opacity=\"%.1f\"/>\n",
+                     x, x + 20, opacity);
+        std::fprintf(out, "<text x=\"%g\" y=\"32\">%d dB</text>\n", x + 24, db);
+        x += 64;
+    }
+    std::fputs("</g>\n", out);
+}
+
+struct Drawn {
+    double x, y;
+    double amplitude;
+};
+
+// The points of a partial as drawn: on the axes, the loudest of those that
+// fall into one kPointSpacing of x (the first and the last of each run
+// kept), in runs broken where a frequency is off the axis.
+std::vector<std::vector<Drawn>> drawn_points(const PlotPartial &partial, const Axes &axes) {
+    std::vector<std::vector<Drawn>> runs;
+    Drawn last{};
+    bool lastDropped = false;
+    const auto end_run = [&] {
+        if (lastDropped)
+            runs.back().push_back(last);
+        lastDropped = false;
+    };
+    const auto slot = [](const Drawn &d) { return std::floor(d.x / kPointSpacing); };
+    bool inRun = false;
+    for (const PlotPoint &point : partial.points) {
+        if (!axes.shows(point.frequency) || !std::isfinite(point.time)) {
+            if (inRun)
+                end_run();
+            inRun = false;
+            continue;
+        }
+        last = {axes.x(point.time), axes.y(point.frequency), point.amplitude};
+        if (!inRun) {
+            runs.emplace_back(1, last);
+            inRun = true;
+            continue;
+        }
+        std::vector<Drawn> &run = runs.back();
+        lastDropped = false;
+        if (run.size() == 1 || slot(last) != slot(run.back()))
+            run.push_back(last);
+        else if (last.amplitude > run.back().amplitude)
+            run.back() = last;
+        else
+            lastDropped = true;
+    }
+    if (inRun)
+        end_run();
+    return runs;
+}
+
+// Draws a partial's segments, those of one opacity step joined in one path.
+void put_segments(const std::vector<Drawn> &run, std::FILE *out) {
+    int open = 0; // the step of the path being written, 0 when none
+    long px = 0, py = 0; // the last point written, in tenths
+    for (std::size_t i = 1; i < run.size(); i++) {
+        const int step = opacity_step(std::max(run[i - 1].amplitude, run[i].amplitude));
+        const long x = std::lround(run[i].x * 10), y = std::lround(run[i].y * 10);
+        if (step != open) {
+            if (open != 0)
+                std::fputs("\"/>\n", out);
+            open = step;
+            if (step == 0)
+                continue;
+            px = std::lround(run[i - 1].x * 10);
+            py = std::lround(run[i - 1].y * 10);
+            std::fprintf(out, "<path stroke-opacity=\"%.1f\" d=\"M%.1f %.1fl",
+                         step / double{kOpacitySteps}, px / 10.0, py / 10.0);
+        }
+        if (step == 0)
+            continue;
+        std::fprintf(out, " %g %g", (x - px) / 10.0, (y - py) / 10.0);
+        px = x;
+        py = y;
+    }
+    if (open != 0)
+        std::fputs("\"/>\n", out);
+}
+
+void put_partial(const PlotPartial &partial, const Axes &axes, std::size_t number,
+                 std::FILE *out) {
+    if (partial.points.empty())
+        return;
+    double f0 = INFINITY, f1 = -INFINITY;
+    for (const PlotPoint &point : partial.points) {
+        f0 = std::min(f0, point.frequency);
+        f1 = std::max(f1, point.frequency);
+    }
+    std::fprintf(out, "<g class=\"partial\" stroke=\"hsl(%zu,70%%,35%%)\">\n", (number * 47) % 360);
+    std::fprintf(out, "<title>partial %s: %.3f to %.3f s, %.1f to %.1f Hz</title>\n",
+                 xml_text(partial.label).c_str(), partial.points.front().time,
+                 partial.points.back().time, f0, f1);
+    for (const std::vector<Drawn> &run : drawn_points(partial, axes))
+        put_segments(run, out);
+    std::fputs("</g>\n", out);
+}
+
 } // namespace
 
-bool write_svg(const std::string &title, const breakpoint_file::Contents &contents,
-               std::FILE *out) {
-    const Axes axes = axes_for(contents);
-    std::size_t breakpoints = 0;
-    int loudest = 1;
-    for (const breakpoint_file::Partial &partial : contents.partials) {
-        breakpoints += partial.amplitude.size();
-        for (const breakpoint_file::Point &point : partial.amplitude)
-            loudest = std::max(loudest, int{point.value});
+std::string xml_text(const std::string &text) {
+    std::string escaped;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8_length(text, at);
+        const char c = text[at];
+        if (length == 0 || (length == 1 && static_cast<unsigned char>(c) < 0x20 && c != '\t' &&
+                            c != '\n')) {
+            escaped += kReplacement;
+            at++;
+            continue;
+        }
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        default: escaped.append(text, at, length);
+        }
+        at += length;
     }
+    return escaped;
+}
+
+bool write_svg(const Plot &plot, std::FILE *out) {
+    const Axes axes = axes_for(plot);
+    std::size_t breakpoints = 0;
+    for (const PlotPartial &partial : plot.partials)
+        breakpoints += partial.points.size();
     std::fprintf(out,
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %g %g\" width=\"%g\" "
@@ -125,36 +328,17 @@ bool write_svg(const std::string &title, const breakpoint_file::Contents &conten
                  "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n",
                  kWidth, kHeight, kWidth, kHeight);
     std::fprintf(out,
-                 "<text x=\"%g\" y=\"30\" font-size=\"16\" text-anchor=\"middle\">%s: %zu "
-                 "partial%s, %zu breakpoint%s</text>\n",
-                 kWidth / 2, xml_escaped(title).c_str(), contents.partials.size(),
-                 contents.partials.size() == 1 ? "" : "s", breakpoints,
-                 breakpoints == 1 ? "" : "s");
+                 "<text x=\"%g\" y=\"32\" font-size=\"16\">%s: %zu partial%s, %zu "
+                 "breakpoint%s</text>\n",
+                 kLeft, xml_text(plot.title).c_str(), plot.partials.size(),
+                 plot.partials.size() == 1 ? "" : "s", breakpoints, breakpoints == 1 ? "" : "s");
+    put_legend(out);
     put_axes(axes, out);
-    std::fputs("<g fill=\"none\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n", out);
-    for (std::size_t p = 0; p < contents.partials.size(); p++) {
-        const breakpoint_file::Partial &partial = contents.partials[p];
-        int peak = 0;
-        for (const breakpoint_file::Point &point : partial.amplitude)
-            peak = std::max(peak, int{point.value});
-        // Loud partials are drawn dark and wide, quiet ones faint and thin,
-        // on a scale of 60 dB below the loudest.
-        const double level = peak > 0 ? 20 * std::log10(static_cast<double>(peak) / loudest) : -60;
-        const double weight = std::clamp(1 + level / 60, 0.0, 1.0);
-        std::fprintf(out,
-                     "<polyline stroke=\"hsl(%zu,70%%,35%%)\" stroke-opacity=\"%.2f\" "
-                     "stroke-width=\"%.2f\" points=\"",
-                     (p * 47) % 360, 0.15 + 0.85 * weight, 0.6 + 1.6 * weight);
-        const char *separator = "";
-        for (const breakpoint_file::Point &point : partial.frequency) {
-            if (point.value <= 0)
-                continue; // no place on a logarithmic axis
-            std::fprintf(out, "%s%.1f,%.1f", separator, axes.x(point.time / 1000.0),
-                         axes.y(point.value));
-            separator = " ";
-        }
-        std::fputs("\"/>\n", out);
-    }
+    std::fputs("<g fill=\"none\" stroke-width=\"1.2\" stroke-linejoin=\"round\" "
+               "stroke-linecap=\"round\">\n",
+               out);
+    for (std::size_t p = 0; p < plot.partials.size(); p++)
+        put_partial(plot.partials[p], axes, p, out);
     std::fputs("</g>\n</svg>\n", out);
     return !std::ferror(out);
 }

@@ -5,6 +5,7 @@
 
 #include "sdif_format.h"
 #include "sdif_headers.h"
+#include "sdif_partials.h"
 #include "sdif_read.h"
 #include "sdif_result.h"
 #include "sdif_walk.h"

@@ -2,6 +2,12 @@
 // and report of breakpoint files, CSV and SVG.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -69,18 +75,26 @@ Bytes with_tail(Bytes bytes, std::size_t extra) {
 
 const std::string kUsage =
     "trackmill-inspect: show what an sdif file or an Orvane tessel data file holds.\n"
-    "usage: trackmill-inspect [--csv] [--svg out.svg] file\n"
-    "        file.sdif : frames by type and stream, what trackmill converts,\n"
-    "                    and where the file is damaged\n"
+    "usage: trackmill-inspect [options] file\n"
+    "        file.sdif : frames by type and stream, partial streams, what trackmill\n"
+    "                    would do with the file, advice, and where it is damaged\n"
     "        file.kvb  : checks the breakpoint file and reports each partial\n"
-    "        --csv     : (breakpoint file) one line per breakpoint instead\n"
-    "        --svg F   : (breakpoint file) also draws the partials into F\n";
+    "        --csv     : one line per breakpoint instead\n"
+    "        --svg F   : also draws the partials into F\n"
+    "        --stream N: (sdif file) the stream to draw, instead of trackmill's\n"
+    "        --linear  : a linear frequency axis instead of a logarithmic one\n"
+    "        -sN -pN   : (sdif file) trackmill's options, for what it would do\n"
+    "        --help, --version\n";
 
 const std::string kExampleHeader = "in.x: SDIF, specVersion 3, typesVersion 1, header size 8, ";
 const std::string kExampleFrames =
     "frames by type and stream:\n"
     "  1TRC stream 0: 2 frames, 0.0000 to 0.5000 s; matrices 1TRC float32 4 columns\n"
-    "trackmill converts stream 0: 2 frames within the 32.76-second limit\n";
+    "partial streams:\n"
+    "  1TRC stream 0: float32, 2 rows, indices 1 to 1, at most 1 sounding at once\n"
+    "trackmill would exit 0: stream 0, 2 frames, 1 partial written (indices 1 to 1), 0.0000 to "
+    "0.5000 s, no value clipped\n";
+const std::string kSalvage = "; trackmill-prepare --salvage converts the frames before it\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Census, Inspect,
@@ -106,26 +120,35 @@ INSTANTIATE_TEST_SUITE_P(
              "  1TRC stream 3: 2 frames, 0.1000 to 0.3000 s; matrices 1TRC float32 4 columns\n"
              "  1TRC stream 0: 1 frame, 0.2000 to 0.2000 s; matrices 1TRC float32 5 columns\n"
              "  1NVT stream 3: 1 frame, 0.4000 to 0.4000 s; matrices 1NVT float32 1 column\n"
-             "trackmill converts stream 3: 3 frames within the 32.76-second limit\n",
+             "partial streams:\n"
+             "  1TRC stream -1: float32, 1 row, indices 1 to 1, at most 1 sounding at once\n"
+             "  1TRC stream 3: float32, 1 row, indices 1 to 1, at most 1 sounding at once\n"
+             "  1TRC stream 0: float32, 1 row, indices 1 to 1, at most 1 sounding at once\n"
+             "trackmill would exit 0: stream 3, 3 frames, 1 partial written (indices 1 to 1), "
+             "0.0000 to 0.1000 s, no value clipped\n"
+             "warning, 1 time: WARNING: multiple stream IDs found - skipping\n",
              ""},
-        Case{
-            "the time limit",
-            text(fixture::sdif_file({track_frame(0, {}), track_frame(32.76, {}),
-                                     track_frame(40, {})})),
-            {},
-            0,
-            kExampleHeader +
-                "136 bytes\n"
-                "frames by type and stream:\n"
-                "  1TRC stream 0: 3 frames, 0.0000 to 40.0000 s; matrices 1TRC float32 4 columns\n"
-                "trackmill converts stream 0: 1 frame within the 32.76-second limit, then stops at "
-                "the first frame beyond it\n",
-            ""},
+        Case{"the time limit",
+             text(fixture::sdif_file({track_frame(0, {}), track_frame(32.76, {}),
+                                      track_frame(40, {})})),
+             {},
+             0,
+             kExampleHeader +
+                 "136 bytes\n"
+                 "frames by type and stream:\n"
+                 "  1TRC stream 0: 3 frames, 0.0000 to 40.0000 s; matrices 1TRC float32 4 columns\n"
+                 "partial streams:\n"
+                 "  1TRC stream 0: float32, 0 rows\n"
+                 "trackmill would exit 0: Only one frame found: at least two required.\n"
+                 "warning, 1 time: Sorry! Reached KORVA limit of 32.76 seconds.\n",
+             ""},
         Case{"no frames",
              text(fixture::sdif_file({})),
              {},
              0,
-             kExampleHeader + "16 bytes\nno frames\ntrackmill finds no 1TRC frames here\n",
+             kExampleHeader +
+                 "16 bytes\nno frames\ntrackmill would exit 0: No 1TRC frames found in this "
+                 "sdif file.\n",
              ""},
         Case{"a frame that runs past the end",
              text(cut(kExample, 16)),
@@ -135,56 +158,55 @@ INSTANTIATE_TEST_SUITE_P(
                  "112 bytes\n"
                  "frames by type and stream:\n"
                  "  1TRC stream 0: 1 frame, 0.0000 to 0.0000 s; matrices 1TRC float32 4 columns\n"
-                 "trackmill converts stream 0: 1 frame within the 32.76-second limit\n"
-                 "damaged at byte 72: 1TRC frame of 56 bytes runs past the end of the file (40 "
-                 "bytes "
-                 "left); the census stops here\n",
-             ""},
+                 "partial streams:\n"
+                 "  1TRC stream 0: float32, 1 row, indices 1 to 1, at most 1 sounding at once\n"
+                 "trackmill would exit 1: error reading tracks\n"
+                 "advice: the file is damaged at byte 72" +
+                 kSalvage,
+             "in.x: damaged at byte 72: 1TRC frame of 56 bytes runs past the end of the file (40 "
+             "bytes left)\n"},
         Case{"a cut-off frame header",
              text(with_tail(kExample, 10)),
              {},
              1,
              kExampleHeader + "138 bytes\n" + kExampleFrames +
-                 "damaged at byte 128: frame header cut off (24 bytes expected, 10 left); the "
-                 "census stops here\n",
-             ""},
+                 "advice: the file is damaged at byte 128" + kSalvage,
+             "in.x: damaged at byte 128: frame header cut off (24 bytes expected, 10 left)\n"},
         Case{"a frame type of no characters",
-             text(with_tail(fixture::sdif_file({[] {
-                                fixture::Frame f = track_frame(0, {});
-                                f.type = std::string("\x01TRC", 4);
-                                return f;
-                            }()}),
-                            0)),
+             text(fixture::sdif_file({[] {
+                 fixture::Frame f = track_frame(0, {});
+                 f.type = std::string("\x01TRC", 4);
+                 return f;
+             }()})),
              {},
              1,
              kExampleHeader +
-                 "56 bytes\nno frames\ntrackmill finds no 1TRC frames here\n"
-                 "damaged at byte 16: frame type \\x01TRC is not four printable characters; the "
-                 "census stops here\n",
-             ""},
+                 "56 bytes\nno frames\ntrackmill would exit 0: No 1TRC frames found in this "
+                 "sdif file.\nadvice: the file is damaged at byte 16" +
+                 kSalvage,
+             "in.x: damaged at byte 16: frame type \\x01TRC is not four printable characters\n"},
         Case{"a matrix that runs past its frame",
-             text(
-                 [] {
-                     fixture::Frame f = track_frame(0, {{1, 1, 1, 0}});
-                     f.matrices[0].rows = 2;
-                     return fixture::sdif_file({f, track_frame(1, {})});
-                 }()),
+             text([] {
+                 fixture::Frame f = track_frame(0, {{1, 1, 1, 0}});
+                 f.matrices[0].rows = 2;
+                 return fixture::sdif_file({f, track_frame(1, {})});
+             }()),
              {},
              1,
              kExampleHeader +
                  "112 bytes\n"
                  "frames by type and stream:\n"
                  "  1TRC stream 0: 1 frame, 0.0000 to 0.0000 s; no matrices\n"
-                 "trackmill converts stream 0: 1 frame within the 32.76-second limit\n"
-                 "damaged at byte 40: matrix data runs past the end of its frame; the census stops "
-                 "here\n",
-             ""},
+                 "trackmill would exit 1: Illegal partial index 0.00 found in frame 1.\n"
+                 "advice: the file is damaged at byte 40" +
+                 kSalvage,
+             "in.x: damaged at byte 40: matrix data runs past the end of its frame\n"},
         Case{"an obsolete header",
              text(fixture::sdif_header({"SDIF", 8, 2, 1})),
              {},
              1,
-             "in.x: not a valid SDIF file: Obsolete SDIF file from an old version of SDIF\n",
-             ""}));
+             "",
+             "in.x: not a valid SDIF file: Obsolete SDIF file from an old version of SDIF\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
     BreakpointFiles, Inspect,
@@ -261,11 +283,23 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, Inspect,
     ::testing::Values(
         Case{"csv of an SDIF file",
-             text(kExample),
+             text(fixture::sdif_file(
+                 {track_frame(0.0, {{1, 440.0f, 0.5f, 0}, {2, 880.1f, 0.1f, 0}}),
+                  fixture::other_frame("1FQ0", 0.1, 0), [] {
+                      fixture::Frame f = track_frame(0.5, {});
+                      f.type = "RBEP";
+                      f.stream = 2;
+                      f.matrices[0].columns = 6;
+                      f.matrices[0].values = {0, 441, 0.25f, 0, 0, -0.002f};
+                      return f;
+                  }()})),
              {"--csv"},
-             1,
-             "",
-             "--csv and --svg take a breakpoint file, not an sdif file.\n"},
+             0,
+             "stream,frame_type,time_s,index,frequency_hz,amplitude\n"
+             "0,1TRC,0,1,440,0.5\n"
+             "0,1TRC,0,2,880.1,0.1\n"
+             "2,RBEP,0.498,0,441,0.25\n",
+             ""},
         Case{"--help", text(kExample), {"--help"}, 0, kUsage, ""},
         Case{"--version",
              text(kExample),
@@ -280,60 +314,341 @@ INSTANTIATE_TEST_SUITE_P(
              kUsage,
              "\nunrecognised flag option -x"}));
 
-TEST(InspectSvg, OnePolylinePerPartialInsideTheViewBox) {
+// The SVG of a run of the inspector, checked as XML by xmllint.
+struct Svg {
+    program::Outcome outcome;
+    std::string text;
+    std::string xmllint; // what xmllint says of it: empty when well formed
+};
+
+Svg draw(const std::string &folder, const std::vector<std::string> &args) {
+    Svg svg;
+    svg.outcome = program::run_inspect(folder, args);
+    svg.text = program::read_file(folder + "/out.svg");
+    const std::string command = "xmllint --noout '" + folder + "/out.svg' 2>&1";
+    std::FILE *pipe = popen(command.c_str(), "r");
+    char line[512];
+    while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr)
+        svg.xmllint += line;
+    if (pipe == nullptr || pclose(pipe) != 0)
+        svg.xmllint += "(xmllint failed)";
+    return svg;
+}
+
+std::vector<std::string> all(const std::string &text, const std::string &pattern) {
+    std::vector<std::string> found;
+    const std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re);
+         it != std::sregex_iterator(); ++it)
+        found.push_back((*it)[1]);
+    return found;
+}
+
+// Twelve partials of 40 frames: partial k fades in from silence and holds
+// 0.5 / k, so its loudest lines are drawn at the opacity of its level.
+TEST(InspectSvg, GroupsPartialsAndDrawsTheirAmplitude) {
     const std::string folder = program::make_folder();
     std::vector<fixture::Frame> frames;
     for (int f = 0; f < 40; f++) {
         std::vector<fixture::Row> rows;
         for (int k = 1; k <= 12; k++)
-            rows.push_back({static_cast<float>(k), 100.0f * k + f, 0.5f / k, 0});
+            rows.push_back({static_cast<float>(k), 100.0f * k + f, f < 10 ? 0.0f : 1.0f / k, 0});
         frames.push_back(track_frame(f * 0.05, rows));
     }
     ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", fixture::sdif_file(frames)));
     ASSERT_EQ(program::run_trackmill(folder, {"in.sdif", "a&b.kvb"}).status, 0);
-    const program::Outcome outcome = program::run_inspect(folder, {"--svg", "out.svg", "a&b.kvb"});
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    const std::string svg = program::read_file(folder + "/out.svg");
-    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
-    EXPECT_NE(svg.find("viewBox=\"0 0 1000 600\""), std::string::npos);
-    EXPECT_NE(svg.find("a&amp;b.kvb: 12 partials, 480 breakpoints"), std::string::npos);
-    EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
-
-    // Every element opened is closed, in order.
-    std::vector<std::string> open;
-    const std::regex tag(R"(<(/?)([a-z]+)[^>]*?(/?)>)");
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), tag); it != std::sregex_iterator();
-         ++it) {
-        const std::smatch &m = *it;
-        if (m[3] == "/")
-            continue;
-        if (m[1] == "/") {
-            ASSERT_FALSE(open.empty());
-            EXPECT_EQ(open.back(), m[2]);
-            open.pop_back();
-        } else {
-            open.push_back(m[2]);
-        }
+    const Svg svg = draw(folder, {"--svg", "out.svg", "a&b.kvb"});
+    EXPECT_EQ(svg.outcome.status, 0) << svg.outcome.err;
+    EXPECT_EQ(svg.xmllint, "");
+    EXPECT_NE(svg.text.find("a&amp;b.kvb: 12 partials, 480 breakpoints"), std::string::npos);
+    const std::vector<std::string> titles = all(svg.text, "<title>([^<]*)</title>");
+    ASSERT_EQ(titles.size(), 12u);
+    EXPECT_EQ(titles[0], "partial 1: 0.000 to 1.950 s, 100.0 to 139.0 Hz");
+    // Partial 1 at 0 dB is opaque, partial 10 at -20 dB two thirds so;
+    // nothing is drawn before the fade in from 449 ms (0.45 s truncated).
+    const std::vector<std::string> groups = all(svg.text, "(<g class=\"partial\"[^]*?</g>)");
+    ASSERT_EQ(groups.size(), 12u);
+    EXPECT_EQ(all(groups[0], "stroke-opacity=\"([0-9.]+)\""), std::vector<std::string>{"1.0"});
+    EXPECT_EQ(all(groups[9], "stroke-opacity=\"([0-9.]+)\""), std::vector<std::string>{"0.7"});
+    for (const std::string &start : all(svg.text, "d=\"M([0-9.]+) ")) {
+        EXPECT_GE(std::stod(start), 90 + 880.0 * 0.449 / 1.95 - 0.1);
     }
-    EXPECT_TRUE(open.empty());
-
-    const std::regex polyline(R"re(<polyline [^>]*points="([^"]*)")re");
-    const std::regex point(R"((-?[0-9.]+),(-?[0-9.]+))");
-    int polylines = 0;
-    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), polyline);
-         it != std::sregex_iterator(); ++it) {
-        polylines++;
-        const std::string points = (*it)[1];
-        int count = 0;
-        for (auto p = std::sregex_iterator(points.begin(), points.end(), point);
-             p != std::sregex_iterator(); ++p, ++count) {
-            const double x = std::stod((*p)[1]), y = std::stod((*p)[2]);
-            EXPECT_TRUE(x >= 0 && x <= 1000 && y >= 0 && y <= 600) << x << "," << y;
-        }
-        EXPECT_EQ(count, 40);
-    }
-    EXPECT_EQ(polylines, 12);
+    EXPECT_NE(svg.text.find("<g class=\"legend\""), std::string::npos);
     program::remove_folder(folder);
 }
+
+// A fundamental gliding from 446 to 605 Hz gets ticks on its semitones; a
+// range of several octaves gets the octaves of A.
+TEST(InspectSvg, FrequencyTicksFollowTheRange) {
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(
+        folder + "/glide.sdif",
+        fixture::sdif_file({track_frame(0, {{1, 446, 0.5f, 0}}), track_frame(1, {{1, 605, 0.5f, 0}})})));
+    Svg svg = draw(folder, {"--svg", "out.svg", "glide.sdif"});
+    EXPECT_EQ(svg.outcome.status, 0) << svg.outcome.err;
+    EXPECT_EQ(svg.xmllint, "");
+    std::vector<std::string> ticks = all(svg.text, "class=\"frequency\"[^>]*>([^<]*)<");
+    EXPECT_EQ(ticks, (std::vector<std::string>{"A4 440 Hz", "A#4 466 Hz", "B4 494 Hz", "C5 523 Hz",
+                                               "C#5 554 Hz", "D5 587 Hz", "D#5 622 Hz"}));
+
+    ASSERT_TRUE(fixture::write_file(
+        folder + "/wide.sdif", fixture::sdif_file({track_frame(0, {{1, 60, 0.5f, 0}, {2, 9000, 0.5f, 0}}),
+                                                   track_frame(1, {{1, 60, 0.5f, 0}, {2, 9000, 0.5f, 0}})})));
+    svg = draw(folder, {"--svg", "out.svg", "wide.sdif"});
+    ticks = all(svg.text, "class=\"frequency\"[^>]*>([^<]*)<");
+    EXPECT_EQ(ticks, (std::vector<std::string>{"A2 110 Hz", "A3 220 Hz", "A4 440 Hz",
+                                               "A5 880 Hz", "A6 1760 Hz", "A7 3520 Hz",
+                                               "A8 7040 Hz"}));
+    svg = draw(folder, {"--linear", "--svg", "out.svg", "wide.sdif"});
+    ticks = all(svg.text, "class=\"frequency\"[^>]*>([^<]*)<");
+    EXPECT_EQ(ticks.front(), "0 Hz");
+    EXPECT_EQ(ticks.back(), "8000 Hz");
+    program::remove_folder(folder);
+}
+
+// The SVG of an SDIF file shows trackmill's stream, or the one asked for;
+// a file name that is not UTF-8 still gives well-formed XML.
+TEST(InspectSvg, DrawsAStreamOfAnSdifFile) {
+    const std::string folder = program::make_folder();
+    const std::string name = "bad\xff\xfe name.sdif";
+    ASSERT_TRUE(fixture::write_file(
+        folder + "/" + name,
+        fixture::sdif_file({track_frame(0, {{1, 440, 0.5f, 0}}, 5), track_frame(0, {{7, 880, 0.5f, 0}}, 6),
+                            track_frame(1, {{1, 441, 0.5f, 0}}, 5)})));
+    Svg svg = draw(folder, {"--svg", "out.svg", name});
+    EXPECT_EQ(svg.outcome.status, 0) << svg.outcome.err;
+    EXPECT_EQ(svg.xmllint, "");
+    EXPECT_NE(svg.text.find("bad\xEF\xBF\xBD\xEF\xBF\xBD name.sdif: 1 partial, 2 breakpoints"),
+              std::string::npos);
+    EXPECT_EQ(all(svg.text, "<title>([^<]*)</title>"),
+              std::vector<std::string>{"partial 1: 0.000 to 1.000 s, 440.0 to 441.0 Hz"});
+    svg = draw(folder, {"--stream", "6", "--svg", "out.svg", name});
+    EXPECT_EQ(all(svg.text, "<title>([^<]*)</title>"),
+              std::vector<std::string>{"partial 7: 0.000 to 0.000 s, 880.0 to 880.0 Hz"});
+    program::remove_folder(folder);
+}
+
+// A report that cannot be written is an error; so is an SVG, which then
+// leaves nothing behind.
+TEST(InspectOutput, WriteErrorsEndWithStatusOne) {
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.kvb", Bytes(kExampleOutput.begin(), kExampleOutput.end())));
+    for (const char *args : {"--csv in.kvb", "in.kvb", "--help"}) {
+        const std::string command = "cd '" + folder + "' && '" INSPECT_BINARY "' " + args +
+                                    " > /dev/full 2> err.txt";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args;
+        EXPECT_EQ(program::read_file(folder + "/err.txt"),
+                  "Error writing to standard output: No space left on device\n")
+            << args;
+    }
+    const program::Outcome full = program::run_inspect(folder, {"--svg", "/dev/full", "in.kvb"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "Error writing to outfile.\n");
+    std::filesystem::create_directory(folder + "/svg");
+    const program::Outcome missing =
+        program::run_inspect(folder, {"--svg", "svg/no/out.svg", "in.kvb"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "\nunable to open outfile svg/no/out.svg");
+    EXPECT_TRUE(std::filesystem::is_empty(folder + "/svg"));
+    program::remove_folder(folder);
+}
+
+// The census's verdict against real runs of trackmill on the same file.
+struct VerdictCase {
+    const char *what;
+    Bytes input;
+    std::vector<std::string> options;
+};
+
+void PrintTo(const VerdictCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class Verdict : public ::testing::TestWithParam<VerdictCase> {};
+
+std::string without_line_ends(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    return text;
+}
+
+std::size_t occurrences(const std::string &text, const std::string &what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+TEST_P(Verdict, PredictsTrackmill) {
+    const VerdictCase &c = GetParam();
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", c.input));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"in.sdif", "out.kvb"});
+    const program::Outcome real = program::run_trackmill(folder, args);
+    args = c.options;
+    args.push_back("in.sdif");
+    const program::Outcome census = program::run_inspect(folder, args);
+
+    const std::string stream = "\nWARNING: multiple stream IDs found - skipping";
+    std::string err = real.err;
+    for (auto at = err.find(stream); at != std::string::npos; at = err.find(stream))
+        err.erase(at, stream.size());
+    std::string verdict = "trackmill would exit " + std::to_string(real.status) + ": ";
+    const std::smatch written = [&] {
+        std::smatch m;
+        std::regex_search(real.out, m, std::regex("\n([0-9]+) partials written to"));
+        return m;
+    }();
+    if (real.status == 0 && !written.empty())
+        verdict += "stream ";
+    else
+        verdict += without_line_ends(err) + "\n";
+    EXPECT_NE(census.out.find("\n" + verdict), std::string::npos) << census.out << "\n" << verdict;
+    if (!written.empty()) {
+        EXPECT_NE(census.out.find(", " + written[1].str() + " partial"), std::string::npos)
+            << census.out;
+    }
+    for (const char *warning : {"Warning: high partial index", "WARNING: multiple stream IDs",
+                                "Sorry! Reached KORVA limit", "Warning: -p value too high"}) {
+        const std::size_t n = occurrences(real.out + real.err, warning);
+        const std::string line = "warning, " + std::to_string(n) + (n == 1 ? " time: " : " times: ") + warning;
+        EXPECT_EQ(census.out.find(line) != std::string::npos, n > 0) << line << "\n" << census.out;
+    }
+    const std::smatch clipped = [&] {
+        std::smatch m;
+        std::regex_search(real.out, m, std::regex("Warning: ([0-9]+) values clipped"));
+        return m;
+    }();
+    EXPECT_EQ(census.out.find("warning: " + (clipped.empty() ? std::string("x") : clipped[1].str()) +
+                              " values clipped to the 16-bit range\n") != std::string::npos,
+              !clipped.empty())
+        << census.out;
+    program::remove_folder(folder);
+}
+
+fixture::Frame steady(double time, std::int32_t stream = 0) {
+    return track_frame(time, {{1, 440, 0.5f, 0}}, stream);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, Verdict,
+    ::testing::Values(
+        VerdictCase{"a conversion", fixture::sdif_file({steady(0), steady(0.5)}), {}},
+        VerdictCase{"-p and -s",
+                    fixture::sdif_file({track_frame(0, {{1, 440, 0.5f, 0}, {3, 660, 0.25f, 0}}),
+                                        steady(0.5)}),
+                    {"-p1", "-s2"}},
+        VerdictCase{"-p above 1024", fixture::sdif_file({steady(0), steady(0.5)}), {"-p2000"}},
+        VerdictCase{"-p below 1", fixture::sdif_file({steady(0), steady(0.5)}), {"-p0"}},
+        VerdictCase{"values clipped",
+                    fixture::sdif_file({track_frame(0, {{1, 40000, 2, 0}}), steady(1)}), {}},
+        VerdictCase{"high indices and a second stream",
+                    fixture::sdif_file({steady(0), track_frame(0.1, {{2000, 1, 1, 0}, {1500, 1, 1, 0}}),
+                                        steady(0.2, 4), steady(0.3, 4), steady(0.4)}),
+                    {}},
+        VerdictCase{"the time limit",
+                    fixture::sdif_file({steady(0), steady(32.7), steady(32.76)}), {}},
+        VerdictCase{"one frame", fixture::sdif_file({steady(0)}), {}},
+        VerdictCase{"no 1TRC frames", fixture::sdif_file({fixture::other_frame("RBEP", 0, 0)}), {}},
+        VerdictCase{"index 0",
+                    fixture::sdif_file({track_frame(0, {{0, 440, 0.5f, 0}}), steady(1)}), {}},
+        VerdictCase{"float64 data",
+                    fixture::sdif_file({[] {
+                        fixture::Frame f = steady(0);
+                        f.matrices[0].dataType = 8;
+                        return f;
+                    }()}),
+                    {}},
+        VerdictCase{"fewer than four columns",
+                    fixture::sdif_file({fixture::other_frame("1TRC", 0, 0)}), {}},
+        VerdictCase{"a frame that cannot be skipped",
+                    fixture::sdif_file({steady(0), [] {
+                        fixture::Frame f = fixture::other_frame("1FQ0", 0.1, 0);
+                        f.size = 8;
+                        return f;
+                    }()}),
+                    {}},
+        VerdictCase{"a file cut inside a row",
+                    fixture::cut(fixture::sdif_file({steady(0), steady(1)}), 6), {}},
+        VerdictCase{"a file cut inside a matrix header",
+                    fixture::cut(fixture::sdif_file({steady(0), steady(1)}), 24), {}}));
+
+// Advice where a cause has a remedy: the census's advice lines, exactly.
+struct AdviceCase {
+    const char *what;
+    Bytes input;
+    std::string advice;
+};
+
+void PrintTo(const AdviceCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class Advice : public ::testing::TestWithParam<AdviceCase> {};
+
+TEST_P(Advice, NamesTheRemedy) {
+    const AdviceCase &c = GetParam();
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", c.input));
+    const program::Outcome census = program::run_inspect(folder, {"in.sdif"});
+    std::string advice;
+    for (const std::string &line : all(census.out, "(advice: [^\n]*\n)"))
+        advice += line;
+    EXPECT_EQ(advice, c.advice) << census.out;
+    program::remove_folder(folder);
+}
+
+fixture::Frame rbep(double time, std::vector<float> values) {
+    fixture::Frame f = track_frame(time, {});
+    f.type = "RBEP";
+    f.matrices[0].type = "RBEP";
+    f.matrices[0].columns = 6;
+    f.matrices[0].values = std::move(values);
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Advice,
+    ::testing::Values(
+        AdviceCase{"none for a clean file", fixture::sdif_file({steady(0), steady(1)}), ""},
+        AdviceCase{"partials from 0",
+                   fixture::sdif_file({track_frame(0, {{0, 440, 0.5f, 0}}), steady(1)}),
+                   "advice: the partials are numbered from 0, which trackmill refuses; "
+                   "trackmill-prepare numbers them from 1\n"},
+        AdviceCase{"indices above 1024",
+                   fixture::sdif_file({track_frame(0, {{1, 440, 0.5f, 0}, {3000, 1, 1, 0}}),
+                                       track_frame(1, {{5000, 1, 1, 0}})}),
+                   "advice: 2 partial indices lie above 1024 (up to 5000), whose rows trackmill "
+                   "drops; trackmill-prepare gives the partials slots 1 to 1024 by time\n"},
+        AdviceCase{"RBEP frames only, from before time 0",
+                   fixture::sdif_file({rbep(0, {1, 440, 0.5f, 0, 0, -0.002f}),
+                                       rbep(0.1, {1, 441, 0.5f, 0, 0, 0})}),
+                   "advice: the partials are in RBEP frames, which trackmill does not read; "
+                   "trackmill-prepare writes them as 1TRC frames\n"
+                   "advice: 1 row lies before time 0, written as negative times; "
+                   "trackmill-prepare cuts them\n"},
+        AdviceCase{"float64 matrices",
+                   fixture::sdif_file({[] {
+                       fixture::Frame f = steady(0);
+                       f.matrices[0].dataType = 8;
+                       // The float32 halves of the doubles 1, 440, 0.5 and 0.
+                       f.matrices[0].values = {1.875f, 0, 3.9296875f, 0, 1.75f, 0, 0, 0};
+                       f.matrices[0].rows = 1;
+                       return f;
+                   }()}),
+                   "advice: the matrices hold float64 numbers, which trackmill refuses; "
+                   "trackmill-prepare writes them as float32\n"},
+        AdviceCase{"partials beyond the time limit",
+                   fixture::sdif_file({steady(0), steady(40)}),
+                   "advice: 1 partial sounds beyond the 32.76-second limit and is cut there; "
+                   "trackmill-prepare --from and --to choose a window\n"},
+        AdviceCase{"amplitudes that clip",
+                   fixture::sdif_file({track_frame(0, {{1, 440, 2.5f, 0}}), steady(1)}),
+                   "advice: amplitudes reach 2.5000; -s0.4 keeps them within the 16-bit range\n"},
+        AdviceCase{"damage",
+                   fixture::cut(fixture::sdif_file({steady(0), steady(1)}), 4),
+                   "advice: the file is damaged at byte 72; trackmill-prepare --salvage converts "
+                   "the frames before it\n"}));
 
 } // namespace

@@ -1,0 +1,69 @@
+// libFuzzer target: trackmill-inspect's reports on the fuzzer's bytes as a
+// file: the census with its verdict, the CSV and the drawing of an SDIF
+// file, or the check, report and drawing of a breakpoint file.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "breakpoint_reader.h"
+#include "breakpoint_report.h"
+#include "census.h"
+#include "sdif.h"
+#include "sdif_tracks.h"
+#include "svg_plot.h"
+
+namespace {
+
+std::string inputPath;
+std::FILE *sink = nullptr;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "trackmill-fuzz-inspect-XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        std::abort();
+    close(fd);
+    inputPath = pattern;
+    std::atexit([] { std::remove(inputPath.c_str()); });
+    if ((sink = std::fopen("/dev/null", "w")) == nullptr)
+        std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    std::FILE *file = std::fopen(inputPath.c_str(), "wb");
+    if (file == nullptr || (size > 0 && std::fwrite(data, 1, size, file) != size))
+        std::abort();
+    std::fclose(file);
+    if (SDIF_OpenStream(inputPath.c_str(), &file) != SDIF_Ok)
+        std::abort();
+    if (size >= 4 && std::memcmp(data, "SDIF", 4) == 0) {
+        const int status = print_census(inputPath.c_str(), file, {"-p3"}, Console{sink, sink});
+        if (status != 0 && status != 1)
+            std::abort();
+        Damage damage;
+        print_sdif_csv(file, sink, &damage);
+        Plot plot;
+        if (sdif_plot(file, -1, &plot, &damage))
+            write_svg(plot, sink);
+    } else {
+        const std::string bytes(reinterpret_cast<const char *>(data), size);
+        const breakpoint_file::Contents contents = breakpoint_file::parse(bytes);
+        if (contents.offset > size)
+            std::abort(); // an offset beyond the bytes
+        if (contents.error.empty())
+            write_svg(plot_of(contents), sink);
+        print_partials("input", contents, sink);
+        print_csv(contents, sink);
+    }
+    SDIF_CloseInput(file);
+    return 0;
+}

@@ -1,0 +1,113 @@
+// What trackmill would do with a file.
+#include "verdict.h"
+
+#include <algorithm>
+
+#include "messages.h"
+#include "options.h"
+
+namespace {
+
+// A message as one line: without its line ends.
+std::string one_line(const std::string &text) {
+    std::string line = text;
+    line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
+    return line;
+}
+
+const char *plural(std::int64_t n) {
+    return n == 1 ? "" : "s";
+}
+
+// The range of indices and times of the partials the file would hold.
+void note_written(const PartialTable &table, std::int32_t outputCount, Verdict *verdict) {
+    std::int32_t written = 0;
+    for (int k = 0; k < TABLE_SLOTS && written < outputCount; k++) {
+        if (table.tails[k] == nullptr)
+            continue;
+        if (written++ == 0) {
+            verdict->firstIndex = k;
+            verdict->firstTime = table.partials[k]->head->points[0].time;
+            verdict->lastTime = verdict->firstTime;
+        }
+        verdict->lastIndex = k;
+        for (const BreakpointBlock *block = table.partials[k]->head; block != nullptr;
+             block = block->next) {
+            for (int i = 0; i < block->used; i++) {
+                verdict->firstTime = std::min(verdict->firstTime, block->points[i].time);
+                verdict->lastTime = std::max(verdict->lastTime, block->points[i].time);
+            }
+        }
+    }
+}
+
+} // namespace
+
+Verdict predict_trackmill(const char *path, const std::vector<std::string> &options) {
+    Verdict verdict;
+    const Console console{nullptr, nullptr, &verdict.log};
+    std::vector<std::string> args = {"trackmill"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    RunSettings settings;
+    int firstPath = 0;
+    if (!read_options(static_cast<int>(args.size()), argv.data(), &settings, &firstPath, console))
+        verdict.status = 1;
+    else
+        verdict.status = dry_run(path, settings, console, &verdict.conversion);
+    if (verdict.conversion.converted) {
+        note_written(verdict.conversion.table, verdict.conversion.outputCount, &verdict);
+        verdict.maxAmplitude = verdict.conversion.totals.maxAmp;
+        verdict.maxFrequency = verdict.conversion.totals.maxFreq;
+    }
+    release_conversion(&verdict.conversion);
+    // The error is the last message on standard error, the stream warning
+    // aside (it has no line end, and the error may follow it directly).
+    for (const LoggedMessage &message : verdict.log.messages) {
+        if (message.message->toStderr && message.message != &trackmill::MSG_MULTIPLE_STREAMS)
+            verdict.error = one_line(message.text);
+    }
+    return verdict;
+}
+
+void print_verdict(const Verdict &verdict, std::FILE *out) {
+    const Conversion &c = verdict.conversion;
+    if (verdict.status != 0) {
+        std::fprintf(out, "trackmill would exit 1: %s\n", verdict.error.c_str());
+    } else if (!c.converted) {
+        std::fprintf(out, "trackmill would exit 0: %s\n", verdict.error.c_str());
+    } else {
+        std::fprintf(out, "trackmill would exit 0: stream %d, %d frame%s, %d partial%s written",
+                     c.collected.selectedStream, c.collected.framesAccepted,
+                     plural(c.collected.framesAccepted), c.outputCount, plural(c.outputCount));
+        if (c.outputCount > 0)
+            std::fprintf(out, " (indices %d to %d), %.4f to %.4f s", verdict.firstIndex,
+                         verdict.lastIndex, double{verdict.firstTime}, double{verdict.lastTime});
+        if (c.clipped > 0)
+            std::fprintf(out, ", %d value%s clipped\n", c.clipped, plural(c.clipped));
+        else
+            std::fputs(", no value clipped\n", out);
+    }
+    using namespace trackmill;
+    for (const MessageText *warning :
+         {&MSG_P_TOO_HIGH, &MSG_MULTIPLE_STREAMS, &MSG_HIGH_INDEX, &MSG_TIME_LIMIT}) {
+        const std::int64_t count = count_of(verdict.log, *warning);
+        if (count == 0)
+            continue;
+        std::string first;
+        for (const LoggedMessage &message : verdict.log.messages) {
+            if (message.message == warning) {
+                first = one_line(message.text);
+                break;
+            }
+        }
+        std::fprintf(out, "warning, %lld time%s: %s\n", static_cast<long long>(count),
+                     plural(count), first.c_str());
+    }
+    if (c.clipped > 0)
+        std::fprintf(out, "warning: %d value%s clipped to the 16-bit range\n", c.clipped,
+                     plural(c.clipped));
+}

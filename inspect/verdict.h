@@ -1,0 +1,28 @@
+// What trackmill would do with a file: the converter's own run, without an
+// output, and the lines that tell it.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "conversion.h"
+#include "console.h"
+
+struct Verdict {
+    int status = 0;
+    MessageLog log;         // what trackmill would print, in order
+    Conversion conversion;  // its outcome; the table is released
+    std::string error;      // the message of status 1, without line ends
+    int firstIndex = 0, lastIndex = 0;  // of the partials written
+    float firstTime = 0, lastTime = 0;  // of their breakpoints
+    float maxAmplitude = 0, maxFrequency = 0; // of every partial read
+};
+
+// Runs trackmill's options (-sN, -pN, with its own parsing) and its
+// conversion on path, writing nothing.
+Verdict predict_trackmill(const char *path, const std::vector<std::string> &options);
+
+// Prints the verdict line, then one line per kind of warning trackmill
+// would print, with its count.
+void print_verdict(const Verdict &verdict, std::FILE *out);
