@@ -4,6 +4,9 @@
 //   skipped.sdif  1TRC frames among many small 1FQ0 and 1NVT frames and a
 //                 second 1TRC stream (~200 MB)
 //   wide.sdif     the dense case with 6 columns per row
+//   dense-rbep.sdif, long-rbep.sdif
+//                 the dense and long cases as RBEP frames, partials numbered
+//                 from 0, each row with a time offset of up to 1 ms
 //
 // usage: make_inputs FOLDER
 #include <cmath>
@@ -16,23 +19,25 @@
 namespace {
 
 // A 1TRC frame of `partials` rows of `columns` floats, partial k gliding
-// around k x 110 Hz, with a 1/k amplitude.
+// around k x 110 Hz, with a 1/k amplitude; or an RBEP frame of 6 columns,
+// partials from 0, the last column a time offset.
 void put_track_frame(SDIF_Bytes &bytes, double time, int partials, int columns,
-                     std::int32_t stream) {
+                     std::int32_t stream, bool rbep = false) {
     std::vector<float> values;
     values.reserve(static_cast<std::size_t>(partials) * columns);
     for (int k = 1; k <= partials; k++) {
         const float freq = static_cast<float>(110.0 * k * (1.0 + 0.01 * std::sin(time * 3.0 + k)));
         const float amp = static_cast<float>(0.9 / k);
-        values.insert(values.end(), {static_cast<float>(k), freq, amp, 0.0f});
+        values.insert(values.end(), {static_cast<float>(rbep ? k - 1 : k), freq, amp, 0.0f});
         for (int c = 4; c < columns; c++)
-            values.push_back(0.5f);
+            values.push_back(rbep && c == 5 ? static_cast<float>(0.001 * ((k % 7) / 7.0)) : 0.5f);
     }
-    SDIF_PutMatrixFrame(bytes, "1TRC", time, stream, partials, columns, values.data());
+    SDIF_PutMatrixFrame(bytes, rbep ? "RBEP" : "1TRC", time, stream, partials, columns,
+                        values.data());
 }
 
 bool write_input(const std::string &path, int frames, double hop, int partials, int columns,
-                 int smallFrames) {
+                 int smallFrames, bool rbep = false) {
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return false;
@@ -42,7 +47,7 @@ bool write_input(const std::string &path, int frames, double hop, int partials, 
     const float small = 440;
     for (int f = 0; f < frames; f++) {
         const double time = f * hop;
-        put_track_frame(bytes, time, partials, columns, 0);
+        put_track_frame(bytes, time, partials, columns, 0, rbep);
         if (smallFrames > 0)
             put_track_frame(bytes, time, partials, columns, 1);
         for (int s = 0; s < smallFrames; s++)
@@ -67,7 +72,9 @@ int main(int argc, char **argv) {
     const bool ok = write_input(folder + "/dense.sdif", 3276, 0.01, 1024, 4, 0) &&
                     write_input(folder + "/long.sdif", 32760, 0.001, 64, 4, 0) &&
                     write_input(folder + "/skipped.sdif", 3276, 0.01, 64, 4, 1200) &&
-                    write_input(folder + "/wide.sdif", 3276, 0.01, 1024, 6, 0);
+                    write_input(folder + "/wide.sdif", 3276, 0.01, 1024, 6, 0) &&
+                    write_input(folder + "/dense-rbep.sdif", 3276, 0.01, 1024, 6, 0, true) &&
+                    write_input(folder + "/long-rbep.sdif", 32760, 0.001, 64, 6, 0, true);
     if (!ok)
         std::fputs("make_inputs: cannot write the inputs\n", stderr);
     return ok ? 0 : 1;

@@ -81,3 +81,15 @@ bool read_options(int argc, char **argv, RunSettings *settings, int *firstPath,
     *firstPath = i;
     return true;
 }
+
+std::string largest_safe_scale(double amplitude) {
+    double factor = 1.0 / amplitude;
+    char text[32];
+    for (int tries = 0; tries < 100; tries++, factor *= 0.9999) {
+        std::snprintf(text, sizeof text, "%.4g", factor);
+        const auto applied = static_cast<float>(std::strtod(text, nullptr) * FULL_SCALE);
+        if (amplitude * applied < 32768.0)
+            break;
+    }
+    return text;
+}

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "breakpoint_format.h"
 #include "console.h"
@@ -12,6 +13,10 @@ struct RunSettings {
     float scaleFactor = 1.0f;
     bool scaleGiven = false;
 };
+
+// The largest -s factor, as read_options reads it and the writer applies
+// it, that keeps an amplitude within the 16-bit range, as the text to give.
+std::string largest_safe_scale(double amplitude);
 
 // Reads the options from argv[1] on while arguments begin with '-'. Returns
 // true with the settings and, in *firstPath, the index of the first argument

@@ -119,6 +119,12 @@ int main(int argc, char **argv) {
     b = header(16, 3, 1);
     put_tracks(b, 0, 0, {1, 1, 1, 0});
     seeds.push_back({"header16", b});
+
+    b = header(8, 3, 1);
+    for (int f = 0; f < 6; f++)
+        put_frame(b, "RBEP", f * 0.01, 1,
+                  {{"RBEP", 6, {0, 440.0f + f, 0.3f, 0, 0.1f, -0.001f * f, 1, 880, 0.1f, 0, 0, 0}}});
+    seeds.push_back({"rbep", b});
     seeds.push_back({"bad-header", header(12, 2, 0)});
 
     for (const auto &[name, bytes] : seeds) {

@@ -11,6 +11,7 @@
 
 #include "breakpoint_format.h"
 #include "inspect_messages.h"
+#include "options.h"
 #include "sdif.h"
 #include "verdict.h"
 
@@ -175,20 +176,6 @@ void print_partial_streams(const std::vector<FrameGroup> &groups, std::FILE *out
     }
 }
 
-// The largest -s factor, as trackmill parses and applies it, that keeps an
-// amplitude within the 16-bit range. Returns its text.
-std::string safe_scale(double amplitude) {
-    double factor = 1.0 / amplitude;
-    char text[32];
-    for (int tries = 0; tries < 100; tries++, factor *= 0.9999) {
-        std::snprintf(text, sizeof text, "%.4g", factor);
-        const auto applied = static_cast<float>(std::strtod(text, nullptr) * FULL_SCALE);
-        if (amplitude * applied < 32768.0)
-            break;
-    }
-    return text;
-}
-
 // The group of partial frames advice is about: trackmill's stream, else
 // the first partial stream.
 const FrameGroup *stream_of_interest(const std::vector<FrameGroup> &groups,
@@ -259,7 +246,7 @@ void print_advice(const std::vector<FrameGroup> &groups, const Verdict &verdict,
     if (verdict.conversion.clipped > 0 && verdict.maxAmplitude > 1)
         std::fprintf(out,
                      "advice: amplitudes reach %.4f; -s%s keeps them within the 16-bit range\n",
-                     double{verdict.maxAmplitude}, safe_scale(verdict.maxAmplitude).c_str());
+                     double{verdict.maxAmplitude}, largest_safe_scale(verdict.maxAmplitude).c_str());
     if (verdict.conversion.clipped > 0 && verdict.maxFrequency >= 32768)
         std::fprintf(out,
                      "advice: frequencies reach %.0f Hz, beyond the 32767 Hz a breakpoint file "

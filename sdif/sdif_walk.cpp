@@ -128,6 +128,7 @@ bool SDIF_WalkFrame(SDIF_Walk *walk) {
     const std::int64_t left = walk->fileSize - at;
     if (walk->fileSize >= 0 && left <= 0)
         return false; // the end of the file, between frames
+    walk->frameOffset = at;
     const std::string cutOff = "frame header cut off (24 bytes expected, ";
     if (walk->fileSize >= 0 && left < SDIF_FrameHeaderBytes)
         return fail(walk, at, cutOff + std::to_string(left) + " left)");
@@ -148,7 +149,6 @@ bool SDIF_WalkFrame(SDIF_Walk *walk) {
         return fail(walk, at, "frame type " + type + " is not four printable characters");
     if (frame.size < SDIF_FrameFixedBytes)
         return fail(walk, at, type + " frame size " + std::to_string(frame.size) + " is below 16");
-    walk->frameOffset = at;
     walk->frameEnd = at + 8 + std::int64_t{frame.size};
     if (walk->fileSize >= 0 && walk->frameEnd > walk->fileSize)
         return fail(walk, at,

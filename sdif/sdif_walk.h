@@ -32,7 +32,8 @@ struct SDIF_Walk {
     std::int64_t offset = 0;    // of the next byte to read
     SDIF_GlobalHeader header{};
 
-    // The current frame, where it starts and where its size field ends it.
+    // The current frame, where it starts (also when its header is at fault)
+    // and where its size field ends it.
     SDIF_FrameHeader frame{};
     std::int64_t frameOffset = 0;
     std::int64_t frameEnd = 0;

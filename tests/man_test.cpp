@@ -11,6 +11,7 @@
 
 #include "inspect_messages.h"
 #include "messages.h"
+#include "prepare_messages.h"
 #include "program_run.h"
 
 namespace {
@@ -92,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::end(trackmill::TRACKMILL_MESSAGES))},
         Page{"trackmill-inspect.1",
              std::vector<const MessageText *>(std::begin(inspect::INSPECT_MESSAGES),
-                                              std::end(inspect::INSPECT_MESSAGES))}),
+                                              std::end(inspect::INSPECT_MESSAGES))},
+        Page{"trackmill-prepare.1",
+             std::vector<const MessageText *>(std::begin(prepare::PREPARE_MESSAGES),
+                                              std::end(prepare::PREPARE_MESSAGES))}),
     [](const ::testing::TestParamInfo<Page> &info) {
         return std::regex_replace(info.param.name, std::regex("[^A-Za-z0-9]"), "_");
     });

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iterator>
 
-#if !defined(TRACKMILL_BINARY) || !defined(INSPECT_BINARY)
-#error "TRACKMILL_BINARY and INSPECT_BINARY must name the built programs"
+#if !defined(TRACKMILL_BINARY) || !defined(INSPECT_BINARY) || !defined(PREPARE_BINARY)
+#error "TRACKMILL_BINARY, INSPECT_BINARY and PREPARE_BINARY must name the built programs"
 #endif
 
 namespace program {
@@ -80,6 +80,10 @@ void end_writer(int pid) {
 
 Outcome run_inspect(const std::string &folder, const std::vector<std::string> &args) {
     return run_program(INSPECT_BINARY, "trackmill-inspect", folder, args);
+}
+
+Outcome run_prepare(const std::string &folder, const std::vector<std::string> &args) {
+    return run_program(PREPARE_BINARY, "trackmill-prepare", folder, args);
 }
 
 Outcome run_program(const char *binary, const char *name, const std::string &folder,

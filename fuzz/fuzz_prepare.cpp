@@ -1,0 +1,60 @@
+// libFuzzer target: a whole run of trackmill-prepare on the fuzzer's bytes
+// as the input file, with the fades, the window, the selection and a small
+// limit of slots in play.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "run_prepare.h"
+
+namespace {
+
+std::string inputPath, outputPath;
+Console sink;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "trackmill-fuzz-prepare-XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        std::abort();
+    close(fd);
+    inputPath = pattern;
+    outputPath = pattern + ".out";
+    std::atexit([] {
+        std::remove(inputPath.c_str());
+        std::remove(outputPath.c_str());
+    });
+    std::FILE *null = std::fopen("/dev/null", "w");
+    if (null == nullptr)
+        std::abort();
+    sink = Console{null, null};
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    std::FILE *file = std::fopen(inputPath.c_str(), "wb");
+    if (file == nullptr || (size > 0 && std::fwrite(data, 1, size, file) != size))
+        std::abort();
+    std::fclose(file);
+    Options options;
+    options.input = inputPath.c_str();
+    options.output = outputPath.c_str();
+    options.salvage = size % 2 == 0;
+    options.shaping.maxPartials = 3;
+    options.shaping.to = 20;
+    options.shaping.minDurationMs = 1;
+    const int status = run_prepare(options, sink);
+    if (status != 0 && status != 1)
+        std::abort();
+    if (status == 1 && std::filesystem::exists(outputPath))
+        std::abort(); // a failure leaves nothing behind
+    std::remove(outputPath.c_str());
+    return 0;
+}

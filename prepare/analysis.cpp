@@ -1,0 +1,198 @@
+// Reading the analysis.
+//
+// A partial is the sequence of rows with one index in the stream read. In
+// 1TRC and 1HRM streams an index absent from a frame ends its partial (the
+// format's convention; analysis programs reuse indices), so a row after
+// such a gap starts another; RBEP rows carry their own times, and absence
+// splits nothing there. A frame in which an index has a row counts as
+// holding it even when the row is dropped.
+#include "analysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "sdif.h"
+
+namespace {
+
+constexpr double kHighestFrequency = 32767; // the most a breakpoint file holds
+
+// Why a row cannot be kept, or null when it can.
+const char *row_fault(const SDIF_PartialRow &row) {
+    if (!std::isfinite(row.time))
+        return "with a time that is not a number";
+    if (!std::isfinite(row.frequency))
+        return "with a frequency that is not a number";
+    if (!std::isfinite(row.amplitude))
+        return "with an amplitude that is not a number";
+    if (row.frequency <= 0)
+        return "with a frequency that is not positive";
+    if (row.frequency > kHighestFrequency)
+        return "with a frequency above 32767 Hz";
+    if (row.amplitude < 0)
+        return "with a negative amplitude";
+    return nullptr;
+}
+
+void note_once(std::string *list, const std::string &item) {
+    if (list->find(item) == std::string::npos)
+        *list += (list->empty() ? "" : ", ") + item;
+}
+
+const char *data_type_name(std::int32_t dataType) {
+    return dataType == SDIF_Float32 ? "float32" : "float64";
+}
+
+// The rows of one frame, held until the frame is whole, so that a frame in
+// which damage is found gives nothing.
+struct FrameRows {
+    std::vector<SDIF_PartialRow> rows;
+    std::string dataTypes;
+};
+
+} // namespace
+
+void Counts::add(const std::string &reason, std::int64_t n) {
+    for (auto &[known, count] : byReason) {
+        if (known == reason) {
+            count += n;
+            return;
+        }
+    }
+    byReason.push_back({reason, n});
+}
+
+std::int64_t Counts::total() const {
+    std::int64_t n = 0;
+    for (const auto &entry : byReason)
+        n += entry.second;
+    return n;
+}
+
+namespace {
+
+// Points in time order, one per time: the later row in the file is kept.
+void order_points(Partial *partial, Counts *dropped) {
+    std::stable_sort(partial->points.begin(), partial->points.end(),
+                     [](const Point &a, const Point &b) { return a.time < b.time; });
+    std::vector<Point> kept;
+    for (const Point &point : partial->points) {
+        if (!kept.empty() && kept.back().time == point.time) {
+            kept.back() = point;
+            dropped->add("the time of a later row of its partial");
+        } else {
+            kept.push_back(point);
+        }
+    }
+    partial->points = std::move(kept);
+}
+
+// Adds the rows of one whole frame to the partials.
+void take_frame(const FrameRows &frame, bool splitOnAbsence, std::int64_t frameNumber,
+                std::unordered_map<double, std::pair<std::size_t, std::int64_t>> *open,
+                Analysis *analysis) {
+    analysis->frames++;
+    note_once(&analysis->dataTypes, frame.dataTypes);
+    for (const SDIF_PartialRow &row : frame.rows) {
+        analysis->rows++;
+        if (!std::isfinite(row.index)) {
+            analysis->droppedRows.add("with an index that is not a number");
+            continue;
+        }
+        if (analysis->rows == 1 || row.index < analysis->lowIndex)
+            analysis->lowIndex = row.index;
+        if (analysis->rows == 1 || row.index > analysis->highIndex)
+            analysis->highIndex = row.index;
+        // The partial this row belongs to: the open one of its index, unless
+        // a frame without the index came between.
+        auto found = open->find(row.index);
+        const bool continues =
+            found != open->end() &&
+            (!splitOnAbsence || found->second.second >= frameNumber - 1);
+        if (!continues) {
+            analysis->partials.push_back({row.index, {}});
+            found = open->insert_or_assign(row.index, std::pair{analysis->partials.size() - 1,
+                                                                frameNumber})
+                        .first;
+        }
+        found->second.second = frameNumber;
+        if (const char *fault = row_fault(row)) {
+            analysis->droppedRows.add(fault);
+            continue;
+        }
+        analysis->partials[found->second.first].points.push_back(
+            {row.time, static_cast<float>(row.frequency), static_cast<float>(row.amplitude)});
+    }
+}
+
+} // namespace
+
+std::string read_analysis(std::FILE *input, bool streamGiven, std::int32_t stream, bool salvage,
+                          Analysis *analysis) {
+    SDIF_Walk walk;
+    const SdifResult header = SDIF_WalkStart(&walk, input);
+    if (header != SDIF_Ok)
+        return std::string("not a valid SDIF file: ") + SDIF_ErrorText(header);
+    bool chosen = streamGiven;
+    std::unordered_map<double, std::pair<std::size_t, std::int64_t>> open; // index: partial, frame
+    std::vector<SDIF_PartialRow> rows;
+    while (SDIF_WalkFrame(&walk)) {
+        if (!SDIF_IsPartialFrame(walk.frame.frameType))
+            continue;
+        const std::string type = SDIF_SignatureText(walk.frame.frameType);
+        note_once(&analysis->streamsSeen, std::to_string(walk.frame.streamID) + " (" + type + ")");
+        if (!chosen) {
+            stream = walk.frame.streamID;
+            chosen = true;
+        }
+        if (walk.frame.streamID != stream)
+            continue;
+        note_once(&analysis->frameType, type);
+        FrameRows frame;
+        while (SDIF_WalkMatrix(&walk)) {
+            const std::int32_t dataType = walk.matrix.matrixDataType;
+            if (!SDIF_Char4Equal(walk.matrix.matrixType, walk.frame.frameType) ||
+                (dataType != SDIF_Float32 && dataType != SDIF_Float64) ||
+                walk.matrix.columnCount < SDIF_PartialColumns)
+                continue; // skipped unread
+            if (!SDIF_ReadPartialRows(&walk, &rows))
+                break;
+            frame.rows.insert(frame.rows.end(), rows.begin(), rows.end());
+            note_once(&frame.dataTypes, data_type_name(dataType));
+        }
+        if (!walk.damage.empty())
+            break; // the frame at fault gives nothing
+        if (!walk.overrun.empty())
+            analysis->sizeMismatches++;
+        const bool splitOnAbsence = type != "RBEP";
+        take_frame(frame, splitOnAbsence, analysis->frames, &open, analysis);
+    }
+    if (!walk.damage.empty()) {
+        char where[96];
+        std::snprintf(where, sizeof where, "damaged in the frame at byte %lld: ",
+                      static_cast<long long>(walk.frameOffset));
+        if (!salvage)
+            return where + walk.damage + " (--salvage converts the frames before it)";
+        analysis->damage = where + walk.damage;
+    }
+    analysis->stream = stream;
+    if (analysis->frames == 0) {
+        if (streamGiven && !analysis->streamsSeen.empty())
+            return "no partial frames in stream " + std::to_string(stream) +
+                   "; the streams of partial frames: " + analysis->streamsSeen;
+        return "no partial frames (1TRC, 1HRM or RBEP) in this file";
+    }
+    bool anyPoint = false;
+    for (Partial &partial : analysis->partials) {
+        order_points(&partial, &analysis->droppedRows);
+        if (partial.points.empty())
+            continue;
+        analysis->firstTime = anyPoint ? std::min(analysis->firstTime, partial.points.front().time)
+                                       : partial.points.front().time;
+        analysis->lastTime = anyPoint ? std::max(analysis->lastTime, partial.points.back().time)
+                                      : partial.points.back().time;
+        anyPoint = true;
+    }
+    return "";
+}

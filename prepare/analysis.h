@@ -1,0 +1,53 @@
+// An analysis as trackmill-prepare reads it: the partials of one stream of
+// partial frames (1TRC, 1HRM or RBEP), each a sequence of points in time
+// order, with what was dropped on the way and why.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Frequency and amplitude in the single precision in which they are
+// written; the time as read, so that frames keep their exact times.
+struct Point {
+    double time; // seconds
+    float frequency;
+    float amplitude;
+};
+
+struct Partial {
+    double index;              // in the file
+    std::vector<Point> points; // in time order, one per time
+    double energy = 0;         // sum of (a1^2 + a2^2) / 2 x (t2 - t1)
+    int slot = 0;              // 1 to the number of slots, once placed
+};
+
+// Counts by reason, in the order the reasons were first met.
+struct Counts {
+    std::vector<std::pair<std::string, std::int64_t>> byReason;
+    void add(const std::string &reason, std::int64_t n = 1);
+    std::int64_t total() const;
+};
+
+struct Analysis {
+    std::string frameType;      // of the stream read, e.g. "RBEP"
+    std::int32_t stream = 0;
+    std::string streamsSeen;    // every stream of partial frames, e.g. "1 (RBEP), 3 (1TRC)"
+    std::string dataTypes;      // of the matrices read, e.g. "float64"
+    std::int64_t frames = 0, rows = 0;
+    double lowIndex = 0, highIndex = 0;
+    double firstTime = 0, lastTime = 0;
+    std::int64_t sizeMismatches = 0; // frames whose size field disagrees with their matrices
+    std::string damage;              // where the walk stopped, with --salvage
+    Counts droppedRows;
+    std::vector<Partial> partials;
+};
+
+// Reads the partial frames of stream (or, when stream is -1 and not given,
+// the first stream that holds partial frames) from input. Returns "" with
+// the analysis, or the reason it cannot be read: a bad header, damage
+// (unless salvage), no partial frames.
+std::string read_analysis(std::FILE *input, bool streamGiven, std::int32_t stream, bool salvage,
+                          Analysis *analysis);

@@ -1,0 +1,26 @@
+// Writing the prepared analysis: an SDIF 3 file of one stream of 1TRC
+// frames, each with one float32 matrix of rows (slot, frequency, amplitude,
+// phase 0) in slot order, one frame per distinct time of the points, after
+// a 1NVT frame that says where the file comes from.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "analysis.h"
+#include "sdif_write.h"
+
+struct Written {
+    std::int64_t frames = 0, rows = 0;
+    double firstTime = 0, lastTime = 0;
+    float largestAmplitude = 0;
+};
+
+// The stream of the 1TRC frames, and of the 1NVT frame.
+inline constexpr std::int32_t PREPARED_STREAM = 1;
+
+// Writes the placed partials and the table to out. Returns false when a
+// write fails.
+bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int slots,
+                    const SDIF_NameValues &table, Written *written);

@@ -1,0 +1,370 @@
+// End-to-end tests of trackmill-prepare: analyses in the shapes analysis
+// programs write go through it and then through trackmill with no error and
+// no warning; the points it writes, its fades, slots and selections; its
+// errors, which leave any existing output untouched.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "sdif.h"
+#include "sdif_fixture.h"
+
+using fixture::Bytes;
+using fixture::Frame;
+using fixture::track_frame;
+
+namespace {
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// A frame of another partial type, with rows of `columns` values.
+Frame typed_frame(const std::string &type, double time, std::int32_t columns,
+                  std::vector<float> values, std::int32_t stream = 0) {
+    Frame frame = track_frame(time, {}, stream);
+    frame.type = type;
+    frame.matrices[0].type = type;
+    frame.matrices[0].columns = columns;
+    frame.matrices[0].values = std::move(values);
+    return frame;
+}
+
+// A file of frames of float64 rows (index, frequency, amplitude, phase),
+// whose size fields, if floatSizes, are those float32 data would have.
+Bytes float64_file(const std::vector<std::pair<double, std::vector<double>>> &frames,
+                   bool floatSizes) {
+    Bytes bytes = fixture::sdif_header();
+    for (const auto &[time, rows] : frames) {
+        const auto count = static_cast<std::int32_t>(rows.size() / 4);
+        Bytes matrix;
+        SDIF_PutMatrix(matrix, "1TRC", count, 4, rows.data());
+        SDIF_FrameHeader header{};
+        SDIF_SetSignature(header.frameType, "1TRC");
+        header.size = static_cast<std::int32_t>(
+            16 + (floatSizes ? SDIF_MatrixBytes(SDIF_Float32, count, 4) : matrix.size()));
+        header.time = time;
+        header.matrixCount = 1;
+        SDIF_PutFrameHeader(bytes, header);
+        bytes.insert(bytes.end(), matrix.begin(), matrix.end());
+    }
+    return bytes;
+}
+
+// The 1TRC rows of a prepared file, one line each: "time slot frequency
+// amplitude", and its 1NVT text.
+struct Prepared {
+    std::vector<std::string> rows;
+    std::string table;
+};
+
+Prepared read_prepared(const std::string &path) {
+    Prepared prepared;
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    SDIF_Walk walk;
+    if (file == nullptr || SDIF_WalkStart(&walk, file) != SDIF_Ok)
+        return prepared;
+    std::vector<double> values;
+    while (SDIF_WalkFrame(&walk)) {
+        while (SDIF_WalkMatrix(&walk) && SDIF_WalkReadData(&walk, &values)) {
+            if (SDIF_Char4Equal(walk.frame.frameType, "1NVT")) {
+                for (double v : values)
+                    prepared.table += static_cast<char>(v);
+                continue;
+            }
+            for (std::size_t i = 0; i + 4 <= values.size(); i += 4) {
+                char line[96];
+                std::snprintf(line, sizeof line, "%.6g %g %g %g", walk.frame.time, values[i],
+                              values[i + 1], values[i + 2]);
+                prepared.rows.push_back(line);
+            }
+        }
+    }
+    if (!walk.damage.empty())
+        prepared.rows.push_back("damage: " + walk.damage);
+    std::fclose(file);
+    return prepared;
+}
+
+struct PreparedRun {
+    program::Outcome prepare, trackmill;
+    Prepared output;
+};
+
+PreparedRun prepare_and_convert(const Bytes &input, std::vector<std::string> options = {}) {
+    const std::string folder = program::make_folder();
+    fixture::write_file(folder + "/in.sdif", input);
+    options.insert(options.end(), {"in.sdif", "out.sdif"});
+    PreparedRun run;
+    run.prepare = program::run_prepare(folder, options);
+    if (run.prepare.status == 0) {
+        run.trackmill = program::run_trackmill(folder, {"out.sdif", "out.kvb"});
+        run.output = read_prepared(folder + "/out.sdif");
+    }
+    program::remove_folder(folder);
+    return run;
+}
+
+// trackmill converted the result with no error and no warning.
+void expect_clean(const PreparedRun &run) {
+    EXPECT_EQ(run.prepare.status, 0) << run.prepare.err;
+    EXPECT_EQ(run.prepare.err, "");
+    EXPECT_EQ(run.trackmill.status, 0);
+    EXPECT_EQ(run.trackmill.err, "");
+    EXPECT_EQ(run.trackmill.out.find("arning"), std::string::npos) << run.trackmill.out;
+    EXPECT_EQ(run.trackmill.out.find("Sorry"), std::string::npos) << run.trackmill.out;
+    EXPECT_NE(run.trackmill.out.find("File conversion completed."), std::string::npos);
+}
+
+struct ShapeCase {
+    const char *what;
+    Bytes input;
+    std::vector<std::string> options;
+    std::string inReport; // a line the report holds
+};
+
+void PrintTo(const ShapeCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class Shapes : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(Shapes, ConvertCleanlyAfterwards) {
+    const ShapeCase &c = GetParam();
+    const PreparedRun run = prepare_and_convert(c.input, c.options);
+    expect_clean(run);
+    EXPECT_NE(run.prepare.out.find(c.inReport), std::string::npos) << run.prepare.out;
+}
+
+// Thousands of partials of three frames each, a new index for each, at most
+// a few sounding at once.
+Bytes many_short_partials() {
+    std::vector<Frame> frames;
+    for (int f = 0; f < 3000; f++) {
+        std::vector<fixture::Row> rows;
+        for (int k = f - 2; k <= f; k++) {
+            if (k >= 0)
+                rows.push_back({static_cast<float>(5000 + k), 200.0f + k % 700, 0.1f, 0});
+        }
+        frames.push_back(track_frame(f * 0.01, rows));
+    }
+    return fixture::sdif_file(frames);
+}
+
+Bytes long_analysis() {
+    std::vector<Frame> frames;
+    for (int f = 0; f <= 40; f++)
+        frames.push_back(track_frame(f, {{1, 440, 0.5f, 0}}));
+    return fixture::sdif_file(frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Shapes,
+    ::testing::Values(
+        ShapeCase{"RBEP frames with time offsets",
+                  fixture::sdif_file({typed_frame("RBEP", 0.0, 6, {0, 440, 0.5f, 0, 0.1f, 0.003f}),
+                                      typed_frame("RBEP", 0.01, 6, {0, 441, 0.5f, 0, 0.1f, -0.002f}),
+                                      typed_frame("RBEP", 0.02, 6, {0, 442, 0.4f, 0, 0.1f, 0})}),
+                  {},
+                  "read: RBEP stream 0, float32: 3 frames, 3 rows, 1 partial"},
+        ShapeCase{"1HRM frames", fixture::sdif_file({typed_frame("1HRM", 0, 4, {1, 220, 0.3f, 0}),
+                                                     typed_frame("1HRM", 0.1, 4, {1, 221, 0.3f, 0})}),
+                  {}, "read: 1HRM stream 0"},
+        ShapeCase{"partials numbered from 0",
+                  fixture::sdif_file({track_frame(0, {{0, 440, 0.5f, 0}, {1, 880, 0.2f, 0}}),
+                                      track_frame(0.1, {{0, 441, 0.5f, 0}, {1, 881, 0.2f, 0}})}),
+                  {}, "indices 0 to 1"},
+        ShapeCase{"thousands of short partials", many_short_partials(), {},
+                  "slots: 4 used, at most 4 partials sounding at once"},
+        ShapeCase{"float64 matrices with float32 frame sizes",
+                  float64_file({{0, {1, 440, 0.5, 0, 2, 880, 0.25, 0}}, {0.1, {1, 441, 0.5, 0}}},
+                               true),
+                  {}, "note: 2 frames have a size field that disagrees with their matrices"},
+        ShapeCase{"several partial streams",
+                  fixture::sdif_file({track_frame(0, {{1, 100, 0.5f, 0}}, 4),
+                                      track_frame(0, {{1, 200, 0.5f, 0}}, 5),
+                                      track_frame(0.1, {{1, 101, 0.5f, 0}}, 4),
+                                      track_frame(0.1, {{1, 201, 0.5f, 0}}, 5)}),
+                  {"--stream", "5"}, "streams of partial frames: 4 (1TRC), 5 (1TRC)"},
+        ShapeCase{"longer than 32.76 seconds", long_analysis(), {},
+                  "cut: 1 partial at trackmill's 32.76-second limit"},
+        ShapeCase{"rows that cannot be kept",
+                  fixture::sdif_file(
+                      {track_frame(0, {{1, 440, 0.5f, 0}, {2, 0, 0.5f, 0}, {3, 40000, 0.5f, 0}}),
+                       track_frame(0.1, {{1, 441, 0.5f, 0}, {2, kNaN, 0.5f, 0}, {3, 1, -1, 0}})}),
+                  {}, "dropped: 1 row with a frequency above 32767 Hz"},
+        ShapeCase{"a file damaged near its end, salvaged",
+                  fixture::cut(fixture::sdif_file({track_frame(0, {{1, 440, 0.5f, 0}}),
+                                                   track_frame(0.1, {{1, 441, 0.5f, 0}}),
+                                                   track_frame(0.2, {{1, 442, 0.5f, 0}})}),
+                               8),
+                  {"--salvage"},
+                  "note: damaged in the frame at byte 128: 1TRC frame of 56 bytes runs past the "
+                  "end of the file (48 bytes left); the frames before it are used"}));
+
+// One partial at 0.1 and 0.2 s: its points as they were, and a fade of 5 ms
+// at 0 amplitude before and after, at its first and last frequency.
+TEST(Points, AreKeptExactlyWithFades) {
+    const PreparedRun run = prepare_and_convert(fixture::sdif_file(
+        {track_frame(0.1, {{7, 440.5f, 0.5f, 0}}), track_frame(0.2, {{7, 441.25f, 0.4f, 0}})}));
+    expect_clean(run);
+    EXPECT_EQ(run.output.rows, (std::vector<std::string>{"0.095 1 440.5 0", "0.1 1 440.5 0.5",
+                                                         "0.2 1 441.25 0.4", "0.205 1 441.25 0"}));
+    EXPECT_NE(run.output.table.find("program\ttrackmill-prepare "), std::string::npos);
+    EXPECT_NE(run.output.table.find("source\tin.sdif\n"), std::string::npos);
+}
+
+// Partials that do not overlap share a slot, passing through silence; an
+// index absent from a frame ends its partial; the slot with the most energy
+// is slot 1.
+TEST(Slots, AreSharedBetweenPartialsThatDoNotOverlap) {
+    const PreparedRun run = prepare_and_convert(
+        fixture::sdif_file({track_frame(0, {{1, 100, 0.1f, 0}, {2, 300, 0.9f, 0}}),
+                            track_frame(0.1, {{1, 101, 0.1f, 0}, {2, 301, 0.9f, 0}}),
+                            track_frame(0.2, {{2, 302, 0.9f, 0}}),
+                            track_frame(0.3, {{1, 200, 0.2f, 0}, {2, 303, 0.9f, 0}}),
+                            track_frame(0.4, {{1, 201, 0.2f, 0}, {2, 304, 0.9f, 0}})}),
+        {"--fade", "10"});
+    expect_clean(run);
+    EXPECT_EQ(run.output.rows,
+              (std::vector<std::string>{"0 1 300 0.9", "0 2 100 0.1", "0.1 1 301 0.9",
+                                        "0.1 2 101 0.1", "0.11 2 101 0", "0.2 1 302 0.9",
+                                        "0.29 2 200 0", "0.3 1 303 0.9", "0.3 2 200 0.2",
+                                        "0.4 1 304 0.9", "0.4 2 201 0.2", "0.41 1 304 0",
+                                        "0.41 2 201 0"}));
+    EXPECT_NE(run.prepare.out.find("slots: 2 used, at most 2 partials sounding at once\n"),
+              std::string::npos);
+}
+
+struct SelectCase {
+    const char *what;
+    std::vector<std::string> options;
+    std::vector<std::string> rows; // what is left, fades at 0 ms
+    std::string dropped;           // the report's line
+};
+
+void PrintTo(const SelectCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class Selection : public ::testing::TestWithParam<SelectCase> {};
+
+// Two overlapping partials: index 1 loud, long and low; index 2 quiet,
+// short and high.
+TEST_P(Selection, DropsWhatTheOptionsSay) {
+    const SelectCase &c = GetParam();
+    std::vector<std::string> options = {"--fade", "0"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    const PreparedRun run = prepare_and_convert(
+        fixture::sdif_file({track_frame(0, {{1, 100, 0.5f, 0}}),
+                            track_frame(0.1, {{1, 110, 0.5f, 0}, {2, 1000, 0.01f, 0}}),
+                            track_frame(0.2, {{1, 120, 0.5f, 0}, {2, 1010, 0.01f, 0}}),
+                            track_frame(0.3, {{1, 130, 0.5f, 0}})}),
+        options);
+    expect_clean(run);
+    EXPECT_EQ(run.output.rows, c.rows);
+    EXPECT_NE(run.prepare.out.find(c.dropped), std::string::npos) << run.prepare.out;
+}
+
+const std::vector<std::string> kLoudOnly = {"0 1 100 0.5", "0.1 1 110 0.5", "0.2 1 120 0.5",
+                                            "0.3 1 130 0.5"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Selection,
+    ::testing::Values(
+        SelectCase{"the weakest over --max-partials", {"--max-partials", "1"}, kLoudOnly,
+                   "dropped: 1 partial over --max-partials at once, the weakest\n"},
+        SelectCase{"--min-duration, inclusive", {"--min-duration", "100.001"}, kLoudOnly,
+                   "dropped: 1 partial shorter than --min-duration\n"},
+        SelectCase{"--min-peak", {"--min-peak", "-30"}, kLoudOnly,
+                   "dropped: 1 partial quieter than --min-peak\n"},
+        SelectCase{"--band by the mean frequency", {"--band", "50-200"}, kLoudOnly,
+                   "dropped: 1 partial outside --band\n"},
+        SelectCase{"--from and --to, with points at the edges",
+                   {"--from", "0.15", "--to", "0.25"},
+                   {"0 1 115 0", "0 2 1005 0", "0.05 1 120 0.5", "0.05 2 1010 0.01",
+                    "0.1 1 125 0"},
+                   "cut: 3 rows before --from\n"}));
+
+struct ErrorCase {
+    const char *what;
+    Bytes input;
+    std::vector<std::string> options;
+    std::string err;
+};
+
+void PrintTo(const ErrorCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class Errors : public ::testing::TestWithParam<ErrorCase> {};
+
+// Every error ends with status 1 and its message, and leaves the existing
+// output as it was, with no temporary file beside it.
+TEST_P(Errors, LeaveTheOutputUntouched) {
+    const ErrorCase &c = GetParam();
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", c.input));
+    ASSERT_TRUE(fixture::write_file(folder + "/out.sdif", {'k', 'e', 'e', 'p'}));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"in.sdif", "out.sdif"});
+    const program::Outcome outcome = program::run_prepare(folder, args);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(program::read_file(folder + "/out.sdif"), "keep");
+    int files = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(folder))
+        files++;
+    EXPECT_EQ(files, 2);
+    program::remove_folder(folder);
+}
+
+const Bytes kTwoFrames = fixture::sdif_file(
+    {track_frame(0, {{1, 440, 0.5f, 0}}), track_frame(0.1, {{1, 441, 0.5f, 0}})});
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Errors,
+    ::testing::Values(
+        ErrorCase{"damage without --salvage", fixture::cut(kTwoFrames, 8), {},
+                  "trackmill-prepare: in.sdif: damaged in the frame at byte 72: 1TRC frame of 56 "
+                  "bytes runs past the end of the file (48 bytes left) (--salvage converts the "
+                  "frames before it)\n"},
+        ErrorCase{"not SDIF", fixture::sdif_header({"SDIX"}), {},
+                  "trackmill-prepare: in.sdif: not a valid SDIF file: Bad SDIF header\n"},
+        ErrorCase{"no partial frames", fixture::sdif_file({fixture::other_frame("1FQ0", 0, 0)}),
+                  {}, "trackmill-prepare: in.sdif: no partial frames (1TRC, 1HRM or RBEP) in this "
+                      "file\n"},
+        ErrorCase{"a stream that is not there", kTwoFrames, {"--stream", "3"},
+                  "trackmill-prepare: in.sdif: no partial frames in stream 3; the streams of "
+                  "partial frames: 0 (1TRC)\n"},
+        ErrorCase{"every partial dropped", kTwoFrames, {"--min-peak", "0"},
+                  "trackmill-prepare: nothing left to write: every partial was dropped\n"},
+        ErrorCase{"one frame", fixture::sdif_file({track_frame(0, {{1, 440, 0, 0}})}), {},
+                  "trackmill-prepare: the result would have fewer than two frames, which "
+                  "trackmill does not convert\n"},
+        ErrorCase{"--max-partials 0", kTwoFrames, {"--max-partials", "0"},
+                  "trackmill-prepare: --max-partials 0: give a whole number from 1 to 1024\n"},
+        ErrorCase{"--max-partials 1025", kTwoFrames, {"--max-partials", "1025"},
+                  "trackmill-prepare: --max-partials 1025: give a whole number from 1 to 1024\n"},
+        ErrorCase{"--max-partials 2.5", kTwoFrames, {"--max-partials", "2.5"},
+                  "trackmill-prepare: --max-partials 2.5: give a whole number from 1 to 1024\n"},
+        ErrorCase{"--band upside down", kTwoFrames, {"--band", "900-100"},
+                  "trackmill-prepare: --band 900-100: give LO-HI in Hz, LO at most HI\n"}));
+
+TEST(Errors, TheInputIsNeverTheOutput) {
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kTwoFrames));
+    const program::Outcome outcome = program::run_prepare(folder, {"in.sdif", "in.sdif"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "trackmill-prepare: in.sdif is the input itself; name another output\n");
+    EXPECT_TRUE(program::read_file(folder + "/in.sdif") ==
+                std::string(kTwoFrames.begin(), kTwoFrames.end()));
+    program::remove_folder(folder);
+}
+
+} // namespace
