@@ -1,6 +1,9 @@
 // The message log.
 #include "console.h"
 
+#include <cerrno>
+#include <cstring>
+
 void log_message(MessageLog *log, const MessageText &message, std::string text) {
     if (log->messages.size() < MESSAGE_LOG_LIMIT)
         log->messages.push_back({&message, std::move(text)});
@@ -19,4 +22,11 @@ std::int64_t count_of(const MessageLog &log, const MessageText &message) {
             return count;
     }
     return 0;
+}
+
+int checked_stdout(int status, const Console &console, const MessageText &failed) {
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+        return status;
+    say(console, failed, std::strerror(errno));
+    return 1;
 }

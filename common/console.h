@@ -33,9 +33,16 @@ struct Console {
     std::FILE *out;
     std::FILE *err;
     MessageLog *log = nullptr; // when set, messages are kept here instead
+    // When set, only the messages for which it is true are printed.
+    bool (*shown)(const MessageText &message) = nullptr;
 };
 
 void log_message(MessageLog *log, const MessageText &message, std::string text);
+
+// Flushes standard output and checks it: a report that did not arrive is an
+// error. Returns status, or 1 after failed (a format taking the system's
+// reason) on console's standard error.
+int checked_stdout(int status, const Console &console, const MessageText &failed);
 
 // Returns how many times message was logged.
 std::int64_t count_of(const MessageLog &log, const MessageText &message);
@@ -43,6 +50,8 @@ std::int64_t count_of(const MessageLog &log, const MessageText &message);
 // Prints message, formatted with args, on its stream of console, or logs it.
 template <typename... Args>
 void say(const Console &console, const MessageText &message, Args... args) {
+    if (console.shown != nullptr && !console.shown(message))
+        return;
     if (console.log != nullptr) {
         std::string text;
         if constexpr (sizeof...(Args) == 0) {

@@ -158,38 +158,29 @@ int inspect_sdif(const Options &options, std::FILE *input) {
     return write_svg_file(options, input, std::move(plot));
 }
 
-// Standard output is flushed and checked: a report that did not arrive is
-// an error, whatever else went well.
-int checked_stdout(int status) {
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
-        return status;
-    say(kConsole, MSG_STDOUT_FAILED, std::strerror(errno));
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
     Options options;
     if (!read_options(argc, argv, &options))
-        return checked_stdout(1);
+        return checked_stdout(1, kConsole, MSG_STDOUT_FAILED);
     if (options.help) {
         say(kConsole, MSG_USAGE);
-        return checked_stdout(0);
+        return checked_stdout(0, kConsole, MSG_STDOUT_FAILED);
     }
     if (options.version) {
         say(kConsole, MSG_VERSION, TRACKMILL_VERSION);
-        return checked_stdout(0);
+        return checked_stdout(0, kConsole, MSG_STDOUT_FAILED);
     }
     std::FILE *file = nullptr;
     if (SDIF_OpenStream(options.path, &file) != SDIF_Ok) {
         say(kConsole, MSG_CANNOT_OPEN, options.path, std::strerror(errno));
-        return checked_stdout(1);
+        return checked_stdout(1, kConsole, MSG_STDOUT_FAILED);
     }
     char magic[4];
     const bool sdif = std::fread(magic, 1, 4, file) == 4 && std::memcmp(magic, "SDIF", 4) == 0;
     std::rewind(file);
     const int status = sdif ? inspect_sdif(options, file) : inspect_breakpoints(options, file);
     SDIF_CloseInput(file);
-    return checked_stdout(status);
+    return checked_stdout(status, kConsole, MSG_STDOUT_FAILED);
 }

@@ -9,6 +9,7 @@
 #include "analysis.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unordered_map>
 
@@ -44,6 +45,17 @@ const char *data_type_name(std::int32_t dataType) {
     return dataType == SDIF_Float32 ? "float32" : "float64";
 }
 
+// Indices are whole numbers in practice; their bits mixed, for the table
+// of open partials.
+struct IndexHash {
+    std::size_t operator()(double index) const {
+        const auto bits = std::bit_cast<std::uint64_t>(index);
+        return static_cast<std::size_t>((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15u >> 16);
+    }
+};
+
+using OpenPartials = std::unordered_map<double, std::pair<std::size_t, std::int64_t>, IndexHash>;
+
 // The rows of one frame, held until the frame is whole, so that a frame in
 // which damage is found gives nothing.
 struct FrameRows {
@@ -74,8 +86,9 @@ namespace {
 
 // Points in time order, one per time: the later row in the file is kept.
 void order_points(Partial *partial, Counts *dropped) {
-    std::stable_sort(partial->points.begin(), partial->points.end(),
-                     [](const Point &a, const Point &b) { return a.time < b.time; });
+    const auto earlier = [](const Point &a, const Point &b) { return a.time < b.time; };
+    if (!std::is_sorted(partial->points.begin(), partial->points.end(), earlier))
+        std::stable_sort(partial->points.begin(), partial->points.end(), earlier);
     std::vector<Point> kept;
     for (const Point &point : partial->points) {
         if (!kept.empty() && kept.back().time == point.time) {
@@ -90,7 +103,7 @@ void order_points(Partial *partial, Counts *dropped) {
 
 // Adds the rows of one whole frame to the partials.
 void take_frame(const FrameRows &frame, bool splitOnAbsence, std::int64_t frameNumber,
-                std::unordered_map<double, std::pair<std::size_t, std::int64_t>> *open,
+                OpenPartials *open,
                 Analysis *analysis) {
     analysis->frames++;
     note_once(&analysis->dataTypes, frame.dataTypes);
@@ -135,21 +148,30 @@ std::string read_analysis(std::FILE *input, bool streamGiven, std::int32_t strea
     if (header != SDIF_Ok)
         return std::string("not a valid SDIF file: ") + SDIF_ErrorText(header);
     bool chosen = streamGiven;
-    std::unordered_map<double, std::pair<std::size_t, std::int64_t>> open; // index: partial, frame
+    OpenPartials open; // by index: the partial and the last frame holding it
     std::vector<SDIF_PartialRow> rows;
+    std::int32_t lastStream = 0;
+    std::string lastType, lastTakenType; // the streams and types seen are noted when they change
+    FrameRows frame;
     while (SDIF_WalkFrame(&walk)) {
         if (!SDIF_IsPartialFrame(walk.frame.frameType))
             continue;
         const std::string type = SDIF_SignatureText(walk.frame.frameType);
-        note_once(&analysis->streamsSeen, std::to_string(walk.frame.streamID) + " (" + type + ")");
+        if (walk.frame.streamID != lastStream || type != lastType)
+            note_once(&analysis->streamsSeen, std::to_string(walk.frame.streamID) + " (" + type + ")");
+        lastStream = walk.frame.streamID;
+        lastType = type;
         if (!chosen) {
             stream = walk.frame.streamID;
             chosen = true;
         }
         if (walk.frame.streamID != stream)
             continue;
-        note_once(&analysis->frameType, type);
-        FrameRows frame;
+        if (analysis->frames == 0 || type != lastTakenType)
+            note_once(&analysis->frameType, type);
+        lastTakenType = type;
+        frame.rows.clear();
+        frame.dataTypes.clear();
         while (SDIF_WalkMatrix(&walk)) {
             const std::int32_t dataType = walk.matrix.matrixDataType;
             if (!SDIF_Char4Equal(walk.matrix.matrixType, walk.frame.frameType) ||

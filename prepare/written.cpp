@@ -47,6 +47,7 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
             next.push({cursors[s].at().time, static_cast<int>(s)});
     }
     SDIF_Bytes bytes;
+    bytes.reserve(2 * kFlushBytes);
     SDIF_PutGlobalHeader(bytes);
     SDIF_PutNameValueFrame(bytes, next.empty() ? 0 : next.top().first, PREPARED_STREAM, table);
     std::vector<float> rows;

@@ -217,8 +217,16 @@ bool SDIF_WalkReadData(SDIF_Walk *walk, std::vector<double> *values) {
         const auto bytes = static_cast<std::size_t>(n * width);
         if (SDIF_ReadBytes(chunk, bytes, walk->stream) != SDIF_Ok)
             return fail(walk, walk->matrixOffset, "matrix data runs past the end of the file");
-        for (std::int64_t i = 0; i < n; i++)
-            values->push_back(element(chunk + i * width, matrix.matrixDataType));
+        const std::size_t at = values->size();
+        values->resize(at + static_cast<std::size_t>(n));
+        double *out = values->data() + at;
+        if (matrix.matrixDataType == SDIF_Float32) {
+            for (std::int64_t i = 0; i < n; i++)
+                out[i] = bytes_to_f32_be(chunk + 4 * i);
+        } else {
+            for (std::int64_t i = 0; i < n; i++)
+                out[i] = element(chunk + i * width, matrix.matrixDataType);
+        }
         left -= n;
     }
     const std::int64_t padding = SDIF_PaddingBytes(std::int64_t{matrix.rowCount} *

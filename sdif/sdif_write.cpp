@@ -7,6 +7,14 @@
 
 namespace {
 
+// Stores value big-endian at out.
+void store_u32(unsigned char *out, std::uint32_t value) {
+    out[0] = static_cast<unsigned char>(value >> 24);
+    out[1] = static_cast<unsigned char>(value >> 16);
+    out[2] = static_cast<unsigned char>(value >> 8);
+    out[3] = static_cast<unsigned char>(value);
+}
+
 template <typename Value>
 void put_matrix(SDIF_Bytes &bytes, const std::string &type, std::int32_t dataType,
                 std::int32_t rows, std::int32_t columns, const Value *values) {
@@ -16,14 +24,20 @@ void put_matrix(SDIF_Bytes &bytes, const std::string &type, std::int32_t dataTyp
     header.rowCount = rows;
     header.columnCount = columns;
     SDIF_PutMatrixHeader(bytes, header);
-    const std::int64_t count = std::int64_t{rows} * columns;
-    for (std::int64_t i = 0; i < count; i++) {
-        if constexpr (sizeof(Value) == 4)
-            SDIF_PutF32(bytes, values[i]);
-        else
-            SDIF_PutF64(bytes, values[i]);
+    const auto count = static_cast<std::size_t>(std::int64_t{rows} * columns);
+    const std::size_t at = bytes.size();
+    bytes.resize(at + count * sizeof(Value));
+    unsigned char *out = bytes.data() + at;
+    for (std::size_t i = 0; i < count; i++, out += sizeof(Value)) {
+        if constexpr (sizeof(Value) == 4) {
+            store_u32(out, std::bit_cast<std::uint32_t>(values[i]));
+        } else {
+            const auto bits = std::bit_cast<std::uint64_t>(values[i]);
+            store_u32(out, static_cast<std::uint32_t>(bits >> 32));
+            store_u32(out + 4, static_cast<std::uint32_t>(bits));
+        }
     }
-    SDIF_PutPadding(bytes, count * static_cast<std::int64_t>(sizeof(Value)));
+    SDIF_PutPadding(bytes, static_cast<std::int64_t>(count * sizeof(Value)));
 }
 
 // The header of a frame of one matrix of matrixBytes bytes.
@@ -50,8 +64,9 @@ std::string one_line(const std::string &text) {
 } // namespace
 
 void SDIF_PutU32(SDIF_Bytes &bytes, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<unsigned char>(value >> shift));
+    const std::size_t at = bytes.size();
+    bytes.resize(at + 4);
+    store_u32(bytes.data() + at, value);
 }
 
 void SDIF_PutI32(SDIF_Bytes &bytes, std::int32_t value) {
