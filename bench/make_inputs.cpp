@@ -4,6 +4,8 @@
 //   skipped.sdif  1TRC frames among many small 1FQ0 and 1NVT frames and a
 //                 second 1TRC stream (~200 MB)
 //   wide.sdif     the dense case with 6 columns per row
+//   render.sdif   1024 partials x 3276 frames at 10 ms, frequencies spread
+//                 from 50 Hz to 18 kHz, for trackmill-render
 //   dense-rbep.sdif, long-rbep.sdif
 //                 the dense and long cases as RBEP frames, partials numbered
 //                 from 0, each row with a time offset of up to 1 ms
@@ -61,6 +63,30 @@ bool write_input(const std::string &path, int frames, double hop, int partials, 
     return std::fclose(file) == 0 && written;
 }
 
+// 1024 partials spread evenly in pitch from 50 Hz to 18 kHz, each with a
+// gentle vibrato and an amplitude of 0.5 / sqrt(k).
+bool write_render_input(const std::string &path) {
+    SDIF_Bytes bytes;
+    SDIF_PutGlobalHeader(bytes);
+    std::vector<float> values;
+    for (int f = 0; f < 3276; f++) {
+        const double time = f * 0.01;
+        values.clear();
+        for (int k = 1; k <= 1024; k++) {
+            const double base = 50.0 * std::pow(18000.0 / 50.0, (k - 1) / 1023.0);
+            const double freq = base * (1.0 + 0.002 * std::sin(time * 5.0 + k));
+            values.insert(values.end(), {static_cast<float>(k), static_cast<float>(freq),
+                                         static_cast<float>(0.5 / std::sqrt(k)), 0.0f});
+        }
+        SDIF_PutMatrixFrame(bytes, "1TRC", time, 0, 1024, 4, values.data());
+    }
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -74,7 +100,8 @@ int main(int argc, char **argv) {
                     write_input(folder + "/skipped.sdif", 3276, 0.01, 64, 4, 1200) &&
                     write_input(folder + "/wide.sdif", 3276, 0.01, 1024, 6, 0) &&
                     write_input(folder + "/dense-rbep.sdif", 3276, 0.01, 1024, 6, 0, true) &&
-                    write_input(folder + "/long-rbep.sdif", 32760, 0.001, 64, 6, 0, true);
+                    write_input(folder + "/long-rbep.sdif", 32760, 0.001, 64, 6, 0, true) &&
+                    write_render_input(folder + "/render.sdif");
     if (!ok)
         std::fputs("make_inputs: cannot write the inputs\n", stderr);
     return ok ? 0 : 1;

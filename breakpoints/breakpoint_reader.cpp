@@ -3,12 +3,14 @@
 
 #include "breakpoint_format.h"
 
+#include <algorithm>
+
 namespace breakpoint_file {
 
 namespace {
 
 struct Cursor {
-    const std::string &bytes;
+    std::string_view bytes;
     std::size_t offset = 0;
 
     bool next(std::int16_t *value) {
@@ -47,7 +49,7 @@ bool read_track(Cursor &cursor, std::vector<Point> *points, std::string *error) 
 
 } // namespace
 
-Contents parse(const std::string &bytes) {
+Contents parse(std::string_view bytes) {
     Contents contents;
     Cursor cursor{bytes};
     std::int16_t count;
@@ -69,17 +71,27 @@ Contents parse(const std::string &bytes) {
             return fail(contents, at, "-2, the start of a frequency track");
         if (!read_track(cursor, &partial.frequency, &error))
             return fail(contents, cursor.offset, error);
-        if (partial.amplitude.size() != partial.frequency.size())
-            return fail(contents, at, "a frequency track as long as its amplitude track");
-        for (std::size_t i = 0; i < partial.amplitude.size(); i++) {
-            if (partial.amplitude[i].time != partial.frequency[i].time)
-                return fail(contents, at, "the times of the amplitude track");
-        }
         contents.partials.push_back(std::move(partial));
     }
     if (cursor.offset != bytes.size())
         return fail(contents, cursor.offset, "the end of the file");
     return contents;
+}
+
+std::string error_text(const Contents &contents) {
+    return "malformed breakpoint file at byte " + std::to_string(contents.offset) + ": expected " +
+           contents.error;
+}
+
+double value_at(const std::vector<Point> &track, double ms) {
+    const auto after = std::upper_bound(track.begin(), track.end(), ms,
+                                        [](double t, const Point &p) { return t < p.time; });
+    if (after == track.begin())
+        return track.front().value;
+    if (after == track.end())
+        return track.back().value;
+    const Point &a = *(after - 1), &b = *after;
+    return a.value + (static_cast<double>(b.value) - a.value) * (ms - a.time) / (b.time - a.time);
 }
 
 } // namespace breakpoint_file

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace breakpoint_file {
@@ -27,6 +28,17 @@ struct Contents {
 };
 
 // Parses bytes; on a malformation, error says what was expected at offset.
-Contents parse(const std::string &bytes);
+// An amplitude track and a frequency track may have their own times: the
+// format allows it, though trackmill always writes the same times.
+Contents parse(std::string_view bytes);
+
+// The malformation as one message: "malformed breakpoint file at byte N:
+// expected ...".
+std::string error_text(const Contents &contents);
+
+// The value of a track at a time in milliseconds: linear between its
+// breakpoints, held at its first and last value outside them (at a time
+// two breakpoints share, the later one's). The track is not empty.
+double value_at(const std::vector<Point> &track, double ms);
 
 } // namespace breakpoint_file

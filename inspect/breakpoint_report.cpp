@@ -37,7 +37,8 @@ void print_partials(const char *path, const breakpoint_file::Contents &contents,
         const auto time = [](const breakpoint_file::Point &point) { return int{point.time}; };
         const auto value = [](const breakpoint_file::Point &point) { return int{point.value}; };
         const Range times = range_of(partial.amplitude, time);
-        const Range freqs = range_of(partial.frequency, value);
+        const Range freqs =
+            partial.frequency.empty() ? Range{} : range_of(partial.frequency, value);
         const Range amps = range_of(partial.amplitude, value);
         std::fprintf(out, ", %d to %d ms, %d to %d Hz, amplitude %d to %d\n", times.low, times.high,
                      freqs.low, freqs.high, amps.low, amps.high);
@@ -48,9 +49,13 @@ void print_csv(const breakpoint_file::Contents &contents, std::FILE *out) {
     std::fputs("partial,time_ms,amplitude,frequency\n", out);
     for (std::size_t p = 0; p < contents.partials.size(); p++) {
         const breakpoint_file::Partial &partial = contents.partials[p];
-        for (std::size_t i = 0; i < partial.amplitude.size(); i++)
-            std::fprintf(out, "%zu,%d,%d,%d\n", p + 1, partial.amplitude[i].time,
-                         partial.amplitude[i].value, partial.frequency[i].value);
+        for (const breakpoint_file::Point &point : partial.amplitude) {
+            if (partial.frequency.empty())
+                std::fprintf(out, "%zu,%d,%d,\n", p + 1, point.time, point.value);
+            else
+                std::fprintf(out, "%zu,%d,%d,%g\n", p + 1, point.time, point.value,
+                             breakpoint_file::value_at(partial.frequency, point.time));
+        }
     }
 }
 
@@ -59,10 +64,12 @@ Plot plot_of(const breakpoint_file::Contents &contents) {
     for (std::size_t p = 0; p < contents.partials.size(); p++) {
         const breakpoint_file::Partial &partial = contents.partials[p];
         PlotPartial drawn{std::to_string(p + 1), {}};
-        for (std::size_t i = 0; i < partial.amplitude.size(); i++)
-            drawn.points.push_back({partial.amplitude[i].time / 1000.0,
-                                    static_cast<double>(partial.frequency[i].value),
-                                    partial.amplitude[i].value / FULL_SCALE});
+        if (partial.frequency.empty())
+            continue;
+        for (const breakpoint_file::Point &point : partial.amplitude)
+            drawn.points.push_back({point.time / 1000.0,
+                                    breakpoint_file::value_at(partial.frequency, point.time),
+                                    point.value / FULL_SCALE});
         plot.partials.push_back(std::move(drawn));
     }
     return plot;

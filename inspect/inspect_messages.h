@@ -30,8 +30,7 @@ inline constexpr MessageText MSG_CANNOT_READ{"Couldn't read %s: %s\n", true};
 inline constexpr MessageText MSG_NOT_SDIF{"%s: not a valid SDIF file: %s\n", true};
 inline constexpr MessageText MSG_NO_SIZE{"%s: cannot find the size of the file\n", true};
 inline constexpr MessageText MSG_DAMAGED{"%s: damaged at byte %lld: %s\n", true};
-inline constexpr MessageText MSG_MALFORMED{
-    "%s: malformed breakpoint file at byte %zu: expected %s\n", true};
+inline constexpr MessageText MSG_MALFORMED{"%s: %s\n", true}; // error_text of the reader
 inline constexpr MessageText MSG_SAME_FILE{"\noutfile %s is the same file as infile", true};
 inline constexpr MessageText MSG_OUTFILE{"\nunable to open outfile %s", true};
 inline constexpr MessageText MSG_WRITE_FAILED{"Error writing to outfile.\n", true};

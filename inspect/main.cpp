@@ -126,7 +126,7 @@ int inspect_breakpoints(const Options &options, std::FILE *input) {
     }
     const breakpoint_file::Contents contents = breakpoint_file::parse(bytes);
     if (!contents.error.empty()) {
-        say(kConsole, MSG_MALFORMED, options.path, contents.offset, contents.error.c_str());
+        say(kConsole, MSG_MALFORMED, options.path, breakpoint_file::error_text(contents).c_str());
         return 1;
     }
     if (options.csv)

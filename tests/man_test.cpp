@@ -12,6 +12,7 @@
 #include "inspect_messages.h"
 #include "messages.h"
 #include "prepare_messages.h"
+#include "render_messages.h"
 #include "program_run.h"
 
 namespace {
@@ -96,7 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
                                               std::end(inspect::INSPECT_MESSAGES))},
         Page{"trackmill-prepare.1",
              std::vector<const MessageText *>(std::begin(prepare::PREPARE_MESSAGES),
-                                              std::end(prepare::PREPARE_MESSAGES))}),
+                                              std::end(prepare::PREPARE_MESSAGES))},
+        Page{"trackmill-render.1",
+             std::vector<const MessageText *>(std::begin(render::RENDER_MESSAGES),
+                                              std::end(render::RENDER_MESSAGES))}),
     [](const ::testing::TestParamInfo<Page> &info) {
         return std::regex_replace(info.param.name, std::regex("[^A-Za-z0-9]"), "_");
     });

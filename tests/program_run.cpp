@@ -86,6 +86,14 @@ Outcome run_prepare(const std::string &folder, const std::vector<std::string> &a
     return run_program(PREPARE_BINARY, "trackmill-prepare", folder, args);
 }
 
+Outcome run_render(const std::string &folder, const std::vector<std::string> &args) {
+#ifdef RENDER_BINARY
+    return run_program(RENDER_BINARY, "trackmill-render", folder, args);
+#else
+    return run_program("/nonexistent/trackmill-render", "trackmill-render", folder, args);
+#endif
+}
+
 Outcome run_program(const char *binary, const char *name, const std::string &folder,
                     const std::vector<std::string> &args, unsigned timeoutSeconds,
                     const std::string *input) {

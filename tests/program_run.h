@@ -34,6 +34,7 @@ Outcome run_trackmill(const std::string &folder, const std::vector<std::string> 
                       unsigned timeoutSeconds = 10, const std::string *input = nullptr);
 Outcome run_inspect(const std::string &folder, const std::vector<std::string> &args);
 Outcome run_prepare(const std::string &folder, const std::vector<std::string> &args);
+Outcome run_render(const std::string &folder, const std::vector<std::string> &args);
 
 std::string read_file(const std::string &path);
 bool file_exists(const std::string &path);

@@ -1,0 +1,30 @@
+// libFuzzer target: trackmill-render's path for breakpoint files, on the
+// fuzzer's bytes: the check, the plan and the render of every block, at a
+// low rate so that a block covers much of a file.
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "breakpoint_reader.h"
+#include "synth.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const breakpoint_file::Contents contents =
+        breakpoint_file::parse(std::string_view(reinterpret_cast<const char *>(data), size));
+    if (!contents.error.empty())
+        return 0;
+    const int rate = 1000 + static_cast<int>(size % 7) * 1000;
+    Synth synth;
+    plan_synth(contents, rate, render_frames(contents, rate, 0), &synth);
+    std::vector<double> block(SYNTH_BLOCK);
+    for (std::int64_t b = 0; b * SYNTH_BLOCK < synth.frames; b++) {
+        render_block(synth, b, block.data());
+        for (double x : block) {
+            if (!std::isfinite(x))
+                std::abort(); // a sample that is not a number
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,131 @@
+// Rendering the mix and writing it out.
+#include "mix.h"
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+bool render_mix(const Synth &synth, double gain, unsigned threads, Mix *mix) {
+    mix->frames = synth.frames;
+    mix->samples = std::tmpfile();
+    if (mix->samples == nullptr)
+        return false;
+    const int fd = fileno(mix->samples);
+    const std::int64_t blocks = (synth.frames + SYNTH_BLOCK - 1) / SYNTH_BLOCK;
+    std::atomic<std::int64_t> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<double> peaks(std::max(1u, threads), 0.0);
+    const auto work = [&](unsigned worker) {
+        std::vector<double> block(SYNTH_BLOCK);
+        std::vector<float> samples(SYNTH_BLOCK);
+        for (std::int64_t b; (b = next++) < blocks;) {
+            render_block(synth, b, block.data());
+            const std::int64_t count = std::min(SYNTH_BLOCK, synth.frames - b * SYNTH_BLOCK);
+            for (std::int64_t i = 0; i < count; i++) {
+                const double x = block[static_cast<std::size_t>(i)] * gain;
+                peaks[worker] = std::max(peaks[worker], std::fabs(x));
+                samples[static_cast<std::size_t>(i)] = static_cast<float>(x);
+            }
+            const auto bytes = static_cast<std::size_t>(count) * sizeof(float);
+            if (pwrite(fd, samples.data(), bytes,
+                       static_cast<off_t>(b * SYNTH_BLOCK * std::int64_t{sizeof(float)})) !=
+                static_cast<ssize_t>(bytes))
+                failed = true;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; t++)
+        pool.emplace_back(work, t);
+    work(0);
+    for (std::thread &thread : pool)
+        thread.join();
+    mix->peak = *std::max_element(peaks.begin(), peaks.end());
+    return !failed;
+}
+
+void close_mix(Mix *mix) {
+    if (mix->samples != nullptr)
+        std::fclose(mix->samples);
+    mix->samples = nullptr;
+}
+
+std::string sound_format(const std::string &path, const std::string &bits, int rate,
+                         SoundFormat *format) {
+    std::string extension = path.substr(std::min(path.size(), path.rfind('.') + 1));
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    int major;
+    std::string name;
+    if (path.rfind('.') == std::string::npos)
+        return "the format follows the extension of the output: .wav, .flac or .aiff";
+    if (extension == "wav" || extension == "wave")
+        major = SF_FORMAT_WAV, name = "WAV";
+    else if (extension == "flac")
+        major = SF_FORMAT_FLAC, name = "FLAC";
+    else if (extension == "aiff" || extension == "aif")
+        major = SF_FORMAT_AIFF, name = "AIFF";
+    else
+        return "the format follows the extension of the output: .wav, .flac or .aiff";
+    int subtype;
+    if (bits == "16")
+        subtype = SF_FORMAT_PCM_16;
+    else if (bits == "24")
+        subtype = SF_FORMAT_PCM_24;
+    else if (bits == "32f")
+        subtype = SF_FORMAT_FLOAT;
+    else
+        return "--bits takes 16, 24 or 32f";
+    if (major == SF_FORMAT_FLAC && subtype == SF_FORMAT_FLOAT)
+        return "FLAC holds no floating-point samples: use --bits 16 or 24, or a .wav or .aiff "
+               "output";
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = major | subtype;
+    if (!sf_format_check(&info))
+        return name + " cannot hold " + bits + "-bit samples at " + std::to_string(rate) + " Hz";
+    format->format = major | subtype;
+    format->name = (bits == "32f" ? std::string("32-bit float ") : bits + "-bit ") + name;
+    return "";
+}
+
+std::string write_sound(int fd, const SoundFormat &format, int rate, const Mix &mix, double scale,
+                        std::int64_t *clipped) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 1;
+    info.format = format.format;
+    SNDFILE *sound = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    if (sound == nullptr)
+        return sf_strerror(nullptr);
+    sf_command(sound, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    std::vector<float> samples(SYNTH_BLOCK);
+    std::string error;
+    std::rewind(mix.samples);
+    for (std::int64_t done = 0; done < mix.frames && error.empty();) {
+        const auto count = static_cast<std::size_t>(std::min(SYNTH_BLOCK, mix.frames - done));
+        if (std::fread(samples.data(), sizeof(float), count, mix.samples) != count) {
+            error = "cannot read back the rendered samples";
+            break;
+        }
+        for (std::size_t i = 0; i < count; i++) {
+            const double y = samples[i] * scale;
+            if (std::fabs(y) > 1.0)
+                ++*clipped;
+            samples[i] = static_cast<float>(std::clamp(y, -1.0, 1.0));
+        }
+        if (sf_writef_float(sound, samples.data(), static_cast<sf_count_t>(count)) !=
+            static_cast<sf_count_t>(count))
+            error = sf_strerror(sound);
+        done += static_cast<std::int64_t>(count);
+    }
+    if (sf_close(sound) != 0 && error.empty())
+        error = "the sound file could not be completed";
+    return error;
+}

@@ -1,0 +1,38 @@
+// The mix of a synth, rendered block by block on several threads into a
+// temporary file of float samples, with its peak, so that memory stays
+// small whatever the length; then written out as a sound file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "synth.h"
+
+struct Mix {
+    std::FILE *samples = nullptr; // float samples, host order; closed by close_mix
+    std::int64_t frames = 0;
+    double peak = 0; // the largest magnitude
+};
+
+// Renders the synth with gain (a factor) applied. Returns false when the
+// temporary file cannot be written.
+bool render_mix(const Synth &synth, double gain, unsigned threads, Mix *mix);
+
+void close_mix(Mix *mix);
+
+struct SoundFormat {
+    int format = 0;   // libsndfile's major format and subtype
+    std::string name; // e.g. "24-bit WAV"
+};
+
+// The format for the extension of path (.wav, .flac, .aiff) and the sample
+// format (16, 24, 32f). Returns "" or why it cannot be.
+std::string sound_format(const std::string &path, const std::string &bits, int rate,
+                         SoundFormat *format);
+
+// Writes the mix, times scale, to the open file descriptor fd in the
+// format; with clip, samples beyond full scale are clipped and counted in
+// *clipped. Returns "" or the reason it failed.
+std::string write_sound(int fd, const SoundFormat &format, int rate, const Mix &mix, double scale,
+                        std::int64_t *clipped);

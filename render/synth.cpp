@@ -1,0 +1,316 @@
+// The oscillator bank.
+//
+// Between two breakpoints (of either track) a partial's amplitude a and
+// angular step w = 2 pi f / rate change by a constant each sample, so its
+// oscillator runs as two complex rotations: z = e^(i phi) turns by
+// e^(i w) each sample, and e^(i w) itself by e^(i dw). They start exact at
+// each block (from the phase known for it) and after each silence, and stay
+// within 1e-12 of the exact phase over a block in double precision.
+#include "synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using breakpoint_file::Point;
+using Track = std::vector<Point>;
+
+constexpr double kTwoPi = 2 * std::numbers::pi;
+
+// The first sample at or after time ms (for ms of at least 0).
+std::int64_t sample_at_or_after(std::int64_t ms, int rate) {
+    const std::int64_t scaled = ms * rate; // sample n is at ms n * 1000 / rate
+    return scaled >= 0 ? (scaled + 999) / 1000 : -((-scaled) / 1000);
+}
+
+// The last sample at or before time ms.
+std::int64_t sample_at_or_before(std::int64_t ms, int rate) {
+    const std::int64_t scaled = ms * rate;
+    return scaled >= 0 ? scaled / 1000 : -((-scaled + 999) / 1000);
+}
+
+// A stretch of samples [n0, n1) over which amplitude and angular step are
+// linear: a0 + k da and w0 + k dw at sample n0 + k.
+struct Segment {
+    std::int64_t n0, n1;
+    double a0, da, w0, dw;
+};
+
+// The index of the last breakpoint at or before sample n, or -1.
+std::ptrdiff_t breakpoint_before(const Track &track, std::int64_t n, int rate) {
+    const auto after = std::upper_bound(track.begin(), track.end(), n, [rate](std::int64_t s, const Point &p) {
+        return s * 1000 < std::int64_t{p.time} * rate;
+    });
+    return (after - track.begin()) - 1;
+}
+
+// The value of a track at sample n, and its change per sample, with k the
+// index of its last breakpoint at or before n.
+void linear_at(const Track &track, std::ptrdiff_t k, std::int64_t n, int rate, double *value,
+               double *slope) {
+    if (k < 0 || k + 1 >= static_cast<std::ptrdiff_t>(track.size())) {
+        *value = track[static_cast<std::size_t>(std::max<std::ptrdiff_t>(k, 0))].value;
+        *slope = 0;
+        return;
+    }
+    const Point &a = track[static_cast<std::size_t>(k)], &b = track[static_cast<std::size_t>(k + 1)];
+    const double perMs = (static_cast<double>(b.value) - a.value) / (b.time - a.time);
+    *value = a.value + perMs * (n * 1000.0 / rate - a.time);
+    *slope = perMs * 1000.0 / rate;
+}
+
+// Calls visit for each segment of the partial from sample from to sample to.
+template <typename Visit>
+void for_each_segment(const SynthPartial &partial, int rate, std::int64_t from, std::int64_t to,
+                      Visit visit) {
+    const Track &amp = *partial.amplitude, &freq = *partial.frequency;
+    std::ptrdiff_t ka = breakpoint_before(amp, from, rate), kf = breakpoint_before(freq, from, rate);
+    const auto next_boundary = [rate](const Track &track, std::ptrdiff_t k) {
+        return k + 1 < static_cast<std::ptrdiff_t>(track.size())
+                   ? sample_at_or_after(track[static_cast<std::size_t>(k + 1)].time, rate)
+                   : INT64_MAX;
+    };
+    for (std::int64_t n = from; n < to;) {
+        while (next_boundary(amp, ka) <= n)
+            ka++;
+        while (next_boundary(freq, kf) <= n)
+            kf++;
+        const std::int64_t n1 = std::min({to, next_boundary(amp, ka), next_boundary(freq, kf)});
+        Segment segment{n, n1, 0, 0, 0, 0};
+        linear_at(amp, ka, n, rate, &segment.a0, &segment.da);
+        linear_at(freq, kf, n, rate, &segment.w0, &segment.dw);
+        segment.a0 /= 32767.0;
+        segment.da /= 32767.0;
+        segment.w0 *= kTwoPi / rate;
+        segment.dw *= kTwoPi / rate;
+        visit(segment);
+        n = n1;
+    }
+}
+
+// The phase a segment adds: the sum of its angular steps.
+double phase_of(const Segment &s) {
+    const auto n = static_cast<double>(s.n1 - s.n0);
+    return n * s.w0 + s.dw * n * (n - 1) / 2;
+}
+
+bool above_nyquist(double w) {
+    return std::fabs(w) >= std::numbers::pi;
+}
+
+std::int64_t block_start(std::int64_t block) {
+    return block * SYNTH_BLOCK;
+}
+
+// The complex e^(i x), for a small x by its series (exact to double
+// precision below 0.1), else by sin and cos.
+void turn(double x, double *re, double *im) {
+    if (std::fabs(x) < 0.1) {
+        const double x2 = x * x;
+        *re = 1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30 * (1 - x2 / 56)));
+        *im = x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42 * (1 - x2 / 72))));
+        return;
+    }
+    *re = std::cos(x);
+    *im = std::sin(x);
+}
+
+// The oscillators of up to kLanes partials over a block, run in lockstep
+// so that their recursions overlap instead of waiting on each other. Each
+// lane follows its own segments; the lockstep runs between the boundaries
+// of all of them, and at a lane's own boundary only its slopes change (its
+// amplitude and frequency are continuous), unless its frequency jumps.
+constexpr int kLanes = 4;
+
+struct Lanes {
+    // The sounding state of each lane at the next sample; a silent lane has
+    // a = da = 0 and does not care for the rest.
+    double a[kLanes], da[kLanes];
+    double zr[kLanes], zi[kLanes]; // e^(i phase)
+    double wr[kLanes], wi[kLanes]; // e^(i w)
+    double dr[kLanes], di[kLanes]; // e^(i dw)
+
+    // Adds count samples of every lane to out: two lanes to a vector of the
+    // compiler's, the state in locals that out cannot alias, so that it
+    // stays in registers.
+    void run(std::int64_t count, double *out) {
+        using Pair = double __attribute__((vector_size(16)));
+        constexpr int kPairs = kLanes / 2;
+        Pair a_[kPairs], da_[kPairs], zr_[kPairs], zi_[kPairs], wr_[kPairs], wi_[kPairs],
+            dr_[kPairs], di_[kPairs];
+        for (int p = 0; p < kPairs; p++) {
+            a_[p] = Pair{a[2 * p], a[2 * p + 1]}, da_[p] = Pair{da[2 * p], da[2 * p + 1]};
+            zr_[p] = Pair{zr[2 * p], zr[2 * p + 1]}, zi_[p] = Pair{zi[2 * p], zi[2 * p + 1]};
+            wr_[p] = Pair{wr[2 * p], wr[2 * p + 1]}, wi_[p] = Pair{wi[2 * p], wi[2 * p + 1]};
+            dr_[p] = Pair{dr[2 * p], dr[2 * p + 1]}, di_[p] = Pair{di[2 * p], di[2 * p + 1]};
+        }
+        for (std::int64_t k = 0; k < count; k++) {
+            Pair sum = a_[0] * zi_[0];
+            for (int p = 1; p < kPairs; p++)
+                sum += a_[p] * zi_[p];
+            for (int p = 0; p < kPairs; p++) {
+                const Pair r = zr_[p] * wr_[p] - zi_[p] * wi_[p];
+                zi_[p] = zr_[p] * wi_[p] + zi_[p] * wr_[p];
+                zr_[p] = r;
+                const Pair w2 = wr_[p] * dr_[p] - wi_[p] * di_[p];
+                wi_[p] = wr_[p] * di_[p] + wi_[p] * dr_[p];
+                wr_[p] = w2;
+                a_[p] += da_[p];
+            }
+            out[k] += sum[0] + sum[1];
+        }
+        for (int p = 0; p < kPairs; p++) {
+            for (int h = 0; h < 2; h++) {
+                const int l = 2 * p + h;
+                a[l] = a_[p][h], zr[l] = zr_[p][h], zi[l] = zi_[p][h];
+                wr[l] = wr_[p][h], wi[l] = wi_[p][h];
+            }
+        }
+    }
+};
+
+// What a lane knows of its partial in the block.
+struct LaneTrack {
+    std::vector<Segment> segments;
+    std::size_t next = 0;  // the segment that starts next
+    double phase = 0;      // exact, at the start of segment next
+    bool rotating = false; // z and w hold the state of the sample the lockstep stands at
+    double wAngle = 0;     // the w that wr, wi stand for
+};
+
+// The sample of a segment that crosses half the rate, each on its own.
+void run_sample_by_sample(const Segment &s, double phase, double *out) {
+    for (std::int64_t k = 0; k < s.n1 - s.n0; k++) {
+        const double w = s.w0 + s.dw * static_cast<double>(k);
+        if (!above_nyquist(w))
+            out[k] += (s.a0 + s.da * static_cast<double>(k)) * std::sin(phase);
+        phase += w;
+    }
+}
+
+// Starts segment s in lane l: its amplitude and slopes, and its oscillator
+// from the exact phase where it was not turning.
+void start_segment(Lanes &lanes, int l, LaneTrack &track, const Segment &s, double *blockOut,
+                   std::int64_t blockStart) {
+    const double last = s.w0 + s.dw * static_cast<double>(s.n1 - s.n0 - 1);
+    const bool quiet = s.a0 == 0 && s.da == 0;
+    if (quiet || above_nyquist(s.w0) || above_nyquist(last)) {
+        if (!quiet && above_nyquist(s.w0) != above_nyquist(last))
+            run_sample_by_sample(s, track.phase, blockOut + (s.n0 - blockStart));
+        lanes.a[l] = lanes.da[l] = 0;
+        track.rotating = false;
+        return;
+    }
+    if (!track.rotating)
+        turn(track.phase, &lanes.zr[l], &lanes.zi[l]);
+    if (!track.rotating || std::fabs(track.wAngle - s.w0) > 1e-12)
+        turn(s.w0, &lanes.wr[l], &lanes.wi[l]); // a frequency that jumps, at a shared time
+    turn(s.dw, &lanes.dr[l], &lanes.di[l]);
+    lanes.a[l] = s.a0;
+    lanes.da[l] = s.da;
+    track.rotating = true;
+    track.wAngle = s.w0 + s.dw * static_cast<double>(s.n1 - s.n0);
+}
+
+// Renders a group of partials (at most kLanes) of a block into out.
+void render_group(const Synth &synth, const std::vector<const SynthPartial *> &group,
+                  std::int64_t block, std::int64_t start, std::int64_t end, double *out) {
+    Lanes lanes{};
+    LaneTrack tracks[kLanes];
+    std::vector<std::int64_t> boundaries = {start, end};
+    for (std::size_t l = 0; l < group.size(); l++) {
+        const SynthPartial &partial = *group[l];
+        tracks[l].phase = partial.phase[static_cast<std::size_t>(block - partial.first / SYNTH_BLOCK)];
+        for_each_segment(partial, synth.rate, std::max(partial.first, start),
+                         std::min(partial.last + 1, end), [&](const Segment &s) {
+                             tracks[l].segments.push_back(s);
+                             boundaries.push_back(s.n0);
+                             boundaries.push_back(s.n1);
+                         });
+    }
+    std::sort(boundaries.begin(), boundaries.end());
+    boundaries.erase(std::unique(boundaries.begin(), boundaries.end()), boundaries.end());
+    for (std::size_t b = 0; b + 1 < boundaries.size(); b++) {
+        const std::int64_t n = boundaries[b];
+        for (std::size_t l = 0; l < group.size(); l++) {
+            LaneTrack &track = tracks[l];
+            // A segment that ended here adds its phase; one that starts here begins.
+            if (track.next > 0 && track.segments[track.next - 1].n1 == n) {
+                track.phase += phase_of(track.segments[track.next - 1]);
+                if (track.next == track.segments.size() || track.segments[track.next].n0 != n) {
+                    lanes.a[l] = lanes.da[l] = 0; // the partial has stopped
+                    track.rotating = false;
+                }
+            }
+            if (track.next < track.segments.size() && track.segments[track.next].n0 == n)
+                start_segment(lanes, static_cast<int>(l), track, track.segments[track.next++], out,
+                              start);
+        }
+        lanes.run(boundaries[b + 1] - n, out + (n - start));
+    }
+}
+
+} // namespace
+
+std::int64_t render_frames(const breakpoint_file::Contents &contents, int rate, double tailMs) {
+    std::int64_t latest = 0;
+    for (const breakpoint_file::Partial &partial : contents.partials) {
+        for (const Track *track : {&partial.amplitude, &partial.frequency}) {
+            for (const Point &point : *track)
+                latest = std::max<std::int64_t>(latest, point.time);
+        }
+    }
+    return sample_at_or_after(latest, rate) +
+           static_cast<std::int64_t>(std::ceil(tailMs * rate / 1000));
+}
+
+void plan_synth(const breakpoint_file::Contents &contents, int rate, std::int64_t frames,
+                Synth *synth) {
+    synth->rate = rate;
+    synth->frames = frames;
+    for (const breakpoint_file::Partial &source : contents.partials) {
+        if (source.amplitude.empty() || source.frequency.empty())
+            continue;
+        SynthPartial partial;
+        partial.amplitude = &source.amplitude;
+        partial.frequency = &source.frequency;
+        partial.first = std::max<std::int64_t>(0, sample_at_or_after(source.amplitude.front().time, rate));
+        partial.last = std::min(frames - 1, sample_at_or_before(source.amplitude.back().time, rate));
+        if (partial.first > partial.last)
+            continue;
+        double phase = 0;
+        for (std::int64_t b = partial.first / SYNTH_BLOCK; b <= partial.last / SYNTH_BLOCK; b++) {
+            const std::int64_t from = std::max(partial.first, block_start(b));
+            const std::int64_t to = std::min(partial.last + 1, block_start(b + 1));
+            partial.phase.push_back(phase);
+            for_each_segment(partial, rate, from, to, [&](const Segment &s) {
+                phase += phase_of(s);
+                const double last = s.w0 + s.dw * static_cast<double>(s.n1 - s.n0 - 1);
+                partial.reachesNyquist =
+                    partial.reachesNyquist || above_nyquist(s.w0) || above_nyquist(last);
+            });
+        }
+        synth->nyquistPartials += partial.reachesNyquist;
+        synth->partials.push_back(std::move(partial));
+    }
+}
+
+void render_block(const Synth &synth, std::int64_t block, double *out) {
+    const std::int64_t start = block_start(block);
+    const std::int64_t end = std::min(synth.frames, block_start(block + 1));
+    std::fill(out, out + (end - start), 0.0);
+    std::vector<const SynthPartial *> group;
+    for (const SynthPartial &partial : synth.partials) {
+        if (partial.last < start || partial.first >= end)
+            continue;
+        group.push_back(&partial);
+        if (group.size() == kLanes) {
+            render_group(synth, group, block, start, end, out);
+            group.clear();
+        }
+    }
+    if (!group.empty())
+        render_group(synth, group, block, start, end, out);
+}

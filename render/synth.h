@@ -1,0 +1,49 @@
+// The oscillator bank: one sine oscillator per partial of a breakpoint file.
+//
+// Sample n is at time n / rate. A partial's amplitude a(n) (value / 32767)
+// and frequency f(n) are linear in time between the breakpoints of its
+// amplitude track and of its frequency track, each on its own times, the
+// frequency held at its first or last value outside its track. The partial
+// sounds from the first to the last breakpoint of its amplitude track, both
+// included; its phase is 0 at its first sounding sample, then
+// phi(n + 1) = phi(n) + 2 pi f(n) / rate, and its sample is a(n) sin phi(n).
+// Where |f(n)| is at or above half the rate it is silent.
+//
+// The mix is rendered in blocks of SYNTH_BLOCK samples, each on its own:
+// the phase of every partial at the start of every block is known in
+// advance, so blocks can be rendered in any order, on any thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "breakpoint_reader.h"
+
+inline constexpr std::int64_t SYNTH_BLOCK = 4096;
+
+struct SynthPartial {
+    const std::vector<breakpoint_file::Point> *amplitude = nullptr;
+    const std::vector<breakpoint_file::Point> *frequency = nullptr;
+    std::int64_t first = 0, last = -1; // the samples it sounds, both included
+    std::vector<double> phase;          // at its start in each block from first's on
+    bool reachesNyquist = false;
+};
+
+struct Synth {
+    int rate = 44100;
+    std::int64_t frames = 0;
+    std::vector<SynthPartial> partials; // those that sound
+    int nyquistPartials = 0;            // partials silent somewhere at half the rate
+};
+
+// The number of samples of a render of contents at rate: the latest
+// breakpoint time, rounded up to a whole sample, plus tailMs.
+std::int64_t render_frames(const breakpoint_file::Contents &contents, int rate, double tailMs);
+
+// Plans the render of contents, which must outlive the synth.
+void plan_synth(const breakpoint_file::Contents &contents, int rate, std::int64_t frames,
+                Synth *synth);
+
+// Renders block b of the mix into out (SYNTH_BLOCK samples, fewer in the
+// last block; out is overwritten).
+void render_block(const Synth &synth, std::int64_t block, double *out);
