@@ -93,3 +93,15 @@ std::string largest_safe_scale(double amplitude) {
     }
     return text;
 }
+
+bool read_trackmill_options(const std::vector<std::string> &options, RunSettings *settings,
+                            const Console &console) {
+    std::vector<std::string> args = {"trackmill"};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int firstPath = 0;
+    return read_options(static_cast<int>(args.size()), argv.data(), settings, &firstPath, console);
+}

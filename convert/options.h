@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "breakpoint_format.h"
 #include "console.h"
@@ -13,6 +14,11 @@ struct RunSettings {
     float scaleFactor = 1.0f;
     bool scaleGiven = false;
 };
+
+// read_options on options alone (-sN, -pN), as they would stand before the
+// file names of trackmill, for the tools that take them on its behalf.
+bool read_trackmill_options(const std::vector<std::string> &options, RunSettings *settings,
+                            const Console &console);
 
 // The largest -s factor, as read_options reads it and the writer applies
 // it, that keeps an amplitude within the 16-bit range, as the text to give.

@@ -2,14 +2,11 @@
 // summary, breakpoint file) on the fuzzer's bytes as the input file, in
 // process. Every path of a run returns to its caller with every stream
 // closed and every block released, so a leak or a stray exit shows here.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
+#include "fuzz_files.h"
 #include "run.h"
 
 namespace {
@@ -20,28 +17,15 @@ Console sink;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "trackmill-fuzz-XXXXXX").string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        std::abort();
-    close(fd);
-    inputPath = pattern;
+    inputPath = make_fuzz_file("trackmill-fuzz");
     std::atexit([] { std::remove(inputPath.c_str()); });
-    std::FILE *null = std::fopen("/dev/null", "w");
-    if (null == nullptr)
-        std::abort();
+    std::FILE *null = null_stream();
     sink = Console{null, null};
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    std::FILE *file = std::fopen(inputPath.c_str(), "wb");
-    if (file == nullptr)
-        std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size)
-        std::abort();
-    std::fclose(file);
+    write_fuzz_file(inputPath, data, size);
     char program[] = "trackmill", output[] = "/dev/null";
     char *argv[] = {program, inputPath.data(), output, nullptr};
     const int status = run_trackmill(3, argv, sink);

@@ -1,18 +1,16 @@
 // libFuzzer target: trackmill-inspect's reports on the fuzzer's bytes as a
 // file: the census with its verdict, the CSV and the drawing of an SDIF
 // file, or the check, report and drawing of a breakpoint file.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "breakpoint_reader.h"
 #include "breakpoint_report.h"
 #include "census.h"
+#include "fuzz_files.h"
 #include "sdif.h"
 #include "sdif_tracks.h"
 #include "svg_plot.h"
@@ -25,24 +23,15 @@ std::FILE *sink = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "trackmill-fuzz-inspect-XXXXXX").string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        std::abort();
-    close(fd);
-    inputPath = pattern;
+    inputPath = make_fuzz_file("trackmill-fuzz-inspect");
     std::atexit([] { std::remove(inputPath.c_str()); });
-    if ((sink = std::fopen("/dev/null", "w")) == nullptr)
-        std::abort();
+    sink = null_stream();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    std::FILE *file = std::fopen(inputPath.c_str(), "wb");
-    if (file == nullptr || (size > 0 && std::fwrite(data, 1, size, file) != size))
-        std::abort();
-    std::fclose(file);
+    write_fuzz_file(inputPath, data, size);
+    std::FILE *file = nullptr;
     if (SDIF_OpenStream(inputPath.c_str(), &file) != SDIF_Ok)
         std::abort();
     if (size >= 4 && std::memcmp(data, "SDIF", 4) == 0) {

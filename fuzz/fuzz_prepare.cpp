@@ -1,14 +1,13 @@
 // libFuzzer target: a whole run of trackmill-prepare on the fuzzer's bytes
 // as the input file, with the fades, the window, the selection and a small
 // limit of slots in play.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "fuzz_files.h"
 #include "run_prepare.h"
 
 namespace {
@@ -19,30 +18,19 @@ Console sink;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "trackmill-fuzz-prepare-XXXXXX").string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        std::abort();
-    close(fd);
-    inputPath = pattern;
-    outputPath = pattern + ".out";
+    inputPath = make_fuzz_file("trackmill-fuzz-prepare");
+    outputPath = inputPath + ".out";
     std::atexit([] {
         std::remove(inputPath.c_str());
         std::remove(outputPath.c_str());
     });
-    std::FILE *null = std::fopen("/dev/null", "w");
-    if (null == nullptr)
-        std::abort();
+    std::FILE *null = null_stream();
     sink = Console{null, null};
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    std::FILE *file = std::fopen(inputPath.c_str(), "wb");
-    if (file == nullptr || (size > 0 && std::fwrite(data, 1, size, file) != size))
-        std::abort();
-    std::fclose(file);
+    write_fuzz_file(inputPath, data, size);
     Options options;
     options.input = inputPath.c_str();
     options.output = outputPath.c_str();

@@ -13,6 +13,7 @@
 #include "breakpoint_report.h"
 #include "census.h"
 #include "inspect_messages.h"
+#include "program_files.h"
 #include "same_file.h"
 #include "sdif.h"
 #include "sdif_tracks.h"
@@ -83,14 +84,6 @@ bool read_options(int argc, char **argv, Options *options) {
         return false;
     }
     return true;
-}
-
-bool read_all(std::FILE *file, std::string *bytes) {
-    char chunk[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes->append(chunk, got);
-    return !std::ferror(file);
 }
 
 // Draws plot into the SVG file of the options. Returns the exit status.
@@ -164,14 +157,8 @@ int main(int argc, char **argv) {
     Options options;
     if (!read_options(argc, argv, &options))
         return checked_stdout(1, kConsole, MSG_STDOUT_FAILED);
-    if (options.help) {
-        say(kConsole, MSG_USAGE);
+    if (print_help_or_version(options.help, options.version, MSG_USAGE, MSG_VERSION, kConsole))
         return checked_stdout(0, kConsole, MSG_STDOUT_FAILED);
-    }
-    if (options.version) {
-        say(kConsole, MSG_VERSION, TRACKMILL_VERSION);
-        return checked_stdout(0, kConsole, MSG_STDOUT_FAILED);
-    }
     std::FILE *file = nullptr;
     if (SDIF_OpenStream(options.path, &file) != SDIF_Ok) {
         say(kConsole, MSG_CANNOT_OPEN, options.path, std::strerror(errno));

@@ -46,15 +46,8 @@ void note_written(const PartialTable &table, std::int32_t outputCount, Verdict *
 Verdict predict_trackmill(const char *path, const std::vector<std::string> &options) {
     Verdict verdict;
     const Console console{nullptr, nullptr, &verdict.log};
-    std::vector<std::string> args = {"trackmill"};
-    args.insert(args.end(), options.begin(), options.end());
-    std::vector<char *> argv;
-    for (std::string &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
     RunSettings settings;
-    int firstPath = 0;
-    if (!read_options(static_cast<int>(args.size()), argv.data(), &settings, &firstPath, console))
+    if (!read_trackmill_options(options, &settings, console))
         verdict.status = 1;
     else
         verdict.status = dry_run(path, settings, console, &verdict.conversion);

@@ -9,20 +9,13 @@
 
 #include "breakpoint_format.h"
 #include "prepare_messages.h"
+#include "program_files.h"
 
 using namespace prepare;
 
 namespace {
 
 const Console kConsole{stdout, stderr};
-
-// A number that is the whole argument, finite.
-bool parse_number(const char *text, double *value) {
-    char *end = nullptr;
-    errno = 0;
-    *value = std::strtod(text, &end);
-    return end != text && *end == '\0' && errno == 0 && std::isfinite(*value);
-}
 
 bool bad_value(const char *option, const char *value, const char *why) {
     say(kConsole, MSG_BAD_VALUE, option, value, why);

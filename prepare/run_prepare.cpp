@@ -12,7 +12,7 @@
 #include "atomic_output.h"
 #include "prepare_messages.h"
 #include "report.h"
-#include "same_file.h"
+#include "program_files.h"
 #include "sdif.h"
 #include "shaping.h"
 #include "written.h"
@@ -55,16 +55,9 @@ int write_output(const Options &o, const std::vector<Partial> &partials, int slo
 } // namespace
 
 int run_prepare(const Options &o, const Console &console) {
-    std::FILE *input = nullptr;
-    if (SDIF_OpenStream(o.input, &input) != SDIF_Ok) {
-        say(console, MSG_CANNOT_OPEN, o.input, std::strerror(errno));
+    std::FILE *input = open_input_not_output(o.input, o.output, MSG_CANNOT_OPEN, MSG_SAME_FILE, console);
+    if (input == nullptr)
         return 1;
-    }
-    if (same_file(input, o.output)) {
-        SDIF_CloseInput(input);
-        say(console, MSG_SAME_FILE, o.output);
-        return 1;
-    }
     Analysis analysis;
     const std::string refused = read_analysis(input, o.streamGiven, o.stream, o.salvage, &analysis);
     SDIF_CloseInput(input);

@@ -4,6 +4,7 @@
 // result before taking it anywhere.
 #include <cstdio>
 
+#include "program_files.h"
 #include "render_messages.h"
 #include "render_options.h"
 #include "run_render.h"
@@ -20,13 +21,7 @@ int main(int argc, char **argv) {
     Options options;
     if (!read_options(argc, argv, &options))
         return checked_stdout(1, kConsole, MSG_STDOUT_FAILED);
-    if (options.help) {
-        say(kConsole, MSG_USAGE);
+    if (print_help_or_version(options.help, options.version, MSG_USAGE, MSG_VERSION, kConsole))
         return checked_stdout(0, kConsole, MSG_STDOUT_FAILED);
-    }
-    if (options.version) {
-        say(kConsole, MSG_VERSION, TRACKMILL_VERSION);
-        return checked_stdout(0, kConsole, MSG_STDOUT_FAILED);
-    }
     return checked_stdout(run_render(options, kConsole), kConsole, MSG_STDOUT_FAILED);
 }

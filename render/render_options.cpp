@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "program_files.h"
 #include "render_messages.h"
 
 using namespace render;
@@ -12,13 +13,6 @@ using namespace render;
 namespace {
 
 const Console kConsole{stdout, stderr};
-
-bool parse_number(const char *text, double *value) {
-    char *end = nullptr;
-    errno = 0;
-    *value = std::strtod(text, &end);
-    return end != text && *end == '\0' && errno == 0 && std::isfinite(*value);
-}
 
 bool bad_value(const char *option, const char *value, const char *why) {
     say(kConsole, MSG_BAD_VALUE, option, value, why);

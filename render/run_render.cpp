@@ -18,7 +18,7 @@
 #include "messages.h"
 #include "mix.h"
 #include "render_messages.h"
-#include "same_file.h"
+#include "program_files.h"
 #include "sdif.h"
 #include "synth.h"
 
@@ -38,29 +38,13 @@ bool trackmill_diagnostic(const MessageText &message) {
     return true;
 }
 
-bool read_all(std::FILE *file, std::string *bytes) {
-    char chunk[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes->append(chunk, got);
-    return !std::ferror(file);
-}
-
 // Converts the SDIF input in memory as trackmill would. Returns its status.
 int convert_sdif(const Options &o, std::FILE *input, const Console &console,
                  std::vector<unsigned char> *bytes) {
     Console trackmillConsole = console;
     trackmillConsole.shown = trackmill_diagnostic;
-    std::vector<std::string> args = {"trackmill"};
-    args.insert(args.end(), o.trackmillOptions.begin(), o.trackmillOptions.end());
-    std::vector<char *> argv;
-    for (std::string &arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
     RunSettings settings;
-    int firstPath = 0;
-    if (!read_options(static_cast<int>(args.size()), argv.data(), &settings, &firstPath,
-                      trackmillConsole))
+    if (!read_trackmill_options(o.trackmillOptions, &settings, trackmillConsole))
         return 1;
     const SdifResult header = SDIF_ReadGlobalHeader(input);
     if (header != SDIF_Ok) {
@@ -169,16 +153,9 @@ int run_render(const Options &o, const Console &console) {
         say(console, MSG_BAD_OUTPUT, o.output, unfit.c_str());
         return 1;
     }
-    std::FILE *input = nullptr;
-    if (SDIF_OpenStream(o.input, &input) != SDIF_Ok) {
-        say(console, MSG_CANNOT_OPEN, o.input, std::strerror(errno));
+    std::FILE *input = open_input_not_output(o.input, o.output, MSG_CANNOT_OPEN, MSG_SAME_FILE, console);
+    if (input == nullptr)
         return 1;
-    }
-    if (same_file(input, o.output)) {
-        SDIF_CloseInput(input);
-        say(console, MSG_SAME_FILE, o.output);
-        return 1;
-    }
     std::string kvb;
     const int loaded = load_breakpoints(o, input, console, &kvb);
     SDIF_CloseInput(input);

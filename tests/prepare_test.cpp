@@ -317,10 +317,7 @@ TEST_P(Errors, LeaveTheOutputUntouched) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, c.err);
     EXPECT_EQ(program::read_file(folder + "/out.sdif"), "keep");
-    int files = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(folder))
-        files++;
-    EXPECT_EQ(files, 2);
+    EXPECT_EQ(program::entries_in(folder), 2);
     program::remove_folder(folder);
 }
 

@@ -34,6 +34,13 @@ std::string read_file(const std::string &path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+int entries_in(const std::string &folder) {
+    int n = 0;
+    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(folder))
+        n++;
+    return n;
+}
+
 bool file_exists(const std::string &path) {
     std::error_code error;
     return std::filesystem::exists(path, error);

@@ -37,6 +37,8 @@ Outcome run_prepare(const std::string &folder, const std::vector<std::string> &a
 Outcome run_render(const std::string &folder, const std::vector<std::string> &args);
 
 std::string read_file(const std::string &path);
+// The number of files and folders in folder (the runs' captures aside).
+int entries_in(const std::string &folder);
 bool file_exists(const std::string &path);
 
 } // namespace program

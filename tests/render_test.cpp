@@ -319,10 +319,7 @@ TEST_P(Errors, LeaveTheOutputUntouched) {
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err, c.err);
     EXPECT_EQ(program::read_file(folder + "/" + c.output), "keep");
-    int files = 0;
-    for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(folder))
-        files++;
-    EXPECT_EQ(files, c.inputName == c.output ? 1 : 2);
+    EXPECT_EQ(program::entries_in(folder), c.inputName == c.output ? 1 : 2);
     program::remove_folder(folder);
 }
 
