@@ -46,7 +46,7 @@ bool fail_reading_tracks(const Console &console) {
 // Checks one row (index, frequency, amplitude; the phase is not used) and
 // appends it to its track. Returns false after the message of a fatal error.
 bool store_row(const float *fields, PartialTable *table, const CollectResult &result,
-               const Console &console) {
+               FrameTime time, const Console &console) {
     const float index = fields[0];
     if (!(index >= 1.0f)) {
         say(console, MSG_ILLEGAL_INDEX, static_cast<double>(index), result.framesAccepted);
@@ -57,7 +57,7 @@ bool store_row(const float *fields, PartialTable *table, const CollectResult &re
         say(console, MSG_HIGH_INDEX, k, result.framesAccepted);
         return true;
     }
-    if (!append_breakpoint(table, k, fields[2], fields[1], result.lastFrameTime)) {
+    if (!append_breakpoint(table, k, fields[2], fields[1], time)) {
         say(console, MSG_NO_MEMORY);
         return false;
     }
@@ -67,14 +67,14 @@ bool store_row(const float *fields, PartialTable *table, const CollectResult &re
 // Reads rowCount rows of columnCount floats, one at a time: the first four
 // fields with read_track_row, the rest skipped.
 bool read_rows_singly(std::FILE *input, const SDIF_MatrixHeader &matrix, PartialTable *table,
-                      const CollectResult &result, const Console &console) {
+                      const CollectResult &result, FrameTime time, const Console &console) {
     const long extraBytes = static_cast<long>((matrix.columnCount - kRowFields) * 4);
     for (std::int32_t row = 0; row < matrix.rowCount; row++) {
         float fields[kRowFields];
         if (read_track_row(input, &fields[0], &fields[1], &fields[2], &fields[3]) != 0 ||
             (extraBytes > 0 && SDIF_SkipBytes(input, extraBytes) != SDIF_Ok))
             return fail_reading_tracks(console);
-        if (!store_row(fields, table, result, console))
+        if (!store_row(fields, table, result, time, console))
             return false;
     }
     return true;
@@ -83,7 +83,7 @@ bool read_rows_singly(std::FILE *input, const SDIF_MatrixHeader &matrix, Partial
 // Reads the same rows as read_rows_singly, and with the same outcome when
 // the file ends inside them, many rows per read.
 bool read_rows_batched(std::FILE *input, const SDIF_MatrixHeader &matrix, PartialTable *table,
-                       const CollectResult &result, const Console &console) {
+                       const CollectResult &result, FrameTime time, const Console &console) {
     unsigned char bytes[4 * kBatchFloats];
     const std::int64_t columns = matrix.columnCount;
     const std::int64_t batchRows = kBatchFloats / columns;
@@ -101,7 +101,7 @@ bool read_rows_batched(std::FILE *input, const SDIF_MatrixHeader &matrix, Partia
             const unsigned char *at = bytes + 4 * row * columns;
             const float fields[3] = {bytes_to_f32_be(at), bytes_to_f32_be(at + 4),
                                      bytes_to_f32_be(at + 8)};
-            if (!store_row(fields, table, result, console))
+            if (!store_row(fields, table, result, time, console))
                 return false;
         }
         if (!complete && !(usable == rows && rows == left))
@@ -114,7 +114,7 @@ bool read_rows_batched(std::FILE *input, const SDIF_MatrixHeader &matrix, Partia
 // Reads the rows of one matrix of an accepted frame into the table. Returns
 // false after the message of a fatal error.
 bool read_matrix(std::FILE *input, PartialTable *table, const CollectResult &result,
-                 const Console &console) {
+                 FrameTime time, const Console &console) {
     SDIF_MatrixHeader matrix;
     if (SDIF_ReadMatrixHeader(&matrix, input) != SDIF_Ok) {
         say(console, MSG_MATRIX_HEADER);
@@ -131,8 +131,8 @@ bool read_matrix(std::FILE *input, PartialTable *table, const CollectResult &res
         return false;
     }
     const bool read = matrix.columnCount <= kBatchColumns
-                          ? read_rows_batched(input, matrix, table, result, console)
-                          : read_rows_singly(input, matrix, table, result, console);
+                          ? read_rows_batched(input, matrix, table, result, time, console)
+                          : read_rows_singly(input, matrix, table, result, time, console);
     if (!read)
         return false;
     // The rows are there, so their size is that of a real file.
@@ -156,12 +156,13 @@ int read_track_row(std::FILE *stream, float *index, float *freq, float *amp, flo
     return 0;
 }
 
-bool collect_tracks(std::FILE *input, PartialTable *table, CollectResult *result,
-                    const Console &console) {
+bool collect_tracks(std::FILE *input, const RunSettings &settings, PartialTable *table,
+                    CollectResult *result, const Console &console) {
     if (!new_partial_table(table)) {
         say(console, MSG_NO_MEMORY);
         return false;
     }
+    table->ampFactor = amplitude_factor(settings.scaleFactor, settings.scaleGiven);
     SDIF_FrameHeader frame;
     while (SDIF_ReadFrameHeader(&frame, input) == SDIF_Ok) {
         if (!SDIF_Char4Equal(frame.frameType, "1TRC")) {
@@ -181,8 +182,10 @@ bool collect_tracks(std::FILE *input, PartialTable *table, CollectResult *result
             break;
         }
         result->framesAccepted++;
+        FrameTime time;
+        time.milliseconds = frame_milliseconds(result->lastFrameTime, &time.clipped);
         for (std::int32_t m = 0; m < frame.matrixCount; m++) {
-            if (!read_matrix(input, table, *result, console))
+            if (!read_matrix(input, table, *result, time, console))
                 return false;
         }
     }

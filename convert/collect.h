@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "console.h"
+#include "options.h"
 #include "partial_table.h"
 
 struct CollectResult {
@@ -18,9 +19,10 @@ struct CollectResult {
 // -1 when the row cannot be read; the outputs are then left untouched.
 int read_track_row(std::FILE *stream, float *index, float *freq, float *amp, float *phase);
 
-// Allocates the table and fills it from the frames of input. Returns true with
+// Allocates the table and fills it from the frames of input, each value
+// converted for the file with the amplitude factor of settings. Returns true with
 // the result, after printing the notice when fewer than two frames were
 // accepted; false after printing the message of a fatal error. The table may
 // hold records either way; the caller releases it.
-bool collect_tracks(std::FILE *input, PartialTable *table, CollectResult *result,
-                    const Console &console);
+bool collect_tracks(std::FILE *input, const RunSettings &settings, PartialTable *table,
+                    CollectResult *result, const Console &console);

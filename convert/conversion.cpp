@@ -21,7 +21,7 @@ std::FILE *open_input(const char *inputPath, const Console &console) {
 
 int convert_input(std::FILE *input, const RunSettings &settings, BreakpointWriter *writer,
                   const Console &console, Conversion *conversion) {
-    if (!collect_tracks(input, &conversion->table, &conversion->collected, console))
+    if (!collect_tracks(input, settings, &conversion->table, &conversion->collected, console))
         return 1;
     if (conversion->collected.framesAccepted < 2)
         return 0;

@@ -35,7 +35,7 @@ PartialRecord *new_partial_record() {
     return static_cast<PartialRecord *>(std::calloc(1, sizeof(PartialRecord)));
 }
 
-bool append_in_new_block(PartialTable *table, int k, float amp, float freq, float time) {
+bool append_in_new_block(PartialTable *table, int k, float amp, float freq, FrameTime time) {
     BreakpointBlock *block = new_breakpoint_block();
     if (block == nullptr)
         return false;
@@ -50,7 +50,7 @@ bool append_in_new_block(PartialTable *table, int k, float amp, float freq, floa
         std::free(block);
         return false;
     }
-    block->points[0] = {amp, freq, time};
+    store_breakpoint(&block->points[0], record, table->ampFactor, amp, freq, time);
     block->used = 1;
     record->head = block;
     record->maxAmp = amp;

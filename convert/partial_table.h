@@ -14,11 +14,13 @@ inline constexpr int TABLE_SLOTS = MAX_PARTIALS + 1;
 // of this many, chained in file order, instead of one heap block each.
 inline constexpr int BLOCK_POINTS = 256;
 
-// One point of one partial's track.
+// One point of one partial's track, as the breakpoint file holds it: each
+// value already converted by breakpoint_value, so that a breakpoint takes 6
+// bytes and writing it is a copy.
 struct Breakpoint {
-    float amp;
-    float freq;
-    float time; // the frame's time in seconds, in single precision
+    std::int16_t time; // the frame's time in milliseconds
+    std::int16_t amp;  // the amplitude times the run's amplitude factor
+    std::int16_t freq; // Hz
 };
 
 struct BreakpointBlock {
@@ -27,11 +29,13 @@ struct BreakpointBlock {
     Breakpoint points[BLOCK_POINTS];
 };
 
+// The statistics are of the values as read, for the summary.
 struct PartialRecord {
     std::int32_t count; // breakpoints in the list
     float maxAmp;
     float maxFreq;
     float minFreq;
+    std::int32_t clipped;  // values of its file tracks saturated to 16 bits
     BreakpointBlock *head; // first block of the list
 };
 
@@ -40,7 +44,23 @@ struct PartialRecord {
 struct PartialTable {
     PartialRecord **partials = nullptr;
     BreakpointBlock **tails = nullptr;
+    double ampFactor = FULL_SCALE; // of the run, by amplitude_factor
 };
+
+// The factor by which amplitudes are written: 32767, or 32767 times the -s
+// factor rounded to single precision.
+inline double amplitude_factor(float scaleFactor, bool scaleGiven) {
+    if (!scaleGiven)
+        return FULL_SCALE;
+    return static_cast<float>(double{scaleFactor} * FULL_SCALE);
+}
+
+// A frame's time as its breakpoints hold it: its time in single precision,
+// in milliseconds; *clipped is 1 when it had to be saturated.
+inline std::int16_t frame_milliseconds(float time, std::int32_t *clipped) {
+    *clipped = 0;
+    return breakpoint_value(double{time} * 1000.0, clipped);
+}
 
 // Allocates both tables with every entry null. Returns true, or false when
 // memory is exhausted; then nothing stays allocated.
@@ -50,15 +70,33 @@ bool new_partial_table(PartialTable *table);
 // exhausted.
 PartialRecord *new_partial_record();
 
+// A frame's time for append_breakpoint: its milliseconds and whether they
+// were clipped (0 or 1).
+struct FrameTime {
+    std::int16_t milliseconds;
+    std::int32_t clipped;
+};
+
+// Stores a breakpoint in its block, converted, counting what was clipped:
+// the time twice, since both tracks of the partial hold it.
+inline void store_breakpoint(Breakpoint *point, PartialRecord *record, double ampFactor,
+                             float amp, float freq, FrameTime time) {
+    std::int32_t clipped = record->clipped + 2 * time.clipped;
+    *point = {time.milliseconds, breakpoint_value(amp * ampFactor, &clipped),
+              breakpoint_value(double{freq}, &clipped)};
+    record->clipped = clipped;
+}
+
 // Appends a breakpoint to track k when its last block has room for it, and
 // updates its statistics. Returns false when the track is not present or its
 // last block is full.
-inline bool append_to_last_block(PartialTable *table, int k, float amp, float freq, float time) {
+inline bool append_to_last_block(PartialTable *table, int k, float amp, float freq,
+                                 FrameTime time) {
     BreakpointBlock *tail = table->tails[k];
     if (tail == nullptr || tail->used == BLOCK_POINTS)
         return false;
-    tail->points[tail->used++] = {amp, freq, time};
     PartialRecord *record = table->partials[k];
+    store_breakpoint(&tail->points[tail->used++], record, table->ampFactor, amp, freq, time);
     // Each statistic takes the new value unless the old one is greater
     // (minFreq: only when the old one is greater), so a NaN compares as not
     // greater.
@@ -74,11 +112,11 @@ inline bool append_to_last_block(PartialTable *table, int k, float amp, float fr
 
 // Appends a breakpoint to track k in a new block, creating the track when it
 // is not present. Returns false when memory is exhausted.
-bool append_in_new_block(PartialTable *table, int k, float amp, float freq, float time);
+bool append_in_new_block(PartialTable *table, int k, float amp, float freq, FrameTime time);
 
 // Appends a breakpoint to track k, creating the track when it is not present,
 // and updates its statistics. Returns false when memory is exhausted.
-inline bool append_breakpoint(PartialTable *table, int k, float amp, float freq, float time) {
+inline bool append_breakpoint(PartialTable *table, int k, float amp, float freq, FrameTime time) {
     return append_to_last_block(table, k, amp, freq, time) ||
            append_in_new_block(table, k, amp, freq, time);
 }

@@ -7,18 +7,12 @@ using namespace trackmill;
 
 namespace {
 
-double amplitude_factor(float scaleFactor, bool scaleGiven) {
-    if (!scaleGiven)
-        return FULL_SCALE;
-    return static_cast<float>(double{scaleFactor} * FULL_SCALE);
-}
-
 // Writes one track: its mark, the (time, value) pair of every breakpoint,
 // then the end mark. The value of a pair is the frequency in the frequency
-// track, the amplitude times ampFactor in the amplitude track. Returns false
-// when a write fails.
+// track, the amplitude in the amplitude track. Returns false when a write
+// fails.
 template <bool FrequencyTrack>
-bool put_track(BreakpointWriter *writer, const BreakpointBlock *head, double ampFactor) {
+bool put_track(BreakpointWriter *writer, const BreakpointBlock *head) {
     if (!put_breakpoint_value(writer, FrequencyTrack ? FREQUENCY_TRACK : AMPLITUDE_TRACK))
         return false;
     for (const BreakpointBlock *block = head; block != nullptr; block = block->next) {
@@ -29,14 +23,10 @@ bool put_track(BreakpointWriter *writer, const BreakpointBlock *head, double amp
         unsigned char *out = writer->block + writer->used;
         const Breakpoint *points = block->points;
         const int used = block->used;
-        std::int32_t clipped = writer->clipped;
         for (int i = 0; i < used; i++, out += 4) {
-            const Breakpoint point = points[i];
-            const double value = FrequencyTrack ? double{point.freq} : point.amp * ampFactor;
-            store_breakpoint_value(out, breakpoint_value(double{point.time} * 1000.0, &clipped));
-            store_breakpoint_value(out + 2, breakpoint_value(value, &clipped));
+            store_breakpoint_value(out, points[i].time);
+            store_breakpoint_value(out + 2, FrequencyTrack ? points[i].freq : points[i].amp);
         }
-        writer->clipped = clipped;
         writer->used += bytes;
     }
     return put_breakpoint_value(writer, END_OF_TRACK);
@@ -44,12 +34,10 @@ bool put_track(BreakpointWriter *writer, const BreakpointBlock *head, double amp
 
 } // namespace
 
-int write_partial(BreakpointWriter *writer, const BreakpointBlock *head, float scaleFactor,
-                  bool scaleGiven) {
+int write_partial(BreakpointWriter *writer, const BreakpointBlock *head) {
     if (head == nullptr)
         return -1;
-    const double ampFactor = amplitude_factor(scaleFactor, scaleGiven);
-    if (!put_track<false>(writer, head, ampFactor) || !put_track<true>(writer, head, ampFactor))
+    if (!put_track<false>(writer, head) || !put_track<true>(writer, head))
         return -1;
     int count = 0;
     for (const BreakpointBlock *block = head; block != nullptr; block = block->next)
@@ -67,11 +55,11 @@ bool write_breakpoint_file(BreakpointWriter *writer, const PartialTable &table,
     for (int k = 0; k < TABLE_SLOTS && written < count; k++) {
         if (table.tails[k] == nullptr)
             continue;
-        if (write_partial(writer, table.partials[k]->head, settings.scaleFactor,
-                          settings.scaleGiven) < 0) {
+        if (write_partial(writer, table.partials[k]->head) < 0) {
             say(console, MSG_PARTIAL_FAILED, k);
             return false;
         }
+        writer->clipped += table.partials[k]->clipped;
         written++;
     }
     // The count and whatever the last partials left in the block.

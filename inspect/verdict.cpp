@@ -27,15 +27,15 @@ void note_written(const PartialTable &table, std::int32_t outputCount, Verdict *
             continue;
         if (written++ == 0) {
             verdict->firstIndex = k;
-            verdict->firstTime = table.partials[k]->head->points[0].time;
+            verdict->firstTime = table.partials[k]->head->points[0].time / 1000.0f;
             verdict->lastTime = verdict->firstTime;
         }
         verdict->lastIndex = k;
         for (const BreakpointBlock *block = table.partials[k]->head; block != nullptr;
              block = block->next) {
             for (int i = 0; i < block->used; i++) {
-                verdict->firstTime = std::min(verdict->firstTime, block->points[i].time);
-                verdict->lastTime = std::max(verdict->lastTime, block->points[i].time);
+                verdict->firstTime = std::min(verdict->firstTime, block->points[i].time / 1000.0f);
+                verdict->lastTime = std::max(verdict->lastTime, block->points[i].time / 1000.0f);
             }
         }
     }
@@ -77,7 +77,7 @@ void print_verdict(const Verdict &verdict, std::FILE *out) {
                      c.collected.selectedStream, c.collected.framesAccepted,
                      plural(c.collected.framesAccepted), c.outputCount, plural(c.outputCount));
         if (c.outputCount > 0)
-            std::fprintf(out, " (indices %d to %d), %.4f to %.4f s", verdict.firstIndex,
+            std::fprintf(out, " (indices %d to %d), %.3f to %.3f s", verdict.firstIndex,
                          verdict.lastIndex, double{verdict.firstTime}, double{verdict.lastTime});
         if (c.clipped > 0)
             std::fprintf(out, ", %d value%s clipped\n", c.clipped, plural(c.clipped));

@@ -15,7 +15,7 @@ struct Verdict {
     Conversion conversion;  // its outcome; the table is released
     std::string error;      // the message of status 1, without line ends
     int firstIndex = 0, lastIndex = 0;  // of the partials written
-    float firstTime = 0, lastTime = 0;  // of their breakpoints
+    float firstTime = 0, lastTime = 0;  // of their breakpoints, as the file holds them
     float maxAmplitude = 0, maxFrequency = 0; // of every partial read
 };
 

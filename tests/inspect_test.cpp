@@ -92,8 +92,8 @@ const std::string kExampleFrames =
     "  1TRC stream 0: 2 frames, 0.0000 to 0.5000 s; matrices 1TRC float32 4 columns\n"
     "partial streams:\n"
     "  1TRC stream 0: float32, 2 rows, indices 1 to 1, at most 1 sounding at once\n"
-    "trackmill would exit 0: stream 0, 2 frames, 1 partial written (indices 1 to 1), 0.0000 to "
-    "0.5000 s, no value clipped\n";
+    "trackmill would exit 0: stream 0, 2 frames, 1 partial written (indices 1 to 1), 0.000 to "
+    "0.500 s, no value clipped\n";
 const std::string kSalvage = "; trackmill-prepare --salvage converts the frames before it\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
              "  1TRC stream 3: float32, 1 row, indices 1 to 1, at most 1 sounding at once\n"
              "  1TRC stream 0: float32, 1 row, indices 1 to 1, at most 1 sounding at once\n"
              "trackmill would exit 0: stream 3, 3 frames, 1 partial written (indices 1 to 1), "
-             "0.0000 to 0.1000 s, no value clipped\n"
+             "0.000 to 0.100 s, no value clipped\n"
              "warning, 1 time: WARNING: multiple stream IDs found - skipping\n",
              ""},
         Case{"the time limit",
