@@ -17,11 +17,12 @@
 #include "sdif_read.h"
 
 SdifResult SDIF_OpenInput(const char *path, std::FILE **stream) {
-    std::FILE *file = nullptr;
-    SdifResult result = SDIF_OpenStream(path, &file);
-    if (result != SDIF_Ok)
-        return result;
-    if ((result = SDIF_ReadGlobalHeader(file)) != SDIF_Ok) {
+    std::FILE *file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return SDIF_SeeErrno;
+    SDIF_TakeRawInput(file);
+    const SdifResult result = SDIF_ReadGlobalHeader(file);
+    if (result != SDIF_Ok) {
         SDIF_CloseInput(file);
         return result;
     }
@@ -76,7 +77,7 @@ SdifResult SDIF_ReadGlobalHeaderFields(std::FILE *stream, SDIF_GlobalHeader *hea
 SdifResult SDIF_ReadFrameHeader(SDIF_FrameHeader *header, std::FILE *stream) {
     unsigned char bytes[SDIF_FrameHeaderBytes];
     if (SDIF_ReadBytes(bytes, 4, stream) != SDIF_Ok)
-        return std::feof(stream) ? SDIF_EndOfData : SDIF_ReadFailed;
+        return SDIF_AtEnd(stream) ? SDIF_EndOfData : SDIF_ReadFailed;
     if (SDIF_ReadBytes(bytes + 4, sizeof bytes - 4, stream) != SDIF_Ok)
         return SDIF_ReadFailed;
     SDIF_DecodeFrameHeader(bytes, header);

@@ -43,3 +43,12 @@ SdifResult SDIF_SkipBytes(std::FILE *stream, long n);
 // before the stream is closed.
 void SDIF_TakeInput(std::FILE *stream);
 void SDIF_ReleaseInput(std::FILE *stream);
+
+// SDIF_TakeInput, but the stream is read with read(2) into a buffer of the
+// reader's own instead of through the standard library, for a caller that
+// reads it only through the reader's operations (the converter).
+void SDIF_TakeRawInput(std::FILE *stream);
+
+// True when the last read of stream met its end: its end-of-file indicator,
+// or that of the reader's own buffer for a raw input.
+bool SDIF_AtEnd(std::FILE *stream);
