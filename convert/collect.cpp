@@ -48,19 +48,18 @@ bool fail_reading_tracks(const Console &console) {
 bool store_row(const float *fields, PartialTable *table, const CollectResult &result,
                FrameTime time, const Console &console) {
     const float index = fields[0];
+    // The usual row, with one test: an index from 1 to 1024.
+    if (index >= 1.0f && index < MAX_PARTIALS + 1.0f) {
+        if (append_breakpoint(table, static_cast<int>(index), fields[2], fields[1], time))
+            return true;
+        say(console, MSG_NO_MEMORY);
+        return false;
+    }
     if (!(index >= 1.0f)) {
         say(console, MSG_ILLEGAL_INDEX, static_cast<double>(index), result.framesAccepted);
         return false;
     }
-    const std::int32_t k = track_number(index);
-    if (k > MAX_PARTIALS) {
-        say(console, MSG_HIGH_INDEX, k, result.framesAccepted);
-        return true;
-    }
-    if (!append_breakpoint(table, k, fields[2], fields[1], time)) {
-        say(console, MSG_NO_MEMORY);
-        return false;
-    }
+    say(console, MSG_HIGH_INDEX, track_number(index), result.framesAccepted);
     return true;
 }
 
@@ -84,14 +83,15 @@ bool read_rows_singly(std::FILE *input, const SDIF_MatrixHeader &matrix, Partial
 // the file ends inside them, many rows per read.
 bool read_rows_batched(std::FILE *input, const SDIF_MatrixHeader &matrix, PartialTable *table,
                        const CollectResult &result, FrameTime time, const Console &console) {
-    unsigned char bytes[4 * kBatchFloats];
+    unsigned char buffer[4 * kBatchFloats];
     const std::int64_t columns = matrix.columnCount;
     const std::int64_t batchRows = kBatchFloats / columns;
     for (std::int64_t left = matrix.rowCount; left > 0;) {
         const std::int64_t rows = left < batchRows ? left : batchRows;
         std::size_t got = 0;
-        const bool complete =
-            SDIF_Read4Raw(bytes, static_cast<std::size_t>(rows * columns), &got, input) == SDIF_Ok;
+        const unsigned char *bytes = nullptr;
+        const bool complete = SDIF_Read4InPlace(buffer, static_cast<std::size_t>(rows * columns),
+                                                &bytes, &got, input) == SDIF_Ok;
         // A row whose first four fields arrived counts as read: the rest of
         // it would be skipped, and a skip past the end is no error.
         const auto whole = static_cast<std::int64_t>(got) / columns;

@@ -211,6 +211,21 @@ SdifResult SDIF_Read4Raw(unsigned char *buffer, std::size_t n, std::size_t *item
     return *itemsRead == n ? SDIF_Ok : SDIF_ReadFailed;
 }
 
+SdifResult SDIF_Read4InPlace(unsigned char *buffer, std::size_t n, const unsigned char **items,
+                             std::size_t *itemsRead, std::FILE *stream) {
+    if (!is_raw(stream) || 4 * n > kRawBytes) {
+        *items = buffer;
+        return SDIF_Read4Raw(buffer, n, itemsRead, stream);
+    }
+    while (input.end - input.pos < 4 * n && refill()) {
+    }
+    const std::size_t bytes = std::min(4 * n, input.end - input.pos);
+    *items = rawData + input.pos;
+    *itemsRead = bytes / 4;
+    input.pos += bytes;
+    return *itemsRead == n ? SDIF_Ok : SDIF_ReadFailed;
+}
+
 SdifResult SDIF_Read8(void *destination, std::size_t n, std::FILE *stream) {
     return read_items<8>(destination, n, stream);
 }

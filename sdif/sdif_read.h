@@ -27,6 +27,12 @@ SdifResult SDIF_Read4(void *destination, std::size_t n, std::FILE *stream);
 SdifResult SDIF_Read4Raw(unsigned char *buffer, std::size_t n, std::size_t *itemsRead,
                          std::FILE *stream);
 
+// SDIF_Read4Raw, handing back in *items where the items stand: in the
+// reader's own buffer for a raw input (SDIF_TakeRawInput), valid until the
+// next read, so that the caller parses them in place; else in buffer.
+SdifResult SDIF_Read4InPlace(unsigned char *buffer, std::size_t n, const unsigned char **items,
+                             std::size_t *itemsRead, std::FILE *stream);
+
 // Reads n big-endian 8-byte items (doubles) as SDIF_Read4 does.
 SdifResult SDIF_Read8(void *destination, std::size_t n, std::FILE *stream);
 
