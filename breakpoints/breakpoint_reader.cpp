@@ -37,8 +37,10 @@ bool read_track(Cursor &cursor, std::vector<Point> *points, std::string *error) 
             *error = "a time or the end mark 32767";
             return false;
         }
-        if (time == END_OF_TRACK)
+        if (time == END_OF_TRACK) {
+            points->shrink_to_fit(); // a whole file of partials holds no spare room
             return true;
+        }
         if (!cursor.next(&value)) {
             *error = "the value of a pair";
             return false;

@@ -1,6 +1,8 @@
 // What the companion programs do alike with their command line and files.
 #include "program_files.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -26,6 +28,9 @@ bool print_help_or_version(bool help, bool version, const MessageText &usage,
 }
 
 bool read_all(std::FILE *file, std::string *bytes) {
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode))
+        bytes->reserve(static_cast<std::size_t>(info.st_size)); // no copies on the way
     char chunk[1 << 16];
     std::size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
