@@ -3,6 +3,7 @@
 // statistics. Track indices are used directly as table positions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "breakpoint_format.h"
@@ -41,10 +42,20 @@ struct PartialRecord {
 
 // partials[k] is the record of track k; tails[k] the last block of its list.
 // Track k is present exactly when tails[k] is non-null.
+// Blocks are carved from chunks of BLOCK_CHUNK_BYTES, on huge pages where
+// the system gives them, so that filling the table costs few page faults.
+inline constexpr std::size_t BLOCK_CHUNK_BYTES = std::size_t{4} << 20;
+
+struct BlockChunk {
+    BlockChunk *next; // the chunk filled before
+    std::size_t used; // bytes carved, this header included
+};
+
 struct PartialTable {
     PartialRecord **partials = nullptr;
     BreakpointBlock **tails = nullptr;
     double ampFactor = FULL_SCALE; // of the run, by amplitude_factor
+    BlockChunk *chunks = nullptr;  // the one being carved first
 };
 
 // The factor by which amplitudes are written: 32767, or 32767 times the -s
@@ -121,6 +132,7 @@ inline bool append_breakpoint(PartialTable *table, int k, float amp, float freq,
            append_in_new_block(table, k, amp, freq, time);
 }
 
-// Releases every record and block, then both tables; leaves the table empty.
+// Releases every record and every chunk of blocks, then both tables; leaves
+// the table empty.
 // Safe on a table that was never allocated or is partly filled.
 void release_partial_table(PartialTable *table);
