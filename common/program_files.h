@@ -1,10 +1,16 @@
 // What the companion programs do alike with their command line and files.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 #include "console.h"
+
+// The "s" of a plural in the reports, for a count other than 1.
+inline const char *plural(std::int64_t n) {
+    return n == 1 ? "" : "s";
+}
 
 // A number that is the whole argument and finite. Returns false otherwise.
 bool parse_number(const char *text, double *value);

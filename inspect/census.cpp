@@ -12,6 +12,7 @@
 #include "breakpoint_format.h"
 #include "inspect_messages.h"
 #include "options.h"
+#include "program_files.h"
 #include "sdif.h"
 #include "verdict.h"
 
@@ -24,20 +25,6 @@ std::string seconds(double time) {
     char text[48];
     std::snprintf(text, sizeof text, std::fabs(time) < 1e9 ? "%.4f" : "%.6g", time);
     return text;
-}
-
-std::string data_type_name(std::int32_t dataType) {
-    if (dataType == SDIF_Float32)
-        return "float32";
-    if (dataType == SDIF_Float64)
-        return "float64";
-    char text[32];
-    std::snprintf(text, sizeof text, "data type 0x%04x", static_cast<unsigned>(dataType));
-    return text;
-}
-
-const char *plural(std::int64_t n) {
-    return n == 1 ? "" : "s";
 }
 
 struct MatrixKind {
@@ -143,7 +130,7 @@ void print_groups(const std::vector<FrameGroup> &groups, std::FILE *out) {
         for (std::size_t i = 0; i < group.kinds.size(); i++) {
             const MatrixKind &kind = group.kinds[i];
             std::fprintf(out, "%s%s %s %d column%s", i == 0 ? "; matrices " : ", ",
-                         kind.type.c_str(), data_type_name(kind.dataType).c_str(), kind.columns,
+                         kind.type.c_str(), SDIF_DataTypeName(kind.dataType).c_str(), kind.columns,
                          plural(kind.columns));
         }
         std::fputc('\n', out);
@@ -160,7 +147,7 @@ void print_partial_streams(const std::vector<FrameGroup> &groups, std::FILE *out
         first = false;
         std::string types;
         for (const MatrixKind &kind : group.kinds) {
-            const std::string name = data_type_name(kind.dataType);
+            const std::string name = SDIF_DataTypeName(kind.dataType);
             if (types.find(name) == std::string::npos)
                 types += (types.empty() ? "" : ", ") + name;
         }

@@ -5,6 +5,7 @@
 
 #include "messages.h"
 #include "options.h"
+#include "program_files.h"
 
 namespace {
 
@@ -13,10 +14,6 @@ std::string one_line(const std::string &text) {
     std::string line = text;
     line.erase(std::remove(line.begin(), line.end(), '\n'), line.end());
     return line;
-}
-
-const char *plural(std::int64_t n) {
-    return n == 1 ? "" : "s";
 }
 
 // The range of indices and times of the partials the file would hold.

@@ -41,10 +41,6 @@ void note_once(std::string *list, const std::string &item) {
         *list += (list->empty() ? "" : ", ") + item;
 }
 
-const char *data_type_name(std::int32_t dataType) {
-    return dataType == SDIF_Float32 ? "float32" : "float64";
-}
-
 // Indices are whole numbers in practice; their bits mixed, for the table
 // of open partials.
 struct IndexHash {
@@ -181,7 +177,7 @@ std::string read_analysis(std::FILE *input, bool streamGiven, std::int32_t strea
             if (!SDIF_ReadPartialRows(&walk, &rows))
                 break;
             frame.rows.insert(frame.rows.end(), rows.begin(), rows.end());
-            note_once(&frame.dataTypes, data_type_name(dataType));
+            note_once(&frame.dataTypes, SDIF_DataTypeName(dataType));
         }
         if (!walk.damage.empty())
             break; // the frame at fault gives nothing

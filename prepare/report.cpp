@@ -6,12 +6,9 @@
 #include <string>
 
 #include "options.h"
+#include "program_files.h"
 
 namespace {
-
-const char *plural(std::int64_t n) {
-    return n == 1 ? "" : "s";
-}
 
 // A time in seconds; one far out of range in exponent form.
 std::string seconds(double time) {

@@ -124,7 +124,7 @@ void print_report(const Options &o, const SoundFormat &format, const Synth &synt
                   const Mix &mix, double scale, std::int64_t clipped, const Console &console) {
     std::FILE *out = console.out;
     std::fprintf(out, "rendered: %zu partial%s, %.3f s at %d Hz, %s, %lld samples\n",
-                 synth.partials.size(), synth.partials.size() == 1 ? "" : "s",
+                 synth.partials.size(), plural(static_cast<std::int64_t>(synth.partials.size())),
                  static_cast<double>(synth.frames) / o.rate, o.rate, format.name.c_str(),
                  static_cast<long long>(synth.frames));
     if (mix.peak == 0)
@@ -138,10 +138,10 @@ void print_report(const Options &o, const SoundFormat &format, const Synth &synt
         std::fprintf(out, "peak: %.1f dBFS\n", decibels(mix.peak));
     if (clipped > 0)
         std::fprintf(out, "clipped: %lld sample%s beyond full scale\n",
-                     static_cast<long long>(clipped), clipped == 1 ? "" : "s");
+                     static_cast<long long>(clipped), plural(clipped));
     if (synth.nyquistPartials > 0)
         std::fprintf(out, "silent at half the sample rate and above: %d partial%s\n",
-                     synth.nyquistPartials, synth.nyquistPartials == 1 ? "" : "s");
+                     synth.nyquistPartials, plural(synth.nyquistPartials));
 }
 
 } // namespace

@@ -5,9 +5,7 @@
 
 #include <cstdint>
 
-// The global header: "SDIF", its size field, then specVersion and
-// typesVersion, which its size (at least 8, a multiple of 8) counts.
-inline constexpr std::int64_t SDIF_GlobalHeaderBytes = 16;
+// The specVersion of the files this library reads and writes.
 inline constexpr std::int32_t SDIF_SpecVersion = 3;
 
 // A frame header: frameType, size, time, streamID, matrixCount. The size

@@ -103,6 +103,16 @@ std::string SDIF_SignatureText(const char signature[4]) {
     return text;
 }
 
+std::string SDIF_DataTypeName(std::int32_t dataType) {
+    if (dataType == SDIF_Float32)
+        return "float32";
+    if (dataType == SDIF_Float64)
+        return "float64";
+    char text[32];
+    std::snprintf(text, sizeof text, "data type 0x%04x", static_cast<unsigned>(dataType));
+    return text;
+}
+
 SdifResult SDIF_WalkStart(SDIF_Walk *walk, std::FILE *stream) {
     *walk = SDIF_Walk{};
     walk->stream = stream;

@@ -79,3 +79,6 @@ bool SDIF_WalkReadData(SDIF_Walk *walk, std::vector<double> *values);
 
 // The signature as text, a byte outside printable ASCII as \xNN.
 std::string SDIF_SignatureText(const char signature[4]);
+
+// A matrix data type as text: "float32", "float64", else "data type 0xNNNN".
+std::string SDIF_DataTypeName(std::int32_t dataType);
