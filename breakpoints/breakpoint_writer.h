@@ -1,5 +1,7 @@
-// Writing breakpoint files: values gathered in blocks, each block written
-// with one call, to a file, to memory, or nowhere (a run that only counts).
+// Writing breakpoint files: values gathered in blocks of 1 MiB, each block
+// written with one call, to a file, to memory, or nowhere (a run that only
+// counts). A writer is made with std::make_unique_for_overwrite, so that a
+// block is only touched as far as it is filled.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +11,7 @@
 
 #include "breakpoint_format.h"
 
-inline constexpr std::size_t WRITE_BLOCK_BYTES = 1 << 16;
+inline constexpr std::size_t WRITE_BLOCK_BYTES = 1 << 20;
 
 struct BreakpointWriter {
     std::FILE *output = nullptr;                  // where full blocks go,

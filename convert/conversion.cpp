@@ -44,7 +44,7 @@ int dry_run(const char *inputPath, const RunSettings &settings, const Console &c
     std::FILE *input = open_input(inputPath, console);
     if (input == nullptr)
         return 1;
-    const auto nowhere = std::make_unique<BreakpointWriter>();
+    const auto nowhere = std::make_unique_for_overwrite<BreakpointWriter>();
     const int status = convert_input(input, settings, nowhere.get(), console, conversion);
     SDIF_CloseInput(input);
     return status;

@@ -27,70 +27,44 @@ BreakpointBlock *new_breakpoint_block(PartialTable *table) {
                                                        chunk->used);
     chunk->used += kBlockBytes;
     block->next = nullptr;
-    block->used = 0;
     return block;
 }
 
 } // namespace
 
 bool new_partial_table(PartialTable *table) {
-    table->tails =
-        static_cast<BreakpointBlock **>(std::calloc(TABLE_SLOTS, sizeof(BreakpointBlock *)));
-    if (table->tails == nullptr)
-        return false;
-    table->partials =
-        static_cast<PartialRecord **>(std::calloc(TABLE_SLOTS, sizeof(PartialRecord *)));
-    if (table->partials == nullptr) {
-        std::free(table->tails);
-        table->tails = nullptr;
-        return false;
-    }
-    return true;
-}
-
-PartialRecord *new_partial_record() {
-    return static_cast<PartialRecord *>(std::calloc(1, sizeof(PartialRecord)));
+    table->partials = static_cast<PartialRecord *>(std::calloc(TABLE_SLOTS, sizeof(PartialRecord)));
+    return table->partials != nullptr;
 }
 
 bool append_in_new_block(PartialTable *table, int k, float amp, float freq, FrameTime time) {
     BreakpointBlock *block = new_breakpoint_block(table);
     if (block == nullptr)
         return false;
-    BreakpointBlock *tail = table->tails[k];
-    if (tail != nullptr) {
-        tail->next = block;
-        table->tails[k] = block;
+    PartialRecord *record = &table->partials[k];
+    if (record->tail != nullptr) {
+        record->tail->next = block;
+        record->tail = block;
+        record->lastUsed = 0;
         return append_to_last_block(table, k, amp, freq, time);
     }
-    PartialRecord *record = new_partial_record();
-    if (record == nullptr)
-        return false; // the block stays in its chunk, released with the table
     store_breakpoint(&block->points[0], record, table->ampFactor, amp, freq, time);
-    block->used = 1;
     record->head = block;
+    record->tail = block;
+    record->lastUsed = 1;
     record->maxAmp = amp;
     record->minFreq = freq;
     record->maxFreq = freq;
     record->count = 1;
-    table->tails[k] = block;
-    table->partials[k] = record;
     return true;
 }
 
 void release_partial_table(PartialTable *table) {
-    if (table->partials != nullptr && table->tails != nullptr) {
-        for (int k = 0; k < TABLE_SLOTS; k++) {
-            if (table->tails[k] != nullptr)
-                std::free(table->partials[k]);
-        }
-    }
     while (table->chunks != nullptr) {
         BlockChunk *next = table->chunks->next;
         std::free(table->chunks);
         table->chunks = next;
     }
-    std::free(table->tails);
     std::free(table->partials);
-    table->tails = nullptr;
     table->partials = nullptr;
 }

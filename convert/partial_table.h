@@ -24,15 +24,21 @@ struct Breakpoint {
     std::int16_t freq; // Hz
 };
 
+// Every block but a partial's last holds BLOCK_POINTS breakpoints; the last
+// holds its record's lastUsed.
 struct BreakpointBlock {
     BreakpointBlock *next; // the partial's next block; null at the end
-    int used;              // breakpoints filled, 1 to BLOCK_POINTS
     Breakpoint points[BLOCK_POINTS];
 };
 
-// The statistics are of the values as read, for the summary.
+// The records lie side by side, indexed by track, so that a frame's rows,
+// in ascending tracks as analyses write them, walk through them in order and
+// reach their blocks without a further load. The statistics are of the
+// values as read, for the summary.
 struct PartialRecord {
-    std::int32_t count; // breakpoints in the list
+    BreakpointBlock *tail; // last block of the list; null: the track is absent
+    std::int32_t lastUsed; // breakpoints in the last block, 1 to BLOCK_POINTS
+    std::int32_t count;    // breakpoints in the list
     float maxAmp;
     float maxFreq;
     float minFreq;
@@ -40,8 +46,11 @@ struct PartialRecord {
     BreakpointBlock *head; // first block of the list
 };
 
-// partials[k] is the record of track k; tails[k] the last block of its list.
-// Track k is present exactly when tails[k] is non-null.
+// The breakpoints that block, one of record's, holds.
+inline int points_in_block(const PartialRecord &record, const BreakpointBlock *block) {
+    return block == record.tail ? record.lastUsed : BLOCK_POINTS;
+}
+
 // Blocks are carved from chunks of BLOCK_CHUNK_BYTES, on huge pages where
 // the system gives them, so that filling the table costs few page faults.
 inline constexpr std::size_t BLOCK_CHUNK_BYTES = std::size_t{4} << 20;
@@ -51,11 +60,11 @@ struct BlockChunk {
     std::size_t used; // bytes carved, this header included
 };
 
+// partials[k] is the record of track k, present when its tail is non-null.
 struct PartialTable {
-    PartialRecord **partials = nullptr;
-    BreakpointBlock **tails = nullptr;
-    double ampFactor = FULL_SCALE; // of the run, by amplitude_factor
-    BlockChunk *chunks = nullptr;  // the one being carved first
+    PartialRecord *partials = nullptr; // TABLE_SLOTS records
+    double ampFactor = FULL_SCALE;     // of the run, by amplitude_factor
+    BlockChunk *chunks = nullptr;      // the one being carved first
 };
 
 // The factor by which amplitudes are written: 32767, or 32767 times the -s
@@ -73,13 +82,9 @@ inline std::int16_t frame_milliseconds(float time, std::int32_t *clipped) {
     return breakpoint_value(double{time} * 1000.0, clipped);
 }
 
-// Allocates both tables with every entry null. Returns true, or false when
-// memory is exhausted; then nothing stays allocated.
+// Allocates the records, every track absent. Returns true, or false when
+// memory is exhausted.
 bool new_partial_table(PartialTable *table);
-
-// Returns a new record with every field zero or null, or null when memory is
-// exhausted.
-PartialRecord *new_partial_record();
 
 // A frame's time for append_breakpoint: its milliseconds and whether they
 // were clipped (0 or 1).
@@ -103,20 +108,17 @@ inline void store_breakpoint(Breakpoint *point, PartialRecord *record, double am
 // last block is full.
 inline bool append_to_last_block(PartialTable *table, int k, float amp, float freq,
                                  FrameTime time) {
-    BreakpointBlock *tail = table->tails[k];
-    if (tail == nullptr || tail->used == BLOCK_POINTS)
+    PartialRecord *record = &table->partials[k];
+    if (record->tail == nullptr || record->lastUsed == BLOCK_POINTS)
         return false;
-    PartialRecord *record = table->partials[k];
-    store_breakpoint(&tail->points[tail->used++], record, table->ampFactor, amp, freq, time);
+    store_breakpoint(&record->tail->points[record->lastUsed++], record, table->ampFactor, amp,
+                     freq, time);
     // Each statistic takes the new value unless the old one is greater
     // (minFreq: only when the old one is greater), so a NaN compares as not
-    // greater.
-    if (!(record->maxAmp > amp))
-        record->maxAmp = amp;
-    if (!(record->maxFreq > freq))
-        record->maxFreq = freq;
-    if (record->minFreq > freq)
-        record->minFreq = freq;
+    // greater. Written as selections, these are single instructions.
+    record->maxAmp = record->maxAmp > amp ? record->maxAmp : amp;
+    record->maxFreq = record->maxFreq > freq ? record->maxFreq : freq;
+    record->minFreq = record->minFreq > freq ? freq : record->minFreq;
     record->count++;
     return true;
 }
@@ -132,7 +134,6 @@ inline bool append_breakpoint(PartialTable *table, int k, float amp, float freq,
            append_in_new_block(table, k, amp, freq, time);
 }
 
-// Releases every record and every chunk of blocks, then both tables; leaves
-// the table empty.
+// Releases every chunk of blocks and the records; leaves the table empty.
 // Safe on a table that was never allocated or is partly filled.
 void release_partial_table(PartialTable *table);

@@ -28,7 +28,7 @@ bool close_output(std::FILE *output, const Console &console) {
 // the exit status.
 int convert_to_file(std::FILE *input, std::FILE *output, const char *outputPath,
                     const RunSettings &settings, const Console &console) {
-    const auto writer = std::make_unique<BreakpointWriter>();
+    const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
     writer->output = output;
     Conversion conversion;
     const int status = convert_input(input, settings, writer.get(), console, &conversion);

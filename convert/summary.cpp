@@ -9,9 +9,9 @@ RunTotals summarize_partials(const PartialTable &table, float lastFrameTime,
                              const Console &console) {
     RunTotals totals;
     for (int k = 0; k < TABLE_SLOTS; k++) {
-        if (table.tails[k] == nullptr)
+        const PartialRecord &r = table.partials[k];
+        if (r.tail == nullptr)
             continue;
-        const PartialRecord &r = *table.partials[k];
         // Each comparison stands as written: a NaN never replaces maxFreq or
         // minFreq, while maxAmp takes any value unless it is the greater.
         if (r.maxFreq >= totals.maxFreq)

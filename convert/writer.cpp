@@ -12,17 +12,17 @@ namespace {
 // track, the amplitude in the amplitude track. Returns false when a write
 // fails.
 template <bool FrequencyTrack>
-bool put_track(BreakpointWriter *writer, const BreakpointBlock *head) {
+bool put_track(BreakpointWriter *writer, const PartialRecord &record) {
     if (!put_breakpoint_value(writer, FrequencyTrack ? FREQUENCY_TRACK : AMPLITUDE_TRACK))
         return false;
-    for (const BreakpointBlock *block = head; block != nullptr; block = block->next) {
-        const std::size_t bytes = 4 * static_cast<std::size_t>(block->used);
+    for (const BreakpointBlock *block = record.head; block != nullptr; block = block->next) {
+        const int used = points_in_block(record, block);
+        const std::size_t bytes = 4 * static_cast<std::size_t>(used);
         if (!reserve_breakpoints(writer, bytes))
             return false;
         // Locals, since the byte stores below may alias any field.
         unsigned char *out = writer->block + writer->used;
         const Breakpoint *points = block->points;
-        const int used = block->used;
         for (int i = 0; i < used; i++, out += 4) {
             store_breakpoint_value(out, points[i].time);
             store_breakpoint_value(out + 2, FrequencyTrack ? points[i].freq : points[i].amp);
@@ -34,15 +34,12 @@ bool put_track(BreakpointWriter *writer, const BreakpointBlock *head) {
 
 } // namespace
 
-int write_partial(BreakpointWriter *writer, const BreakpointBlock *head) {
-    if (head == nullptr)
+int write_partial(BreakpointWriter *writer, const PartialRecord &record) {
+    if (record.tail == nullptr)
         return -1;
-    if (!put_track<false>(writer, head) || !put_track<true>(writer, head))
+    if (!put_track<false>(writer, record) || !put_track<true>(writer, record))
         return -1;
-    int count = 0;
-    for (const BreakpointBlock *block = head; block != nullptr; block = block->next)
-        count += block->used;
-    return count;
+    return record.count;
 }
 
 bool write_breakpoint_file(BreakpointWriter *writer, const PartialTable &table,
@@ -53,13 +50,14 @@ bool write_breakpoint_file(BreakpointWriter *writer, const PartialTable &table,
     put_breakpoint_value(writer, static_cast<std::int16_t>(count)); // the block is empty: no write
     std::int32_t written = 0;
     for (int k = 0; k < TABLE_SLOTS && written < count; k++) {
-        if (table.tails[k] == nullptr)
+        const PartialRecord &record = table.partials[k];
+        if (record.tail == nullptr)
             continue;
-        if (write_partial(writer, table.partials[k]->head) < 0) {
+        if (write_partial(writer, record) < 0) {
             say(console, MSG_PARTIAL_FAILED, k);
             return false;
         }
-        writer->clipped += table.partials[k]->clipped;
+        writer->clipped += record.clipped;
         written++;
     }
     // The count and whatever the last partials left in the block.

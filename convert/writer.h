@@ -9,9 +9,9 @@
 #include "options.h"
 #include "partial_table.h"
 
-// Writes the partial whose list starts at head through writer. Returns the
-// number of breakpoints written, or -1 when head is null or a write fails.
-int write_partial(BreakpointWriter *writer, const BreakpointBlock *head);
+// Writes the partial of record through writer. Returns the number of
+// breakpoints written, or -1 when the track is absent or a write fails.
+int write_partial(BreakpointWriter *writer, const PartialRecord &record);
 
 // Writes the breakpoint file through writer: outputCount, the smaller of
 // totalPartials and the partial limit, then that many partials by ascending

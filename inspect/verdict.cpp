@@ -20,17 +20,17 @@ std::string one_line(const std::string &text) {
 void note_written(const PartialTable &table, std::int32_t outputCount, Verdict *verdict) {
     std::int32_t written = 0;
     for (int k = 0; k < TABLE_SLOTS && written < outputCount; k++) {
-        if (table.tails[k] == nullptr)
+        const PartialRecord &record = table.partials[k];
+        if (record.tail == nullptr)
             continue;
         if (written++ == 0) {
             verdict->firstIndex = k;
-            verdict->firstTime = table.partials[k]->head->points[0].time / 1000.0f;
+            verdict->firstTime = record.head->points[0].time / 1000.0f;
             verdict->lastTime = verdict->firstTime;
         }
         verdict->lastIndex = k;
-        for (const BreakpointBlock *block = table.partials[k]->head; block != nullptr;
-             block = block->next) {
-            for (int i = 0; i < block->used; i++) {
+        for (const BreakpointBlock *block = record.head; block != nullptr; block = block->next) {
+            for (int i = 0; i < points_in_block(record, block); i++) {
                 verdict->firstTime = std::min(verdict->firstTime, block->points[i].time / 1000.0f);
                 verdict->lastTime = std::max(verdict->lastTime, block->points[i].time / 1000.0f);
             }

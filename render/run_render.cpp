@@ -52,7 +52,7 @@ int convert_sdif(const Options &o, std::FILE *input, const Console &console,
         say(trackmillConsole, trackmill::MSG_CANNOT_OPEN, o.input, text ? text : "");
         return 1;
     }
-    const auto writer = std::make_unique<BreakpointWriter>();
+    const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
     writer->memory = bytes;
     Conversion conversion;
     const int status = convert_input(input, settings, writer.get(), trackmillConsole, &conversion);

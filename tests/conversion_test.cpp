@@ -84,7 +84,7 @@ TEST_P(DryRun, PredictsWhatTrackmillPrintsAndWrites) {
         std::FILE *stream = nullptr;
         ASSERT_EQ(SDIF_OpenInput(input.c_str(), &stream), SDIF_Ok);
         std::vector<unsigned char> memory;
-        const auto writer = std::make_unique<BreakpointWriter>();
+        const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
         writer->memory = &memory;
         MessageLog quiet;
         Conversion again;
