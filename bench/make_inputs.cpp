@@ -10,7 +10,14 @@
 //                 the dense and long cases as RBEP frames, partials numbered
 //                 from 0, each row with a time offset of up to 1 ms
 //
+// and on request, to show how the time grows with the size:
+//   frames-8190.sdif, frames-16380.sdif, huge.sdif
+//                 1024 partials x 8190, 16380 and 32760 frames at 1 ms
+//                 (~134, ~268 and ~537 MB), the last the most frames the
+//                 time limit lets trackmill use
+//
 // usage: make_inputs FOLDER
+//        make_inputs --huge FOLDER
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -87,21 +94,32 @@ bool write_render_input(const std::string &path) {
     return std::fclose(file) == 0 && written;
 }
 
+bool write_inputs(const std::string &folder) {
+    return write_input(folder + "/dense.sdif", 3276, 0.01, 1024, 4, 0) &&
+           write_input(folder + "/long.sdif", 32760, 0.001, 64, 4, 0) &&
+           write_input(folder + "/skipped.sdif", 3276, 0.01, 64, 4, 1200) &&
+           write_input(folder + "/wide.sdif", 3276, 0.01, 1024, 6, 0) &&
+           write_input(folder + "/dense-rbep.sdif", 3276, 0.01, 1024, 6, 0, true) &&
+           write_input(folder + "/long-rbep.sdif", 32760, 0.001, 64, 6, 0, true) &&
+           write_render_input(folder + "/render.sdif");
+}
+
+bool write_huge_inputs(const std::string &folder) {
+    return write_input(folder + "/frames-8190.sdif", 8190, 0.001, 1024, 4, 0) &&
+           write_input(folder + "/frames-16380.sdif", 16380, 0.001, 1024, 4, 0) &&
+           write_input(folder + "/huge.sdif", 32760, 0.001, 1024, 4, 0);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fputs("usage: make_inputs FOLDER\n", stderr);
+    const bool huge = argc == 3 && std::string(argv[1]) == "--huge";
+    if (argc != 2 && !huge) {
+        std::fputs("usage: make_inputs [--huge] FOLDER\n", stderr);
         return 1;
     }
-    const std::string folder = argv[1];
-    const bool ok = write_input(folder + "/dense.sdif", 3276, 0.01, 1024, 4, 0) &&
-                    write_input(folder + "/long.sdif", 32760, 0.001, 64, 4, 0) &&
-                    write_input(folder + "/skipped.sdif", 3276, 0.01, 64, 4, 1200) &&
-                    write_input(folder + "/wide.sdif", 3276, 0.01, 1024, 6, 0) &&
-                    write_input(folder + "/dense-rbep.sdif", 3276, 0.01, 1024, 6, 0, true) &&
-                    write_input(folder + "/long-rbep.sdif", 32760, 0.001, 64, 6, 0, true) &&
-                    write_render_input(folder + "/render.sdif");
+    const std::string folder = argv[argc - 1];
+    const bool ok = huge ? write_huge_inputs(folder) : write_inputs(folder);
     if (!ok)
         std::fputs("make_inputs: cannot write the inputs\n", stderr);
     return ok ? 0 : 1;

@@ -75,6 +75,10 @@ SdifResult SDIF_ReadGlobalHeaderFields(std::FILE *stream, SDIF_GlobalHeader *hea
 // one by one: a read that ends among them fails as the first field read
 // that it cuts would.
 SdifResult SDIF_ReadFrameHeader(SDIF_FrameHeader *header, std::FILE *stream) {
+    if (const unsigned char *buffered = SDIF_TakeBuffered(stream, SDIF_FrameHeaderBytes)) {
+        SDIF_DecodeFrameHeader(buffered, header);
+        return SDIF_Ok;
+    }
     unsigned char bytes[SDIF_FrameHeaderBytes];
     if (SDIF_ReadBytes(bytes, 4, stream) != SDIF_Ok)
         return SDIF_AtEnd(stream) ? SDIF_EndOfData : SDIF_ReadFailed;
@@ -92,6 +96,10 @@ SdifResult SDIF_SkipFrameBody(const SDIF_FrameHeader *header, std::FILE *stream)
 }
 
 SdifResult SDIF_ReadMatrixHeader(SDIF_MatrixHeader *header, std::FILE *stream) {
+    if (const unsigned char *buffered = SDIF_TakeBuffered(stream, SDIF_MatrixHeaderBytes)) {
+        SDIF_DecodeMatrixHeader(buffered, header);
+        return SDIF_Ok;
+    }
     unsigned char bytes[SDIF_MatrixHeaderBytes];
     if (SDIF_ReadBytes(bytes, sizeof bytes, stream) != SDIF_Ok)
         return SDIF_ReadFailed;
@@ -119,6 +127,3 @@ SdifResult SDIF_CloseInput(std::FILE *stream) {
     return std::fclose(stream) == 0 ? SDIF_Ok : SDIF_SeeErrno;
 }
 
-bool SDIF_Char4Equal(const char a[4], const char b[4]) {
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
-}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "sdif_result.h"
 
@@ -72,5 +73,8 @@ void SDIF_DecodeMatrixHeader(const unsigned char *bytes, SDIF_MatrixHeader *head
 // Closes the stream. Returns SDIF_Ok, or SDIF_SeeErrno when fclose fails.
 SdifResult SDIF_CloseInput(std::FILE *stream);
 
-// Returns true when the four bytes of the two signatures are equal.
-bool SDIF_Char4Equal(const char a[4], const char b[4]);
+// Returns true when the four bytes of the two signatures are equal. Inline,
+// since every frame of a file is tested with it.
+inline bool SDIF_Char4Equal(const char a[4], const char b[4]) {
+    return std::memcmp(a, b, 4) == 0;
+}

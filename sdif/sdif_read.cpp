@@ -211,6 +211,14 @@ SdifResult SDIF_Read4Raw(unsigned char *buffer, std::size_t n, std::size_t *item
     return *itemsRead == n ? SDIF_Ok : SDIF_ReadFailed;
 }
 
+const unsigned char *SDIF_TakeBuffered(std::FILE *stream, std::size_t n) {
+    if (!is_raw(stream) || input.end - input.pos < n)
+        return nullptr;
+    const unsigned char *bytes = rawData + input.pos;
+    input.pos += n;
+    return bytes;
+}
+
 SdifResult SDIF_Read4InPlace(unsigned char *buffer, std::size_t n, const unsigned char **items,
                              std::size_t *itemsRead, std::FILE *stream) {
     if (!is_raw(stream) || 4 * n > kRawBytes) {

@@ -27,6 +27,12 @@ SdifResult SDIF_Read4(void *destination, std::size_t n, std::FILE *stream);
 SdifResult SDIF_Read4Raw(unsigned char *buffer, std::size_t n, std::size_t *itemsRead,
                          std::FILE *stream);
 
+// The next n bytes of a raw input (SDIF_TakeRawInput) when its own buffer
+// already holds them, consumed and valid until the next read; null, with
+// nothing consumed, otherwise. A reader of small headers takes them from
+// here and falls back to SDIF_ReadBytes.
+const unsigned char *SDIF_TakeBuffered(std::FILE *stream, std::size_t n);
+
 // SDIF_Read4Raw, handing back in *items where the items stand: in the
 // reader's own buffer for a raw input (SDIF_TakeRawInput), valid until the
 // next read, so that the caller parses them in place; else in buffer.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "program_run.h"
 #include "sdif.h"
@@ -279,6 +280,55 @@ TEST(OpenInput, ReportsOpenAndHeaderFailures) {
     SDIF_FrameHeader header;
     EXPECT_EQ(SDIF_ReadFrameHeader(&header, stream), SDIF_EndOfData);
     EXPECT_EQ(SDIF_CloseInput(stream), SDIF_Ok);
+    program::remove_folder(folder);
+}
+
+// The frame headers of an input, read and skipped to its end: each header's
+// time, then the result that ended the walk.
+std::vector<double> walk_headers(std::FILE *s) {
+    std::vector<double> times;
+    SDIF_FrameHeader header;
+    SdifResult result;
+    while ((result = SDIF_ReadFrameHeader(&header, s)) == SDIF_Ok) {
+        times.push_back(header.time);
+        if (SDIF_SkipFrameBody(&header, s) != SDIF_Ok)
+            break;
+    }
+    times.push_back(-static_cast<double>(result));
+    return times;
+}
+
+TEST(OpenInput, HeadersAcrossTheReadBufferAsThroughAStream) {
+    // 24-byte headers over more than 1 MiB, after a first frame of 0, 8 or 16
+    // bytes of body: the header at the end of the reader's own buffer has 0,
+    // 16 or 8 of its bytes there; and cuts in and around it.
+    const std::string folder = program::make_folder();
+    const std::string path = folder + "/headers.sdif";
+    for (std::int32_t shift : {0, 8, 16}) {
+        std::vector<fixture::Frame> frames;
+        for (int i = 0; i < 50000; i++) {
+            fixture::Frame empty = fixture::track_frame(i, {});
+            empty.type = "1FQ0";
+            empty.matrices.clear();
+            empty.size = i == 0 ? 16 + shift : 16;
+            frames.push_back(empty);
+        }
+        Bytes whole = fixture::sdif_file(frames);
+        const Bytes body(static_cast<std::size_t>(shift), 0);
+        whole.insert(whole.begin() + 40, body.begin(), body.end()); // the first frame's
+        const std::size_t mebibyte = std::size_t{1} << 20;
+        for (std::size_t length : {whole.size(), mebibyte, mebibyte + 2, mebibyte + 13, mebibyte + 40}) {
+            const Bytes bytes(whole.begin(), whole.begin() + static_cast<long>(length));
+            ASSERT_TRUE(fixture::write_file(path, bytes));
+            std::FILE *raw = nullptr;
+            ASSERT_EQ(SDIF_OpenInput(path.c_str(), &raw), SDIF_Ok);
+            std::FILE *stream = stream_of(bytes);
+            ASSERT_EQ(SDIF_ReadGlobalHeader(stream), SDIF_Ok);
+            EXPECT_EQ(walk_headers(raw), walk_headers(stream)) << shift << ", " << length << " bytes";
+            std::fclose(stream);
+            SDIF_CloseInput(raw);
+        }
+    }
     program::remove_folder(folder);
 }
 
