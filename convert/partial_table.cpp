@@ -17,7 +17,8 @@ BreakpointBlock *new_breakpoint_block(PartialTable *table) {
         void *memory = std::aligned_alloc(kHugePage, BLOCK_CHUNK_BYTES);
         if (memory == nullptr)
             return nullptr;
-        madvise(memory, BLOCK_CHUNK_BYTES, MADV_HUGEPAGE); // a hint: no matter if refused
+        if (++table->chunkCount <= HUGE_PAGE_CHUNKS)
+            madvise(memory, BLOCK_CHUNK_BYTES, MADV_HUGEPAGE); // a hint: no matter if refused
         chunk = static_cast<BlockChunk *>(memory);
         chunk->next = table->chunks;
         chunk->used = (sizeof(BlockChunk) + 15) / 16 * 16;
@@ -67,4 +68,5 @@ void release_partial_table(PartialTable *table) {
     }
     std::free(table->partials);
     table->partials = nullptr;
+    table->chunkCount = 0;
 }

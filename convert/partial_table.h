@@ -51,9 +51,13 @@ inline int points_in_block(const PartialRecord &record, const BreakpointBlock *b
     return block == record.tail ? record.lastUsed : BLOCK_POINTS;
 }
 
-// Blocks are carved from chunks of BLOCK_CHUNK_BYTES, on huge pages where
-// the system gives them, so that filling the table costs few page faults.
+// Blocks are carved from chunks of BLOCK_CHUNK_BYTES. The first
+// HUGE_PAGE_CHUNKS of them (32 MiB, some 5 million breakpoints) are asked for
+// huge pages, which spare a typical analysis nearly all the page faults of
+// filling its table; beyond, fresh huge pages were measured to cost more than
+// the faults they save, and to vary more from run to run.
 inline constexpr std::size_t BLOCK_CHUNK_BYTES = std::size_t{4} << 20;
+inline constexpr int HUGE_PAGE_CHUNKS = 8;
 
 struct BlockChunk {
     BlockChunk *next; // the chunk filled before
@@ -65,6 +69,7 @@ struct PartialTable {
     PartialRecord *partials = nullptr; // TABLE_SLOTS records
     double ampFactor = FULL_SCALE;     // of the run, by amplitude_factor
     BlockChunk *chunks = nullptr;      // the one being carved first
+    int chunkCount = 0;                // chunks allocated
 };
 
 // The factor by which amplitudes are written: 32767, or 32767 times the -s
