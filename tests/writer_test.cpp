@@ -219,6 +219,39 @@ TEST(Structure, LargerInputsGiveWellFormedFiles) {
     }
 }
 
+// Partials whose breakpoints end just before, at and just after the end of
+// a storage block (256 breakpoints): every value, in order, and the count.
+TEST(Structure, PartialsAroundWholeStorageBlocks) {
+    for (int frames : {255, 256, 257, 512, 513}) {
+        std::vector<fixture::Frame> list;
+        for (int f = 0; f < frames; f++) {
+            std::vector<fixture::Row> rows = {{1, static_cast<float>(100 + f), 0.25f, 0}};
+            if (f % 2 == 0)
+                rows.push_back({3, static_cast<float>(2000 + f), 0.5f, 0});
+            list.push_back(track_frame(f * 0.01, rows));
+        }
+        const conversion::Result result = conversion::convert(fixture::sdif_file(list), {});
+        ASSERT_EQ(result.outcome.status, 0) << frames << result.outcome.err;
+        const breakpoint_file::Contents contents = breakpoint_file::parse(result.output);
+        ASSERT_EQ(contents.error, "") << "at " << contents.offset;
+        ASSERT_EQ(contents.partials.size(), 2u);
+        for (int p = 0; p < 2; p++) {
+            const breakpoint_file::Partial &partial = contents.partials[p];
+            const int step = p == 0 ? 1 : 2;
+            ASSERT_EQ(partial.frequency.size(), static_cast<std::size_t>((frames + step - 1) / step))
+                << frames << " frames, partial " << p;
+            ASSERT_EQ(partial.amplitude.size(), partial.frequency.size());
+            for (std::size_t i = 0; i < partial.frequency.size(); i++) {
+                const int f = static_cast<int>(i) * step;
+                const int ms = static_cast<int>(double{static_cast<float>(f * 0.01)} * 1000.0);
+                EXPECT_EQ(partial.frequency[i].time, ms);
+                EXPECT_EQ(partial.frequency[i].value, (p == 0 ? 100 : 2000) + f);
+                EXPECT_EQ(partial.amplitude[i].value, p == 0 ? 8191 : 16383);
+            }
+        }
+    }
+}
+
 // A failed write must never report success, whether it shows while the
 // partials are written or only when the file is closed.
 TEST(WriteFailure, FullDeviceEndsWithStatusOne) {
