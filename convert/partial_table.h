@@ -32,9 +32,9 @@ struct BreakpointBlock {
 };
 
 // The records lie side by side, indexed by track, so that a frame's rows,
-// in ascending tracks as analyses write them, walk through them in order and
-// reach their blocks without a further load. The statistics are of the
-// values as read, for the summary.
+// in ascending tracks as analyses write them, walk through them in order,
+// each finding in its record the block its breakpoint goes to. The
+// statistics are of the values as read, for the summary.
 struct PartialRecord {
     BreakpointBlock *tail; // last block of the list; null: the track is absent
     std::int32_t lastUsed; // breakpoints in the last block, 1 to BLOCK_POINTS
