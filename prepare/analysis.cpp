@@ -50,7 +50,46 @@ struct IndexHash {
     }
 };
 
-using OpenPartials = std::unordered_map<double, std::pair<std::size_t, std::int64_t>, IndexHash>;
+// The open partial of an index: its place in the analysis, and the last
+// frame holding the index.
+struct OpenPartial {
+    std::size_t partial;
+    std::int64_t lastFrame;
+};
+
+// The open partials by index. Analyses write their rows in the same order
+// frame after frame, so the entry found at each row position of the frame
+// before is tried first; entries never move or go away.
+struct OpenPartials {
+    std::unordered_map<double, OpenPartial, IndexHash> byIndex;
+    std::vector<std::pair<std::uint64_t, OpenPartial *>> byPosition; // index bits, entry
+
+    // The entry of index, met at position in its frame; null when the index
+    // has none yet.
+    OpenPartial *find(double index, std::size_t position) {
+        const auto bits = std::bit_cast<std::uint64_t>(index);
+        if (position < byPosition.size() && byPosition[position].first == bits)
+            return byPosition[position].second;
+        const auto found = byIndex.find(index);
+        if (found == byIndex.end())
+            return nullptr;
+        remember(bits, position, &found->second);
+        return &found->second;
+    }
+
+    // A new entry for index, met at position.
+    OpenPartial *add(double index, std::size_t position) {
+        OpenPartial *entry = &byIndex[index];
+        remember(std::bit_cast<std::uint64_t>(index), position, entry);
+        return entry;
+    }
+
+    void remember(std::uint64_t bits, std::size_t position, OpenPartial *entry) {
+        if (position >= byPosition.size())
+            byPosition.resize(position + 1, {0, nullptr});
+        byPosition[position] = {bits, entry};
+    }
+};
 
 // The rows of one frame, held until the frame is whole, so that a frame in
 // which damage is found gives nothing.
@@ -61,14 +100,14 @@ struct FrameRows {
 
 } // namespace
 
-void Counts::add(const std::string &reason, std::int64_t n) {
+void Counts::add(std::string_view reason, std::int64_t n) {
     for (auto &[known, count] : byReason) {
         if (known == reason) {
             count += n;
             return;
         }
     }
-    byReason.push_back({reason, n});
+    byReason.push_back({std::string(reason), n});
 }
 
 std::int64_t Counts::total() const {
@@ -103,7 +142,8 @@ void take_frame(const FrameRows &frame, bool splitOnAbsence, std::int64_t frameN
                 Analysis *analysis) {
     analysis->frames++;
     note_once(&analysis->dataTypes, frame.dataTypes);
-    for (const SDIF_PartialRow &row : frame.rows) {
+    for (std::size_t position = 0; position < frame.rows.size(); position++) {
+        const SDIF_PartialRow &row = frame.rows[position];
         analysis->rows++;
         if (!std::isfinite(row.index)) {
             analysis->droppedRows.add("with an index that is not a number");
@@ -115,22 +155,21 @@ void take_frame(const FrameRows &frame, bool splitOnAbsence, std::int64_t frameN
             analysis->highIndex = row.index;
         // The partial this row belongs to: the open one of its index, unless
         // a frame without the index came between.
-        auto found = open->find(row.index);
+        OpenPartial *entry = open->find(row.index, position);
         const bool continues =
-            found != open->end() &&
-            (!splitOnAbsence || found->second.second >= frameNumber - 1);
+            entry != nullptr && (!splitOnAbsence || entry->lastFrame >= frameNumber - 1);
         if (!continues) {
             analysis->partials.push_back({row.index, {}});
-            found = open->insert_or_assign(row.index, std::pair{analysis->partials.size() - 1,
-                                                                frameNumber})
-                        .first;
+            if (entry == nullptr)
+                entry = open->add(row.index, position);
+            entry->partial = analysis->partials.size() - 1;
         }
-        found->second.second = frameNumber;
+        entry->lastFrame = frameNumber;
         if (const char *fault = row_fault(row)) {
             analysis->droppedRows.add(fault);
             continue;
         }
-        analysis->partials[found->second.first].points.push_back(
+        analysis->partials[entry->partial].points.push_back(
             {row.time, static_cast<float>(row.frequency), static_cast<float>(row.amplitude)});
     }
 }

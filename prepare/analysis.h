@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,7 @@ struct Partial {
 // Counts by reason, in the order the reasons were first met.
 struct Counts {
     std::vector<std::pair<std::string, std::int64_t>> byReason;
-    void add(const std::string &reason, std::int64_t n = 1);
+    void add(std::string_view reason, std::int64_t n = 1);
     std::int64_t total() const;
 };
 

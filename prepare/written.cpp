@@ -7,6 +7,7 @@
 namespace {
 
 constexpr std::size_t kFlushBytes = 1 << 20;
+constexpr std::size_t kAhead = 16; // points: four cache lines
 
 bool flush(SDIF_Bytes *bytes, std::FILE *out) {
     const bool ok = std::fwrite(bytes->data(), 1, bytes->size(), out) == bytes->size();
@@ -21,8 +22,14 @@ struct SlotCursor {
     std::size_t partial = 0, point = 0;
     const Point &at() const { return partials[partial]->points[point]; }
     bool advance() {
-        if (++point < partials[partial]->points.size())
+        const std::vector<Point> &points = partials[partial]->points;
+        if (++point < points.size()) {
+            // The slots are merged side by side, too many streams for the
+            // processor to foresee: ask for the points a few lines ahead.
+            if (point + kAhead < points.size())
+                __builtin_prefetch(&points[point + kAhead]);
             return true;
+        }
         point = 0;
         return ++partial < partials.size();
     }

@@ -2,6 +2,7 @@
 #include "sdif_write.h"
 
 #include <bit>
+#include <cstring>
 
 #include "sdif_format.h"
 
@@ -100,19 +101,27 @@ void SDIF_PutGlobalHeader(SDIF_Bytes &bytes) {
     SDIF_PutI32(bytes, 1);
 }
 
+// Headers are composed in place and appended at once: a prepared analysis
+// can have a frame for every point.
 void SDIF_PutFrameHeader(SDIF_Bytes &bytes, const SDIF_FrameHeader &header) {
-    SDIF_PutSignature(bytes, std::string(header.frameType, 4));
-    SDIF_PutI32(bytes, header.size);
-    SDIF_PutF64(bytes, header.time);
-    SDIF_PutI32(bytes, header.streamID);
-    SDIF_PutI32(bytes, header.matrixCount);
+    unsigned char out[SDIF_FrameHeaderBytes];
+    std::memcpy(out, header.frameType, 4);
+    store_u32(out + 4, static_cast<std::uint32_t>(header.size));
+    const auto time = std::bit_cast<std::uint64_t>(header.time);
+    store_u32(out + 8, static_cast<std::uint32_t>(time >> 32));
+    store_u32(out + 12, static_cast<std::uint32_t>(time));
+    store_u32(out + 16, static_cast<std::uint32_t>(header.streamID));
+    store_u32(out + 20, static_cast<std::uint32_t>(header.matrixCount));
+    bytes.insert(bytes.end(), out, out + sizeof out);
 }
 
 void SDIF_PutMatrixHeader(SDIF_Bytes &bytes, const SDIF_MatrixHeader &header) {
-    SDIF_PutSignature(bytes, std::string(header.matrixType, 4));
-    SDIF_PutI32(bytes, header.matrixDataType);
-    SDIF_PutI32(bytes, header.rowCount);
-    SDIF_PutI32(bytes, header.columnCount);
+    unsigned char out[SDIF_MatrixHeaderBytes];
+    std::memcpy(out, header.matrixType, 4);
+    store_u32(out + 4, static_cast<std::uint32_t>(header.matrixDataType));
+    store_u32(out + 8, static_cast<std::uint32_t>(header.rowCount));
+    store_u32(out + 12, static_cast<std::uint32_t>(header.columnCount));
+    bytes.insert(bytes.end(), out, out + sizeof out);
 }
 
 void SDIF_PutPadding(SDIF_Bytes &bytes, std::int64_t dataBytes) {

@@ -241,6 +241,27 @@ TEST(Slots, AreSharedBetweenPartialsThatDoNotOverlap) {
               std::string::npos);
 }
 
+// A partial follows its index wherever its row stands in the frame; an
+// index absent from a frame starts a new partial when it comes back.
+TEST(Partials, FollowTheirIndexWhereverItsRowStands) {
+    const PreparedRun run = prepare_and_convert(
+        fixture::sdif_file({track_frame(0, {{1, 100, 0.1f, 0}, {2, 200, 0.2f, 0}, {3, 300, 0.3f, 0}}),
+                            track_frame(0.1, {{3, 301, 0.3f, 0}, {1, 101, 0.1f, 0}, {2, 201, 0.2f, 0}}),
+                            track_frame(0.2, {{1, 102, 0.1f, 0}, {3, 302, 0.3f, 0}}),
+                            track_frame(0.3, {{2, 203, 0.2f, 0}, {1, 103, 0.1f, 0}, {3, 303, 0.3f, 0}})}),
+        {"--fade", "10"});
+    expect_clean(run);
+    EXPECT_NE(run.prepare.out.find("4 frames, 11 rows, 4 partials, indices 1 to 3"), std::string::npos)
+        << run.prepare.out;
+    EXPECT_EQ(run.output.rows,
+              (std::vector<std::string>{"0 1 300 0.3", "0 2 200 0.2", "0 3 100 0.1",
+                                        "0.1 1 301 0.3", "0.1 2 201 0.2", "0.1 3 101 0.1",
+                                        "0.11 2 201 0", "0.2 1 302 0.3", "0.2 3 102 0.1",
+                                        "0.29 2 203 0", "0.3 1 303 0.3", "0.3 2 203 0.2",
+                                        "0.3 3 103 0.1", "0.31 1 303 0", "0.31 2 203 0",
+                                        "0.31 3 103 0"}));
+}
+
 struct SelectCase {
     const char *what;
     std::vector<std::string> options;
