@@ -2,7 +2,6 @@
 #include "written.h"
 
 #include <algorithm>
-#include <queue>
 
 namespace {
 
@@ -35,6 +34,30 @@ struct SlotCursor {
     }
 };
 
+using Next = std::pair<double, int>; // a slot's next time, and the slot index
+
+// The slots' next points as a binary heap, least first (no two are equal:
+// the slot breaks ties). Replacing the top sifts the new item down in one
+// pass, instead of a pop and a push.
+void replace_top(std::vector<Next> *heap, Next item) {
+    std::vector<Next> &h = *heap;
+    std::size_t at = 0;
+    for (std::size_t child = 1; child < h.size(); child = 2 * at + 1) {
+        if (child + 1 < h.size() && h[child + 1] < h[child])
+            child++;
+        if (!(h[child] < item))
+            break;
+        h[at] = h[child];
+        at = child;
+    }
+    h[at] = item;
+}
+
+void pop_top(std::vector<Next> *heap) {
+    std::pop_heap(heap->begin(), heap->end(), std::greater<>());
+    heap->pop_back();
+}
+
 } // namespace
 
 bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int slots,
@@ -43,34 +66,35 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
     for (const Partial &partial : partials)
         cursors[static_cast<std::size_t>(partial.slot - 1)].partials.push_back(&partial);
     // Each slot's points in time order: its partials do not overlap.
-    using Next = std::pair<double, int>; // time, slot index
-    std::priority_queue<Next, std::vector<Next>, std::greater<>> next;
+    std::vector<Next> next;
     for (std::size_t s = 0; s < cursors.size(); s++) {
         std::sort(cursors[s].partials.begin(), cursors[s].partials.end(),
                   [](const Partial *a, const Partial *b) {
                       return a->points.front().time < b->points.front().time;
                   });
         if (!cursors[s].partials.empty())
-            next.push({cursors[s].at().time, static_cast<int>(s)});
+            next.push_back({cursors[s].at().time, static_cast<int>(s)});
     }
+    std::make_heap(next.begin(), next.end(), std::greater<>());
     SDIF_Bytes bytes;
     bytes.reserve(2 * kFlushBytes);
     SDIF_PutGlobalHeader(bytes);
-    SDIF_PutNameValueFrame(bytes, next.empty() ? 0 : next.top().first, PREPARED_STREAM, table);
+    SDIF_PutNameValueFrame(bytes, next.empty() ? 0 : next.front().first, PREPARED_STREAM, table);
     std::vector<float> rows;
     bool ok = true;
     while (!next.empty()) {
-        const double time = next.top().first;
+        const double time = next.front().first;
         rows.clear();
-        while (!next.empty() && next.top().first == time) {
-            const int s = next.top().second;
-            next.pop();
+        while (!next.empty() && next.front().first == time) {
+            const int s = next.front().second;
             SlotCursor &cursor = cursors[static_cast<std::size_t>(s)];
             const Point &point = cursor.at();
             rows.insert(rows.end(), {static_cast<float>(s + 1), point.frequency, point.amplitude, 0});
             written->largestAmplitude = std::max(written->largestAmplitude, point.amplitude);
             if (cursor.advance())
-                next.push({cursor.at().time, s});
+                replace_top(&next, {cursor.at().time, s});
+            else
+                pop_top(&next);
         }
         const auto count = static_cast<std::int32_t>(rows.size() / 4);
         SDIF_PutMatrixFrame(bytes, "1TRC", time, PREPARED_STREAM, count, 4, rows.data());
