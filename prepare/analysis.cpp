@@ -63,33 +63,34 @@ struct OpenPartial {
 struct OpenPartials {
     std::unordered_map<double, OpenPartial, IndexHash> byIndex;
     std::vector<std::pair<std::uint64_t, OpenPartial *>> byPosition; // index bits, entry
-
-    // The entry of index, met at position in its frame; null when the index
-    // has none yet.
-    OpenPartial *find(double index, std::size_t position) {
-        const auto bits = std::bit_cast<std::uint64_t>(index);
-        if (position < byPosition.size() && byPosition[position].first == bits)
-            return byPosition[position].second;
-        const auto found = byIndex.find(index);
-        if (found == byIndex.end())
-            return nullptr;
-        remember(bits, position, &found->second);
-        return &found->second;
-    }
-
-    // A new entry for index, met at position.
-    OpenPartial *add(double index, std::size_t position) {
-        OpenPartial *entry = &byIndex[index];
-        remember(std::bit_cast<std::uint64_t>(index), position, entry);
-        return entry;
-    }
-
-    void remember(std::uint64_t bits, std::size_t position, OpenPartial *entry) {
-        if (position >= byPosition.size())
-            byPosition.resize(position + 1, {0, nullptr});
-        byPosition[position] = {bits, entry};
-    }
 };
+
+void remember_position(OpenPartials *open, std::uint64_t bits, std::size_t position,
+                       OpenPartial *entry) {
+    if (position >= open->byPosition.size())
+        open->byPosition.resize(position + 1, {0, nullptr});
+    open->byPosition[position] = {bits, entry};
+}
+
+// The entry of index, met at position in its frame; null when the index has
+// none yet.
+OpenPartial *find_open(OpenPartials *open, double index, std::size_t position) {
+    const auto bits = std::bit_cast<std::uint64_t>(index);
+    if (position < open->byPosition.size() && open->byPosition[position].first == bits)
+        return open->byPosition[position].second;
+    const auto found = open->byIndex.find(index);
+    if (found == open->byIndex.end())
+        return nullptr;
+    remember_position(open, bits, position, &found->second);
+    return &found->second;
+}
+
+// A new entry for index, met at position.
+OpenPartial *add_open(OpenPartials *open, double index, std::size_t position) {
+    OpenPartial *entry = &open->byIndex[index];
+    remember_position(open, std::bit_cast<std::uint64_t>(index), position, entry);
+    return entry;
+}
 
 // The rows of one frame, held until the frame is whole, so that a frame in
 // which damage is found gives nothing.
@@ -155,13 +156,13 @@ void take_frame(const FrameRows &frame, bool splitOnAbsence, std::int64_t frameN
             analysis->highIndex = row.index;
         // The partial this row belongs to: the open one of its index, unless
         // a frame without the index came between.
-        OpenPartial *entry = open->find(row.index, position);
+        OpenPartial *entry = find_open(open, row.index, position);
         const bool continues =
             entry != nullptr && (!splitOnAbsence || entry->lastFrame >= frameNumber - 1);
         if (!continues) {
             analysis->partials.push_back({row.index, {}});
             if (entry == nullptr)
-                entry = open->add(row.index, position);
+                entry = add_open(open, row.index, position);
             entry->partial = analysis->partials.size() - 1;
         }
         entry->lastFrame = frameNumber;
