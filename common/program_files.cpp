@@ -1,8 +1,6 @@
 // What the companion programs do alike with their command line and files.
 #include "program_files.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -27,29 +25,27 @@ bool print_help_or_version(bool help, bool version, const MessageText &usage,
     return help || version;
 }
 
-bool read_all(std::FILE *file, std::string *bytes) {
-    struct stat info;
-    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode))
-        bytes->reserve(static_cast<std::size_t>(info.st_size)); // no copies on the way
+bool read_all(SDIF_Input *input, std::string *bytes) {
+    if (input->size > input->offset) // no copies on the way
+        bytes->reserve(bytes->size() + static_cast<std::size_t>(input->size - input->offset));
     char chunk[1 << 16];
     std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    while ((got = SDIF_ReadUpTo(chunk, sizeof chunk, input)) > 0)
         bytes->append(chunk, got);
-    return !std::ferror(file);
+    return !input->failed;
 }
 
-std::FILE *open_input_not_output(const char *input, const char *output,
-                                 const MessageText &cannotOpen, const MessageText &sameFile,
-                                 const Console &console) {
-    std::FILE *stream = nullptr;
-    if (SDIF_OpenStream(input, &stream) != SDIF_Ok) {
-        say(console, cannotOpen, input, std::strerror(errno));
-        return nullptr;
+bool open_input_not_output(const char *path, const char *output, SDIF_Input *input,
+                           const MessageText &cannotOpen, const MessageText &sameFile,
+                           const Console &console) {
+    if (SDIF_OpenFile(path, input) != SDIF_Ok) {
+        say(console, cannotOpen, path, std::strerror(errno));
+        return false;
     }
-    if (same_file(stream, output)) {
-        SDIF_CloseInput(stream);
+    if (same_file(input->fd, output)) {
+        SDIF_CloseInput(input);
         say(console, sameFile, output);
-        return nullptr;
+        return false;
     }
-    return stream;
+    return true;
 }

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "console.h"
+#include "sdif_read.h"
 
 // The "s" of a plural in the reports, for a count other than 1.
 inline const char *plural(std::int64_t n) {
@@ -20,12 +20,12 @@ bool parse_number(const char *text, double *value);
 bool print_help_or_version(bool help, bool version, const MessageText &usage,
                            const MessageText &versionLine, const Console &console);
 
-// Reads the rest of file into bytes. Returns false on a read error.
-bool read_all(std::FILE *file, std::string *bytes);
+// Reads the rest of input into bytes. Returns false on a read error.
+bool read_all(SDIF_Input *input, std::string *bytes);
 
-// Opens input as the SDIF reader's input, refusing an output that names it
-// (the same device and inode). Returns the stream, or null after
-// cannotOpen (path, the system's reason) or sameFile (the output).
-std::FILE *open_input_not_output(const char *input, const char *output,
-                                 const MessageText &cannotOpen, const MessageText &sameFile,
-                                 const Console &console);
+// Opens path as an input, refusing an output that names it (the same
+// device and inode). Returns true with *input, or false after cannotOpen
+// (path, the system's reason) or sameFile (the output).
+bool open_input_not_output(const char *path, const char *output, SDIF_Input *input,
+                           const MessageText &cannotOpen, const MessageText &sameFile,
+                           const Console &console);

@@ -4,13 +4,12 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
-
-// True when path names the file open as input: the same device and inode,
-// so a hard link counts, and so do a FIFO or a pipe named twice
-// (/dev/stdin). False when path does not exist.
-inline bool same_file(std::FILE *input, const char *path) {
+// True when path names the file open as input (its descriptor, -1 for an
+// input in memory): the same device and inode, so a hard link counts, and
+// so do a FIFO or a pipe named twice (/dev/stdin). False when path does not
+// exist.
+inline bool same_file(int input, const char *path) {
     struct stat in, out;
-    return fstat(fileno(input), &in) == 0 && stat(path, &out) == 0 && in.st_dev == out.st_dev &&
-           in.st_ino == out.st_ino;
+    return input >= 0 && fstat(input, &in) == 0 && stat(path, &out) == 0 &&
+           in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }

@@ -17,7 +17,7 @@ namespace {
 constexpr std::int64_t kRowFields = 4; // index, frequency, amplitude, phase
 
 // Skips the frame whose header was just read. Returns false after the message.
-bool skip_frame(const SDIF_FrameHeader &frame, std::FILE *input, const Console &console) {
+bool skip_frame(const SDIF_FrameHeader &frame, SDIF_Input *input, const Console &console) {
     if (SDIF_SkipFrameBody(&frame, input) == SDIF_Ok)
         return true;
     say(console, MSG_SKIP_FAILED);
@@ -65,7 +65,7 @@ bool store_row(const float *fields, PartialTable *table, const CollectResult &re
 
 // Reads rowCount rows of columnCount floats, one at a time: the first four
 // fields with read_track_row, the rest skipped.
-bool read_rows_singly(std::FILE *input, const SDIF_MatrixHeader &matrix, PartialTable *table,
+bool read_rows_singly(SDIF_Input *input, const SDIF_MatrixHeader &matrix, PartialTable *table,
                       const CollectResult &result, FrameTime time, const Console &console) {
     const long extraBytes = static_cast<long>((matrix.columnCount - kRowFields) * 4);
     for (std::int32_t row = 0; row < matrix.rowCount; row++) {
@@ -81,7 +81,7 @@ bool read_rows_singly(std::FILE *input, const SDIF_MatrixHeader &matrix, Partial
 
 // Reads the same rows as read_rows_singly, and with the same outcome when
 // the file ends inside them, many rows per read.
-bool read_rows_batched(std::FILE *input, const SDIF_MatrixHeader &matrix, PartialTable *table,
+bool read_rows_batched(SDIF_Input *input, const SDIF_MatrixHeader &matrix, PartialTable *table,
                        const CollectResult &result, FrameTime time, const Console &console) {
     unsigned char buffer[4 * kBatchFloats];
     const std::int64_t columns = matrix.columnCount;
@@ -116,7 +116,7 @@ bool read_rows_batched(std::FILE *input, const SDIF_MatrixHeader &matrix, Partia
 
 // Reads the rows of one matrix of an accepted frame into the table. Returns
 // false after the message of a fatal error.
-bool read_matrix(std::FILE *input, PartialTable *table, const CollectResult &result,
+bool read_matrix(SDIF_Input *input, PartialTable *table, const CollectResult &result,
                  FrameTime time, const Console &console) {
     SDIF_MatrixHeader matrix;
     if (SDIF_ReadMatrixHeader(&matrix, input) != SDIF_Ok) {
@@ -148,7 +148,7 @@ bool read_matrix(std::FILE *input, PartialTable *table, const CollectResult &res
 
 } // namespace
 
-int read_track_row(std::FILE *stream, float *index, float *freq, float *amp, float *phase) {
+int read_track_row(SDIF_Input *stream, float *index, float *freq, float *amp, float *phase) {
     float values[kRowFields];
     if (SDIF_Read4(values, kRowFields, stream) != SDIF_Ok)
         return -1;
@@ -159,7 +159,7 @@ int read_track_row(std::FILE *stream, float *index, float *freq, float *amp, flo
     return 0;
 }
 
-bool collect_tracks(std::FILE *input, const RunSettings &settings, PartialTable *table,
+bool collect_tracks(SDIF_Input *input, const RunSettings &settings, PartialTable *table,
                     CollectResult *result, const Console &console) {
     if (!new_partial_table(table)) {
         say(console, MSG_NO_MEMORY);

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "console.h"
 #include "options.h"
 #include "partial_table.h"
+#include "sdif_read.h"
 
 struct CollectResult {
     std::int32_t framesAccepted = 0; // also the frame number shown in messages
@@ -17,12 +17,12 @@ struct CollectResult {
 
 // Reads one row's track index, frequency, amplitude and phase. Returns 0, or
 // -1 when the row cannot be read; the outputs are then left untouched.
-int read_track_row(std::FILE *stream, float *index, float *freq, float *amp, float *phase);
+int read_track_row(SDIF_Input *stream, float *index, float *freq, float *amp, float *phase);
 
 // Allocates the table and fills it from the frames of input, each value
 // converted for the file with the amplitude factor of settings. Returns true with
 // the result, after printing the notice when fewer than two frames were
 // accepted; false after printing the message of a fatal error. The table may
 // hold records either way; the caller releases it.
-bool collect_tracks(std::FILE *input, const RunSettings &settings, PartialTable *table,
+bool collect_tracks(SDIF_Input *input, const RunSettings &settings, PartialTable *table,
                     CollectResult *result, const Console &console);

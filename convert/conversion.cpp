@@ -9,17 +9,15 @@
 
 using namespace trackmill;
 
-std::FILE *open_input(const char *inputPath, const Console &console) {
-    std::FILE *input = nullptr;
-    const SdifResult opened = SDIF_OpenInput(inputPath, &input);
+bool open_input(const char *inputPath, SDIF_Input *input, const Console &console) {
+    const SdifResult opened = SDIF_OpenInput(inputPath, input);
     if (opened == SDIF_Ok)
-        return input;
-    const char *text = SDIF_ErrorText(opened);
-    say(console, MSG_CANNOT_OPEN, inputPath, text ? text : "");
-    return nullptr;
+        return true;
+    say(console, MSG_CANNOT_OPEN, inputPath, SDIF_PrintableErrorText(opened));
+    return false;
 }
 
-int convert_input(std::FILE *input, const RunSettings &settings, BreakpointWriter *writer,
+int convert_input(SDIF_Input *input, const RunSettings &settings, BreakpointWriter *writer,
                   const Console &console, Conversion *conversion) {
     if (!collect_tracks(input, settings, &conversion->table, &conversion->collected, console))
         return 1;
@@ -41,11 +39,11 @@ void release_conversion(Conversion *conversion) {
 
 int dry_run(const char *inputPath, const RunSettings &settings, const Console &console,
             Conversion *conversion) {
-    std::FILE *input = open_input(inputPath, console);
-    if (input == nullptr)
+    SDIF_Input input;
+    if (!open_input(inputPath, &input, console))
         return 1;
     const auto nowhere = std::make_unique_for_overwrite<BreakpointWriter>();
-    const int status = convert_input(input, settings, nowhere.get(), console, conversion);
-    SDIF_CloseInput(input);
+    const int status = convert_input(&input, settings, nowhere.get(), console, conversion);
+    SDIF_CloseInput(&input);
     return status;
 }

@@ -6,13 +6,13 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 #include "breakpoint_writer.h"
 #include "collect.h"
 #include "console.h"
 #include "options.h"
 #include "partial_table.h"
+#include "sdif_read.h"
 #include "summary.h"
 
 struct Conversion {
@@ -24,15 +24,15 @@ struct Conversion {
     PartialTable table;           // what collection gathered, until release_conversion
 };
 
-// Opens inputPath and validates its header as trackmill does. Returns the
-// stream, or null after the message.
-std::FILE *open_input(const char *inputPath, const Console &console);
+// Opens inputPath and validates its header as trackmill does. Returns true
+// with *input, or false after the message.
+bool open_input(const char *inputPath, SDIF_Input *input, const Console &console);
 
 // Collection, then, when two frames or more were accepted, the summary and
 // the breakpoint file through writer, for input standing at its first frame
 // header. Returns the exit status trackmill ends with, its output's close
 // aside: 0, or 1 after the message of the error.
-int convert_input(std::FILE *input, const RunSettings &settings, BreakpointWriter *writer,
+int convert_input(SDIF_Input *input, const RunSettings &settings, BreakpointWriter *writer,
                   const Console &console, Conversion *conversion);
 
 // Releases the table; the rest of the outcome stays.

@@ -26,7 +26,7 @@ bool close_output(std::FILE *output, const Console &console) {
 
 // Collection, summary and output for two open files; closes output. Returns
 // the exit status.
-int convert_to_file(std::FILE *input, std::FILE *output, const char *outputPath,
+int convert_to_file(SDIF_Input *input, std::FILE *output, const char *outputPath,
                     const RunSettings &settings, const Console &console) {
     const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
     writer->output = output;
@@ -70,21 +70,21 @@ int run_trackmill(int argc, char **argv, const Console &console) {
     const char *inputPath = argv[firstPath];
     const char *outputPath = argv[firstPath + 1];
 
-    std::FILE *input = open_input(inputPath, console);
-    if (input == nullptr)
+    SDIF_Input input;
+    if (!open_input(inputPath, &input, console))
         return 1;
-    if (same_file(input, outputPath)) {
+    if (same_file(input.fd, outputPath)) {
         say(console, MSG_SAME_FILE, outputPath);
-        SDIF_CloseInput(input);
+        SDIF_CloseInput(&input);
         return 1;
     }
     std::FILE *output = std::fopen(outputPath, "wb");
     if (output == nullptr) {
         say(console, MSG_OUTFILE, outputPath);
-        SDIF_CloseInput(input);
+        SDIF_CloseInput(&input);
         return 1;
     }
-    const int status = convert_to_file(input, output, outputPath, settings, console);
-    SDIF_CloseInput(input);
+    const int status = convert_to_file(&input, output, outputPath, settings, console);
+    SDIF_CloseInput(&input);
     return status;
 }

@@ -31,9 +31,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     write_fuzz_file(inputPath, data, size);
-    std::FILE *file = nullptr;
-    if (SDIF_OpenStream(inputPath.c_str(), &file) != SDIF_Ok)
+    SDIF_Input input;
+    if (SDIF_OpenFile(inputPath.c_str(), &input) != SDIF_Ok)
         std::abort();
+    SDIF_Input *file = &input;
     if (size >= 4 && std::memcmp(data, "SDIF", 4) == 0) {
         const int status = print_census(inputPath.c_str(), file, {"-p3"}, Console{sink, sink});
         if (status != 0 && status != 1)

@@ -1,9 +1,8 @@
-// libFuzzer target for the SDIF library: the fuzzer's bytes as a stream,
+// libFuzzer target for the SDIF library: the fuzzer's bytes as an input,
 // walked either with the reader's header reads, skips and block reads of
 // sizes taken from the bytes themselves, or with the strict walk over whole
 // files, every matrix's data read.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -12,11 +11,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size == 0)
         return 0;
-    std::FILE *stream = std::tmpfile();
-    if (stream == nullptr)
-        std::abort();
-    std::fwrite(data + 1, 1, size - 1, stream);
-    std::rewind(stream);
+    SDIF_Input input;
+    SDIF_OpenMemory(data + 1, size - 1, &input);
+    SDIF_Input *stream = &input;
     const unsigned selector = data[0];
     std::vector<unsigned char> buffer(8 * 1100);
     SDIF_Walk walk;
@@ -31,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                         std::abort(); // more values than the matrix holds
                 }
             }
-            if (walk.offset > walk.fileSize && walk.damage.empty())
+            if (input.offset > input.size && walk.damage.empty())
                 std::abort(); // walked past the end without a word
         }
     } else if (SDIF_ReadGlobalHeader(stream) == SDIF_Ok) {
@@ -53,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             }
         }
     }
-    std::fclose(stream);
+    SDIF_CloseInput(stream);
     return 0;
 }

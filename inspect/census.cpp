@@ -243,14 +243,13 @@ void print_advice(const std::vector<FrameGroup> &groups, const Verdict &verdict,
 
 // A file without a single byte 0x0D whose counts stop adding up is likely
 // to have passed a text-mode transfer that turned CR LF into LF.
-bool looks_converted_to_lf(std::FILE *input, std::int64_t size) {
+bool looks_converted_to_lf(SDIF_Input *input) {
     constexpr std::int64_t kEnoughBytes = 4096; // where a 0x0D is all but certain
-    if (size < kEnoughBytes)
+    if (input->size < kEnoughBytes || SDIF_Rewind(input) != SDIF_Ok)
         return false;
-    std::rewind(input);
     char chunk[1 << 16];
     std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, input)) > 0) {
+    while ((got = SDIF_ReadUpTo(chunk, sizeof chunk, input)) > 0) {
         if (std::find(chunk, chunk + got, '\r') != chunk + got)
             return false;
     }
@@ -259,24 +258,24 @@ bool looks_converted_to_lf(std::FILE *input, std::int64_t size) {
 
 } // namespace
 
-int print_census(const char *path, std::FILE *input,
+int print_census(const char *path, SDIF_Input *input,
                  const std::vector<std::string> &trackmillOptions, const Console &console) {
     using namespace inspect;
     std::FILE *out = console.out;
-    std::rewind(input);
+    SDIF_Rewind(input); // a pipe is read once, from where it stands
     SDIF_Walk walk;
     const SdifResult verdictOfHeader = SDIF_WalkStart(&walk, input);
-    if (walk.fileSize < 0) {
+    if (input->size < 0) {
         say(console, MSG_NO_SIZE, path);
         return 1;
     }
     if (verdictOfHeader != SDIF_Ok) {
-        say(console, MSG_NOT_SDIF, path, SDIF_ErrorText(verdictOfHeader));
+        say(console, MSG_NOT_SDIF, path, SDIF_PrintableErrorText(verdictOfHeader));
         return 1;
     }
     std::fprintf(out, "%s: SDIF, specVersion %d, typesVersion %d, header size %d, %lld bytes\n",
                  path, walk.header.specVersion, walk.header.typesVersion, walk.header.size,
-                 static_cast<long long>(walk.fileSize));
+                 static_cast<long long>(input->size));
 
     std::vector<FrameGroup> groups;
     std::vector<SDIF_PartialRow> rows;
@@ -311,7 +310,7 @@ int print_census(const char *path, std::FILE *input,
                  "advice: the file is damaged at byte %lld; trackmill-prepare --salvage "
                  "converts the frames before it\n",
                  static_cast<long long>(damageOffset));
-    if (looks_converted_to_lf(input, walk.fileSize))
+    if (looks_converted_to_lf(input))
         std::fputs("advice: the file holds no byte 0x0D and its counts stop adding up: it looks "
                    "damaged by a text-mode transfer that turned CR LF into LF; fetch the "
                    "original again, in binary mode\n",

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "console.h"
+#include "sdif_read.h"
 
 // Prints the census of the SDIF file at path, opened as input, on
 // console's standard output, and the damage, if any, on its standard error.
 // trackmillOptions (-sN, -pN) go to the verdict. Returns 0 for an intact
 // file, 1 after naming the damage or the reader's reason for refusing it.
-int print_census(const char *path, std::FILE *input,
+int print_census(const char *path, SDIF_Input *input,
                  const std::vector<std::string> &trackmillOptions, const Console &console);

@@ -87,8 +87,8 @@ bool read_options(int argc, char **argv, Options *options) {
 }
 
 // Draws plot into the SVG file of the options. Returns the exit status.
-int write_svg_file(const Options &options, std::FILE *input, Plot plot) {
-    if (same_file(input, options.svgPath)) {
+int write_svg_file(const Options &options, SDIF_Input *input, Plot plot) {
+    if (same_file(input->fd, options.svgPath)) {
         say(kConsole, MSG_SAME_FILE, options.svgPath);
         return 1;
     }
@@ -111,7 +111,7 @@ int write_svg_file(const Options &options, std::FILE *input, Plot plot) {
     return 0;
 }
 
-int inspect_breakpoints(const Options &options, std::FILE *input) {
+int inspect_breakpoints(const Options &options, SDIF_Input *input) {
     std::string bytes;
     if (!read_all(input, &bytes)) {
         say(kConsole, MSG_CANNOT_READ, options.path, std::strerror(errno));
@@ -138,7 +138,7 @@ int report_damage(const Options &options, const Damage &damage) {
     return 1;
 }
 
-int inspect_sdif(const Options &options, std::FILE *input) {
+int inspect_sdif(const Options &options, SDIF_Input *input) {
     Damage damage;
     if (options.csv)
         return print_sdif_csv(input, stdout, &damage) ? 0 : report_damage(options, damage);
@@ -159,15 +159,14 @@ int main(int argc, char **argv) {
         return checked_stdout(1, kConsole, MSG_STDOUT_FAILED);
     if (print_help_or_version(options.help, options.version, MSG_USAGE, MSG_VERSION, kConsole))
         return checked_stdout(0, kConsole, MSG_STDOUT_FAILED);
-    std::FILE *file = nullptr;
-    if (SDIF_OpenStream(options.path, &file) != SDIF_Ok) {
+    SDIF_Input file;
+    if (SDIF_OpenFile(options.path, &file) != SDIF_Ok) {
         say(kConsole, MSG_CANNOT_OPEN, options.path, std::strerror(errno));
         return checked_stdout(1, kConsole, MSG_STDOUT_FAILED);
     }
-    char magic[4];
-    const bool sdif = std::fread(magic, 1, 4, file) == 4 && std::memcmp(magic, "SDIF", 4) == 0;
-    std::rewind(file);
-    const int status = sdif ? inspect_sdif(options, file) : inspect_breakpoints(options, file);
-    SDIF_CloseInput(file);
+    const unsigned char *magic = nullptr;
+    const bool sdif = SDIF_Peek(&file, 4, &magic) == 4 && std::memcmp(magic, "SDIF", 4) == 0;
+    const int status = sdif ? inspect_sdif(options, &file) : inspect_breakpoints(options, &file);
+    SDIF_CloseInput(&file);
     return checked_stdout(status, kConsole, MSG_STDOUT_FAILED);
 }

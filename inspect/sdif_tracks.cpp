@@ -11,12 +11,12 @@
 
 namespace {
 
-bool start(std::FILE *input, SDIF_Walk *walk, Damage *damage) {
-    std::rewind(input);
+bool start(SDIF_Input *input, SDIF_Walk *walk, Damage *damage) {
+    SDIF_Rewind(input); // a pipe is read once, from where it stands
     const SdifResult result = SDIF_WalkStart(walk, input);
     if (result == SDIF_Ok)
         return true;
-    damage->what = std::string("not a valid SDIF file: ") + SDIF_ErrorText(result);
+    damage->what = std::string("not a valid SDIF file: ") + SDIF_PrintableErrorText(result);
     return false;
 }
 
@@ -44,7 +44,7 @@ std::string time_text(double time) {
 }
 
 // The stream to plot when none is asked for.
-std::int32_t default_stream(std::FILE *input, Damage *damage) {
+std::int32_t default_stream(SDIF_Input *input, Damage *damage) {
     SDIF_Walk walk;
     if (!start(input, &walk, damage))
         return -1;
@@ -64,7 +64,7 @@ std::int32_t default_stream(std::FILE *input, Damage *damage) {
 
 } // namespace
 
-bool print_sdif_csv(std::FILE *input, std::FILE *out, Damage *damage) {
+bool print_sdif_csv(SDIF_Input *input, std::FILE *out, Damage *damage) {
     SDIF_Walk walk;
     if (!start(input, &walk, damage))
         return false;
@@ -88,7 +88,7 @@ bool print_sdif_csv(std::FILE *input, std::FILE *out, Damage *damage) {
     return finish(walk, damage);
 }
 
-bool sdif_plot(std::FILE *input, std::int32_t stream, Plot *plot, Damage *damage) {
+bool sdif_plot(SDIF_Input *input, std::int32_t stream, Plot *plot, Damage *damage) {
     if (stream == -1)
         stream = default_stream(input, damage);
     if (!damage->what.empty())

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "sdif_read.h"
 #include "svg_plot.h"
 
 // Where a walk stopped at damage: empty when it did not.
@@ -17,10 +18,10 @@ struct Damage {
 // Prints a header line and every row of every partial stream:
 // stream,frame_type,time_s,index,frequency_hz,amplitude, the time with the
 // RBEP offset applied. Returns false at a bad header (in damage) or damage.
-bool print_sdif_csv(std::FILE *input, std::FILE *out, Damage *damage);
+bool print_sdif_csv(SDIF_Input *input, std::FILE *out, Damage *damage);
 
 // The partials of one stream, one per index: stream, or when it is -1 the
 // stream trackmill would convert (the first partial stream when there is
 // no 1TRC frame). input must be a file that can be read twice. Returns
 // false at a bad header or damage.
-bool sdif_plot(std::FILE *input, std::int32_t stream, Plot *plot, Damage *damage);
+bool sdif_plot(SDIF_Input *input, std::int32_t stream, Plot *plot, Damage *damage);

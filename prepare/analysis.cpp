@@ -177,12 +177,12 @@ void take_frame(const FrameRows &frame, bool splitOnAbsence, std::int64_t frameN
 
 } // namespace
 
-std::string read_analysis(std::FILE *input, bool streamGiven, std::int32_t stream, bool salvage,
+std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,
                           Analysis *analysis) {
     SDIF_Walk walk;
     const SdifResult header = SDIF_WalkStart(&walk, input);
     if (header != SDIF_Ok)
-        return std::string("not a valid SDIF file: ") + SDIF_ErrorText(header);
+        return std::string("not a valid SDIF file: ") + SDIF_PrintableErrorText(header);
     bool chosen = streamGiven;
     OpenPartials open; // by index: the partial and the last frame holding it
     std::vector<SDIF_PartialRow> rows;

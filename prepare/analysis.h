@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "sdif_read.h"
+
 // Frequency and amplitude in the single precision in which they are
 // written; the time as read, so that frames keep their exact times.
 struct Point {
@@ -50,5 +52,5 @@ struct Analysis {
 // the first stream that holds partial frames) from input. Returns "" with
 // the analysis, or the reason it cannot be read: a bad header, damage
 // (unless salvage), no partial frames.
-std::string read_analysis(std::FILE *input, bool streamGiven, std::int32_t stream, bool salvage,
+std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,
                           Analysis *analysis);

@@ -55,12 +55,12 @@ int write_output(const Options &o, const std::vector<Partial> &partials, int slo
 } // namespace
 
 int run_prepare(const Options &o, const Console &console) {
-    std::FILE *input = open_input_not_output(o.input, o.output, MSG_CANNOT_OPEN, MSG_SAME_FILE, console);
-    if (input == nullptr)
+    SDIF_Input input;
+    if (!open_input_not_output(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE, console))
         return 1;
     Analysis analysis;
-    const std::string refused = read_analysis(input, o.streamGiven, o.stream, o.salvage, &analysis);
-    SDIF_CloseInput(input);
+    const std::string refused = read_analysis(&input, o.streamGiven, o.stream, o.salvage, &analysis);
+    SDIF_CloseInput(&input);
     if (!refused.empty()) {
         say(console, MSG_UNREADABLE, o.input, refused.c_str());
         return 1;

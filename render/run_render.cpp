@@ -39,7 +39,7 @@ bool trackmill_diagnostic(const MessageText &message) {
 }
 
 // Converts the SDIF input in memory as trackmill would. Returns its status.
-int convert_sdif(const Options &o, std::FILE *input, const Console &console,
+int convert_sdif(const Options &o, SDIF_Input *input, const Console &console,
                  std::vector<unsigned char> *bytes) {
     Console trackmillConsole = console;
     trackmillConsole.shown = trackmill_diagnostic;
@@ -48,8 +48,7 @@ int convert_sdif(const Options &o, std::FILE *input, const Console &console,
         return 1;
     const SdifResult header = SDIF_ReadGlobalHeader(input);
     if (header != SDIF_Ok) {
-        const char *text = SDIF_ErrorText(header);
-        say(trackmillConsole, trackmill::MSG_CANNOT_OPEN, o.input, text ? text : "");
+        say(trackmillConsole, trackmill::MSG_CANNOT_OPEN, o.input, SDIF_PrintableErrorText(header));
         return 1;
     }
     const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
@@ -62,34 +61,17 @@ int convert_sdif(const Options &o, std::FILE *input, const Console &console,
 }
 
 // The breakpoint file of the input: as it is, or converted from SDIF.
-int load_breakpoints(const Options &o, std::FILE *input, const Console &console,
+int load_breakpoints(const Options &o, SDIF_Input *input, const Console &console,
                      std::string *kvb) {
-    std::string head(4, '\0');
-    const std::size_t got = std::fread(head.data(), 1, 4, input);
-    head.resize(got);
-    if (head != "SDIF") {
-        *kvb = head;
+    const unsigned char *head = nullptr;
+    if (SDIF_Peek(input, 4, &head) != 4 || std::memcmp(head, "SDIF", 4) != 0) {
         if (read_all(input, kvb))
             return 0;
         say(console, MSG_CANNOT_OPEN, o.input, std::strerror(errno));
         return 1;
     }
-    // The converter reads from the start: seek back, or for a pipe hold the
-    // whole input in memory.
-    std::string held;
-    std::FILE *stream = input;
-    if (std::fseek(input, 0, SEEK_SET) != 0) {
-        held = head;
-        if (!read_all(input, &held) ||
-            (stream = fmemopen(held.data(), held.size(), "rb")) == nullptr) {
-            say(console, MSG_CANNOT_OPEN, o.input, std::strerror(errno));
-            return 1;
-        }
-    }
     std::vector<unsigned char> bytes;
-    const int status = convert_sdif(o, stream, console, &bytes);
-    if (stream != input)
-        std::fclose(stream);
+    const int status = convert_sdif(o, input, console, &bytes);
     kvb->assign(bytes.begin(), bytes.end());
     return status;
 }
@@ -153,12 +135,12 @@ int run_render(const Options &o, const Console &console) {
         say(console, MSG_BAD_OUTPUT, o.output, unfit.c_str());
         return 1;
     }
-    std::FILE *input = open_input_not_output(o.input, o.output, MSG_CANNOT_OPEN, MSG_SAME_FILE, console);
-    if (input == nullptr)
+    SDIF_Input input;
+    if (!open_input_not_output(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE, console))
         return 1;
     std::string kvb;
-    const int loaded = load_breakpoints(o, input, console, &kvb);
-    SDIF_CloseInput(input);
+    const int loaded = load_breakpoints(o, &input, console, &kvb);
+    SDIF_CloseInput(&input);
     if (loaded != 0)
         return 1;
     const breakpoint_file::Contents contents = breakpoint_file::parse(kvb);

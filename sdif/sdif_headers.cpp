@@ -14,58 +14,43 @@
 
 #include "sdif_bytes.h"
 #include "sdif_format.h"
-#include "sdif_read.h"
 
-SdifResult SDIF_OpenInput(const char *path, std::FILE **stream) {
-    std::FILE *file = std::fopen(path, "rb");
-    if (file == nullptr)
+SdifResult SDIF_OpenInput(const char *path, SDIF_Input *input) {
+    if (SDIF_OpenFile(path, input) != SDIF_Ok)
         return SDIF_SeeErrno;
-    SDIF_TakeRawInput(file);
-    const SdifResult result = SDIF_ReadGlobalHeader(file);
-    if (result != SDIF_Ok) {
-        SDIF_CloseInput(file);
-        return result;
-    }
-    *stream = file;
-    return SDIF_Ok;
+    const SdifResult result = SDIF_ReadGlobalHeader(input);
+    if (result != SDIF_Ok)
+        SDIF_CloseInput(input);
+    return result;
 }
 
-SdifResult SDIF_OpenStream(const char *path, std::FILE **stream) {
-    std::FILE *file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return SDIF_SeeErrno;
-    SDIF_TakeInput(file);
-    *stream = file;
-    return SDIF_Ok;
-}
-
-SdifResult SDIF_ReadGlobalHeader(std::FILE *stream) {
+SdifResult SDIF_ReadGlobalHeader(SDIF_Input *input) {
     SDIF_GlobalHeader header;
-    return SDIF_ReadGlobalHeaderFields(stream, &header);
+    return SDIF_ReadGlobalHeaderFields(input, &header);
 }
 
-SdifResult SDIF_ReadGlobalHeaderFields(std::FILE *stream, SDIF_GlobalHeader *header) {
+SdifResult SDIF_ReadGlobalHeaderFields(SDIF_Input *input, SDIF_GlobalHeader *header) {
     char signature[4];
-    SdifResult result = SDIF_ReadBytes(signature, 4, stream);
+    SdifResult result = SDIF_ReadBytes(signature, 4, input);
     if (result != SDIF_Ok)
         return result;
     if (!SDIF_Char4Equal(signature, "SDIF"))
         return SDIF_BadHeader;
     std::int32_t size;
-    if ((result = SDIF_Read4(&size, 1, stream)) != SDIF_Ok)
+    if ((result = SDIF_Read4(&size, 1, input)) != SDIF_Ok)
         return result;
     if (size % 8 != 0)
         return SDIF_BadHeader; // the header is padded to 8 bytes
     if (size < 8)
         return SDIF_BadHeader; // too small for the two versions
     std::int32_t versions[2];
-    if ((result = SDIF_Read4(versions, 2, stream)) != SDIF_Ok)
+    if ((result = SDIF_Read4(versions, 2, input)) != SDIF_Ok)
         return result;
     if (versions[0] != SDIF_SpecVersion)
         return SDIF_ObsoleteFile;
     if (versions[1] < 1)
         return SDIF_ObsoleteTypes;
-    if (size > 8 && SDIF_SkipBytes(stream, long{size} - 8) != SDIF_Ok)
+    if (size > 8 && SDIF_SkipBytes(input, long{size} - 8) != SDIF_Ok)
         return SDIF_BadHeader;
     *header = {size, versions[0], versions[1]};
     return SDIF_Ok;
@@ -74,34 +59,34 @@ SdifResult SDIF_ReadGlobalHeaderFields(std::FILE *stream, SDIF_GlobalHeader *hea
 // The fields after the signature are read with one block read and decoded
 // one by one: a read that ends among them fails as the first field read
 // that it cuts would.
-SdifResult SDIF_ReadFrameHeader(SDIF_FrameHeader *header, std::FILE *stream) {
-    if (const unsigned char *buffered = SDIF_TakeBuffered(stream, SDIF_FrameHeaderBytes)) {
+SdifResult SDIF_ReadFrameHeader(SDIF_FrameHeader *header, SDIF_Input *input) {
+    if (const unsigned char *buffered = SDIF_TakeBuffered(input, SDIF_FrameHeaderBytes)) {
         SDIF_DecodeFrameHeader(buffered, header);
         return SDIF_Ok;
     }
     unsigned char bytes[SDIF_FrameHeaderBytes];
-    if (SDIF_ReadBytes(bytes, 4, stream) != SDIF_Ok)
-        return SDIF_AtEnd(stream) ? SDIF_EndOfData : SDIF_ReadFailed;
-    if (SDIF_ReadBytes(bytes + 4, sizeof bytes - 4, stream) != SDIF_Ok)
+    if (SDIF_ReadBytes(bytes, 4, input) != SDIF_Ok)
+        return SDIF_AtEnd(input) ? SDIF_EndOfData : SDIF_ReadFailed;
+    if (SDIF_ReadBytes(bytes + 4, sizeof bytes - 4, input) != SDIF_Ok)
         return SDIF_ReadFailed;
     SDIF_DecodeFrameHeader(bytes, header);
     return SDIF_Ok;
 }
 
-SdifResult SDIF_SkipFrameBody(const SDIF_FrameHeader *header, std::FILE *stream) {
+SdifResult SDIF_SkipFrameBody(const SDIF_FrameHeader *header, SDIF_Input *input) {
     const std::int64_t unread = std::int64_t{header->size} - SDIF_FrameFixedBytes;
     if (unread < 0)
         return SDIF_FrameTooSmall;
-    return SDIF_SkipBytes(stream, static_cast<long>(unread));
+    return SDIF_SkipBytes(input, static_cast<long>(unread));
 }
 
-SdifResult SDIF_ReadMatrixHeader(SDIF_MatrixHeader *header, std::FILE *stream) {
-    if (const unsigned char *buffered = SDIF_TakeBuffered(stream, SDIF_MatrixHeaderBytes)) {
+SdifResult SDIF_ReadMatrixHeader(SDIF_MatrixHeader *header, SDIF_Input *input) {
+    if (const unsigned char *buffered = SDIF_TakeBuffered(input, SDIF_MatrixHeaderBytes)) {
         SDIF_DecodeMatrixHeader(buffered, header);
         return SDIF_Ok;
     }
     unsigned char bytes[SDIF_MatrixHeaderBytes];
-    if (SDIF_ReadBytes(bytes, sizeof bytes, stream) != SDIF_Ok)
+    if (SDIF_ReadBytes(bytes, sizeof bytes, input) != SDIF_Ok)
         return SDIF_ReadFailed;
     SDIF_DecodeMatrixHeader(bytes, header);
     return SDIF_Ok;
@@ -120,10 +105,5 @@ void SDIF_DecodeMatrixHeader(const unsigned char *bytes, SDIF_MatrixHeader *head
     header->matrixDataType = bytes_to_i32_be(bytes + 4);
     header->rowCount = bytes_to_i32_be(bytes + 8);
     header->columnCount = bytes_to_i32_be(bytes + 12);
-}
-
-SdifResult SDIF_CloseInput(std::FILE *stream) {
-    SDIF_ReleaseInput(stream);
-    return std::fclose(stream) == 0 ? SDIF_Ok : SDIF_SeeErrno;
 }
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
+#include "sdif_read.h"
 #include "sdif_result.h"
 
 // The fields of the global header after its signature.
@@ -32,46 +32,38 @@ struct SDIF_MatrixHeader {
     std::int32_t columnCount;
 };
 
-// Opens path and validates its global header. Returns SDIF_Ok and stores the
-// stream, positioned at the first frame header; SDIF_SeeErrno when the file
-// cannot be opened; else the code of SDIF_ReadGlobalHeader, the file closed.
-SdifResult SDIF_OpenInput(const char *path, std::FILE **stream);
-
-// Opens path as the reader's input (SDIF_TakeInput) and reads nothing, for
-// the walk over whole files. Returns SDIF_Ok and stores the stream, or
-// SDIF_SeeErrno. SDIF_CloseInput closes it.
-SdifResult SDIF_OpenStream(const char *path, std::FILE **stream);
+// Opens path and validates its global header. Returns SDIF_Ok with *input
+// positioned at the first frame header; SDIF_SeeErrno when the file cannot
+// be opened; else the code of SDIF_ReadGlobalHeader, with *input closed.
+SdifResult SDIF_OpenInput(const char *path, SDIF_Input *input);
 
 // Validates the global header and skips its further bytes. Returns SDIF_Ok;
 // SDIF_ReadFailed when it is cut short; SDIF_BadHeader for a wrong signature,
 // a size that is no multiple of 8, below 8 or not skippable; SDIF_ObsoleteFile
 // for a specVersion other than 3; SDIF_ObsoleteTypes for typesVersion below 1.
-SdifResult SDIF_ReadGlobalHeader(std::FILE *stream);
+SdifResult SDIF_ReadGlobalHeader(SDIF_Input *input);
 
 // SDIF_ReadGlobalHeader, storing the fields in *header on SDIF_Ok.
-SdifResult SDIF_ReadGlobalHeaderFields(std::FILE *stream, SDIF_GlobalHeader *header);
+SdifResult SDIF_ReadGlobalHeaderFields(SDIF_Input *input, SDIF_GlobalHeader *header);
 
 // Reads a frame header; no field is validated. Returns SDIF_Ok; SDIF_EndOfData
-// when the signature cannot be read and the stream is at its end; else
+// when the signature cannot be read and the input is at its end; else
 // SDIF_ReadFailed.
-SdifResult SDIF_ReadFrameHeader(SDIF_FrameHeader *header, std::FILE *stream);
+SdifResult SDIF_ReadFrameHeader(SDIF_FrameHeader *header, SDIF_Input *input);
 
 // Skips the unread body of the frame whose header was just read. Returns
 // SDIF_Ok; SDIF_FrameTooSmall when its size is below 16; SDIF_SkipFailed when
 // the seek fails.
-SdifResult SDIF_SkipFrameBody(const SDIF_FrameHeader *header, std::FILE *stream);
+SdifResult SDIF_SkipFrameBody(const SDIF_FrameHeader *header, SDIF_Input *input);
 
 // Reads a matrix header; no field is validated. Returns SDIF_Ok or
 // SDIF_ReadFailed.
-SdifResult SDIF_ReadMatrixHeader(SDIF_MatrixHeader *header, std::FILE *stream);
+SdifResult SDIF_ReadMatrixHeader(SDIF_MatrixHeader *header, SDIF_Input *input);
 
 // Decode the bytes of a frame header (SDIF_FrameHeaderBytes) and of a matrix
 // header (SDIF_MatrixHeaderBytes) as they stand in the file.
 void SDIF_DecodeFrameHeader(const unsigned char *bytes, SDIF_FrameHeader *header);
 void SDIF_DecodeMatrixHeader(const unsigned char *bytes, SDIF_MatrixHeader *header);
-
-// Closes the stream. Returns SDIF_Ok, or SDIF_SeeErrno when fclose fails.
-SdifResult SDIF_CloseInput(std::FILE *stream);
 
 // Returns true when the four bytes of the two signatures are equal. Inline,
 // since every frame of a file is tested with it.

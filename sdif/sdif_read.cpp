@@ -1,16 +1,18 @@
 // Block reading of big-endian items.
 //
 // Format notes: SDIF stores every number big-endian. Items are decoded byte
-// by byte into host order, whatever the host is, through one static
-// 4096-byte scratch buffer, one read per chunk of up to 4096 bytes.
+// by byte into host order, whatever the host is, through a 4096-byte
+// scratch buffer on the caller's stack, one chunk of up to 4096 bytes at a
+// time.
 //
-// The converter's input (SDIF_TakeRawInput) is read with read(2) into a
-// buffer of the reader's own: a header or a short skip is then a copy from
-// memory, or no copy at all, and a long skip a seek. Any other stream is
-// read through the standard library. The input is never mapped into
-// memory: a file that shrinks while it is read ends like a short one.
+// A file is read with read(2) into the input's own buffer: a header or a
+// short skip is then a copy from memory, or no copy at all, and a long skip
+// a seek. Bytes in memory are read where they stand. The input is never
+// mapped into memory: a file that shrinks while it is read ends like a
+// short one.
 #include "sdif_read.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,124 +34,84 @@ namespace {
 
 constexpr std::size_t kScratchBytes = 4096;
 
-// Shared by SDIF_Read4, SDIF_Read8 and SDIF_SkipBytes; meaningless between
-// calls.
-unsigned char scratch[kScratchBytes];
-
-// The reader's input, one stream at a time: read either with read(2) into
-// rawData (raw), or through the standard library with stdioBuffer as its
-// buffer; and whether it can seek.
-struct Input {
-    std::FILE *stream = nullptr;
-    bool raw = false;
-    bool cannotSeek = false;
-    int fd = -1;
-    std::size_t pos = 0, end = 0; // what of rawData is unread
-    bool atEnd = false, failed = false;
-};
-
-Input input;
-constexpr std::size_t kRawBytes = 1 << 20;
-unsigned char rawData[kRawBytes];
-constexpr std::size_t kStdioBytes = 1 << 18;
-char stdioBuffer[kStdioBytes];
-
-bool is_raw(std::FILE *stream) {
-    return stream == input.stream && input.raw;
-}
-
-bool cannot_seek(std::FILE *stream) {
-    return stream == input.stream && input.cannotSeek;
-}
-
-// Reads more of the raw input after what is buffered. Returns false at the
-// end of the input or an error.
-bool refill() {
-    if (input.pos > 0) {
-        std::memmove(rawData, rawData + input.pos, input.end - input.pos);
-        input.end -= input.pos;
-        input.pos = 0;
+// Reads more of a file after what is buffered. Returns false at the end of
+// the input or an error; bytes in memory are all buffered from the start.
+bool refill(SDIF_Input *in) {
+    if (in->fd < 0) {
+        in->atEnd = true;
+        return false;
     }
+    unsigned char *data = in->buffer.get();
+    if (in->pos > 0) {
+        std::memmove(data, data + in->pos, in->end - in->pos);
+        in->end -= in->pos;
+        in->pos = 0;
+    }
+    if (in->end == SDIF_InputBufferBytes)
+        return true; // full: nothing to read until some of it is taken
     for (;;) {
-        const ssize_t got = ::read(input.fd, rawData + input.end, kRawBytes - input.end);
+        const ssize_t got = ::read(in->fd, data + in->end, SDIF_InputBufferBytes - in->end);
         if (got > 0) {
-            input.end += static_cast<std::size_t>(got);
+            in->end += static_cast<std::size_t>(got);
             return true;
         }
         if (got == 0) {
-            input.atEnd = true;
+            in->atEnd = true;
             return false;
         }
         if (errno != EINTR) {
-            input.failed = true;
+            in->failed = true;
             return false;
         }
     }
-}
-
-// Reads up to n bytes of stream into destination, as fread(destination, 1,
-// n, stream) would. Returns how many arrived.
-std::size_t read_up_to(void *destination, std::size_t n, std::FILE *stream) {
-    if (!is_raw(stream))
-        return std::fread(destination, 1, n, stream);
-    auto *out = static_cast<unsigned char *>(destination);
-    std::size_t done = 0;
-    while (done < n) {
-        if (input.pos == input.end && !refill())
-            break;
-        const std::size_t take = std::min(n - done, input.end - input.pos);
-        std::memcpy(out + done, rawData + input.pos, take);
-        input.pos += take;
-        done += take;
-    }
-    return done;
 }
 
 // Reads and discards n bytes. The end of the input is no error: the next
 // read meets it, as after a seek past the end of a file.
-SdifResult skip_by_reading(std::FILE *stream, std::size_t n) {
-    if (is_raw(stream)) {
-        while (n > 0) {
-            if (input.pos == input.end && !refill())
-                return input.failed ? SDIF_SkipFailed : SDIF_Ok;
-            const std::size_t take = std::min(n, input.end - input.pos);
-            input.pos += take;
-            n -= take;
-        }
-        return SDIF_Ok;
-    }
+SdifResult skip_by_reading(SDIF_Input *in, std::size_t n) {
     while (n > 0) {
-        const std::size_t wanted = n < kScratchBytes ? n : kScratchBytes;
-        const std::size_t got = std::fread(scratch, 1, wanted, stream);
-        if (got < wanted)
-            return std::ferror(stream) ? SDIF_SkipFailed : SDIF_Ok;
-        n -= got;
+        if (in->pos == in->end && !refill(in))
+            return in->failed ? SDIF_SkipFailed : SDIF_Ok;
+        const std::size_t take = std::min(n, in->end - in->pos);
+        in->pos += take;
+        n -= take;
     }
     return SDIF_Ok;
 }
 
-// A relative seek of the raw input: what is buffered counts as read.
-SdifResult seek_raw(long n) {
-    const auto buffered = static_cast<long>(input.end - input.pos);
+// A relative seek of a file: what is buffered counts as read.
+SdifResult seek_file(SDIF_Input *in, long n) {
+    const auto buffered = static_cast<long>(in->end - in->pos);
     if (n >= 0 && n <= buffered) {
-        input.pos += static_cast<std::size_t>(n);
+        in->pos += static_cast<std::size_t>(n);
         return SDIF_Ok;
     }
-    if (::lseek(input.fd, n - buffered, SEEK_CUR) == -1)
+    if (::lseek(in->fd, n - buffered, SEEK_CUR) == -1)
         return SDIF_SkipFailed;
-    input.pos = input.end = 0;
-    input.atEnd = false;
+    in->pos = in->end = 0;
+    in->atEnd = false;
+    return SDIF_Ok;
+}
+
+// A relative seek in memory, where the offset may lie past the end.
+SdifResult seek_memory(SDIF_Input *in, long n) {
+    if (n < 0 && in->offset < -std::int64_t{n})
+        return SDIF_SkipFailed;
+    const std::int64_t to = in->offset + n;
+    in->pos = static_cast<std::size_t>(std::min<std::int64_t>(to, static_cast<std::int64_t>(in->end)));
+    in->atEnd = false;
     return SDIF_Ok;
 }
 
 // Reads n items of Width bytes, chunk by chunk, into destination in host order.
 template <std::size_t Width>
-SdifResult read_items(void *destination, std::size_t n, std::FILE *stream) {
+SdifResult read_items(void *destination, std::size_t n, SDIF_Input *input) {
     constexpr std::size_t chunkItems = kScratchBytes / Width;
+    unsigned char scratch[kScratchBytes];
     auto *out = static_cast<unsigned char *>(destination);
     while (n > 0) {
         const std::size_t items = n < chunkItems ? n : chunkItems;
-        if (read_up_to(scratch, Width * items, stream) != Width * items)
+        if (SDIF_ReadUpTo(scratch, Width * items, input) != Width * items)
             return SDIF_ReadFailed;
         for (std::size_t i = 0; i < items; i++) {
             if constexpr (Width == 4) {
@@ -166,20 +128,6 @@ SdifResult read_items(void *destination, std::size_t n, std::FILE *stream) {
     return SDIF_Ok;
 }
 
-void take(std::FILE *stream, bool raw) {
-    if (input.stream != nullptr)
-        return;
-    if (!raw && std::setvbuf(stream, stdioBuffer, _IOFBF, kStdioBytes) != 0)
-        return;
-    struct stat info;
-    input = Input{};
-    input.stream = stream;
-    input.raw = raw;
-    input.fd = fileno(stream);
-    input.cannotSeek = fstat(input.fd, &info) == 0 && !S_ISREG(info.st_mode) &&
-                       !S_ISBLK(info.st_mode);
-}
-
 } // namespace
 
 SdifResult SDIF_CheckPlatform() {
@@ -194,82 +142,127 @@ SdifResult SDIF_CheckPlatform() {
     return SDIF_Ok;
 }
 
-SdifResult SDIF_ReadBytes(void *buffer, std::size_t n, std::FILE *stream) {
-    return read_up_to(buffer, n, stream) == n ? SDIF_Ok : SDIF_ReadFailed;
+SdifResult SDIF_OpenFile(const char *path, SDIF_Input *input) {
+    *input = SDIF_Input{};
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return SDIF_SeeErrno;
+    struct stat info;
+    if (fstat(fd, &info) == 0) {
+        input->cannotSeek = !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+        if (S_ISREG(info.st_mode))
+            input->size = info.st_size;
+    }
+    input->fd = fd;
+    input->buffer = std::make_unique_for_overwrite<unsigned char[]>(SDIF_InputBufferBytes);
+    input->bytes = input->buffer.get();
+    return SDIF_Ok;
 }
 
-SdifResult SDIF_Read4(void *destination, std::size_t n, std::FILE *stream) {
-    return read_items<4>(destination, n, stream);
+SdifResult SDIF_OpenMemory(const unsigned char *bytes, std::size_t n, SDIF_Input *input) {
+    *input = SDIF_Input{};
+    input->size = static_cast<std::int64_t>(n);
+    input->bytes = bytes;
+    input->end = n;
+    return SDIF_Ok;
+}
+
+SdifResult SDIF_CloseInput(SDIF_Input *input) {
+    const bool closed = input->fd < 0 || ::close(input->fd) == 0;
+    *input = SDIF_Input{};
+    return closed ? SDIF_Ok : SDIF_SeeErrno;
+}
+
+std::size_t SDIF_ReadUpTo(void *buffer, std::size_t n, SDIF_Input *input) {
+    auto *out = static_cast<unsigned char *>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+        if (input->pos == input->end && !refill(input))
+            break;
+        const std::size_t take = std::min(n - done, input->end - input->pos);
+        std::memcpy(out + done, input->bytes + input->pos, take);
+        input->pos += take;
+        done += take;
+    }
+    input->offset += static_cast<std::int64_t>(done);
+    return done;
+}
+
+SdifResult SDIF_ReadBytes(void *buffer, std::size_t n, SDIF_Input *input) {
+    return SDIF_ReadUpTo(buffer, n, input) == n ? SDIF_Ok : SDIF_ReadFailed;
+}
+
+SdifResult SDIF_Read4(void *destination, std::size_t n, SDIF_Input *input) {
+    return read_items<4>(destination, n, input);
+}
+
+SdifResult SDIF_Read8(void *destination, std::size_t n, SDIF_Input *input) {
+    return read_items<8>(destination, n, input);
 }
 
 SdifResult SDIF_Read4Raw(unsigned char *buffer, std::size_t n, std::size_t *itemsRead,
-                         std::FILE *stream) {
-    if (!is_raw(stream))
-        *itemsRead = std::fread(buffer, 4, n, stream);
-    else
-        *itemsRead = read_up_to(buffer, 4 * n, stream) / 4;
+                         SDIF_Input *input) {
+    *itemsRead = SDIF_ReadUpTo(buffer, 4 * n, input) / 4;
     return *itemsRead == n ? SDIF_Ok : SDIF_ReadFailed;
-}
-
-const unsigned char *SDIF_TakeBuffered(std::FILE *stream, std::size_t n) {
-    if (!is_raw(stream) || input.end - input.pos < n)
-        return nullptr;
-    const unsigned char *bytes = rawData + input.pos;
-    input.pos += n;
-    return bytes;
 }
 
 SdifResult SDIF_Read4InPlace(unsigned char *buffer, std::size_t n, const unsigned char **items,
-                             std::size_t *itemsRead, std::FILE *stream) {
-    if (!is_raw(stream) || 4 * n > kRawBytes) {
+                             std::size_t *itemsRead, SDIF_Input *input) {
+    if (4 * n > SDIF_InputBufferBytes) {
         *items = buffer;
-        return SDIF_Read4Raw(buffer, n, itemsRead, stream);
+        return SDIF_Read4Raw(buffer, n, itemsRead, input);
     }
-    while (input.end - input.pos < 4 * n && refill()) {
+    while (input->end - input->pos < 4 * n && refill(input)) {
     }
-    const std::size_t bytes = std::min(4 * n, input.end - input.pos);
-    *items = rawData + input.pos;
+    const std::size_t bytes = std::min(4 * n, input->end - input->pos);
+    *items = input->bytes + input->pos;
     *itemsRead = bytes / 4;
-    input.pos += bytes;
+    input->pos += bytes;
+    input->offset += static_cast<std::int64_t>(bytes);
     return *itemsRead == n ? SDIF_Ok : SDIF_ReadFailed;
 }
 
-SdifResult SDIF_Read8(void *destination, std::size_t n, std::FILE *stream) {
-    return read_items<8>(destination, n, stream);
+const unsigned char *SDIF_TakeBuffered(SDIF_Input *input, std::size_t n) {
+    if (input->end - input->pos < n)
+        return nullptr;
+    const unsigned char *bytes = input->bytes + input->pos;
+    input->pos += n;
+    input->offset += static_cast<std::int64_t>(n);
+    return bytes;
 }
 
-void SDIF_TakeInput(std::FILE *stream) {
-    take(stream, false);
-}
-
-void SDIF_TakeRawInput(std::FILE *stream) {
-    take(stream, true);
-}
-
-void SDIF_ReleaseInput(std::FILE *stream) {
-    if (stream == input.stream)
-        input = Input{};
-}
-
-bool SDIF_AtEnd(std::FILE *stream) {
-    return is_raw(stream) ? input.atEnd : std::feof(stream) != 0;
-}
-
-SdifResult SDIF_SkipBytes(std::FILE *stream, long n) {
-    if (n >= 0 && cannot_seek(stream))
-        return skip_by_reading(stream, static_cast<std::size_t>(n));
-    if (is_raw(stream))
-        return seek_raw(n);
-    // A short skip is read through the scratch buffer: a relative fseek
-    // costs a system call each time. A read that meets the end of the file
-    // leaves the stream where a seek past the end would: the next read
-    // meets the end.
-    if (n >= 0 && static_cast<unsigned long>(n) <= kScratchBytes) {
-        const std::size_t wanted = static_cast<std::size_t>(n);
-        const std::size_t got = std::fread(scratch, 1, wanted, stream);
-        if (got == wanted || std::feof(stream))
-            return SDIF_Ok;
-        n -= static_cast<long>(got);
+std::size_t SDIF_Peek(SDIF_Input *input, std::size_t n, const unsigned char **bytes) {
+    n = std::min(n, SDIF_InputBufferBytes);
+    while (input->end - input->pos < n && refill(input)) {
     }
-    return std::fseek(stream, n, SEEK_CUR) == 0 ? SDIF_Ok : SDIF_SkipFailed;
+    *bytes = input->bytes + input->pos;
+    return std::min(n, input->end - input->pos);
+}
+
+SdifResult SDIF_SkipBytes(SDIF_Input *input, long n) {
+    SdifResult result;
+    if (input->cannotSeek)
+        result = n < 0 ? SDIF_SkipFailed : skip_by_reading(input, static_cast<std::size_t>(n));
+    else if (input->fd < 0)
+        result = seek_memory(input, n);
+    else
+        result = seek_file(input, n);
+    if (result == SDIF_Ok)
+        input->offset += n;
+    return result;
+}
+
+SdifResult SDIF_Rewind(SDIF_Input *input) {
+    if (input->cannotSeek || (input->fd >= 0 && ::lseek(input->fd, 0, SEEK_SET) == -1))
+        return SDIF_SkipFailed;
+    if (input->fd >= 0)
+        input->end = 0;
+    input->pos = 0;
+    input->offset = 0;
+    input->atEnd = input->failed = false;
+    return SDIF_Ok;
+}
+
+bool SDIF_AtEnd(const SDIF_Input *input) {
+    return input->atEnd;
 }

@@ -1,66 +1,100 @@
-// Block reading: the primitives through which every file access of the reader
-// passes. They work on a binary stream the caller owns and never print.
+// Block reading: the input, and the primitives through which every read of
+// the SDIF library passes. An input is a record the caller owns, with its
+// buffers, its mode and its offset; the primitives never print and keep no
+// state of their own, so that any number of inputs can be open at once.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
+#include <memory>
 
 #include "sdif_result.h"
+
+// The bytes the input reads ahead, and the most a caller may look at
+// without consuming them (SDIF_Peek).
+inline constexpr std::size_t SDIF_InputBufferBytes = std::size_t{1} << 20;
+
+// An open input: a file descriptor read with read(2) into a buffer of its
+// own, or bytes in memory that the caller keeps until it is closed. It is
+// decided once, when it is opened, whether it can seek (a regular file, a
+// block device, memory) or is read through what it skips (a pipe, a FIFO,
+// a character device). Movable, not copyable; SDIF_CloseInput closes it.
+struct SDIF_Input {
+    int fd = -1;                  // -1 for bytes in memory
+    bool cannotSeek = false;      // skips read through
+    std::int64_t size = -1;       // of a regular file or of memory; -1 when unknown
+    std::int64_t offset = 0;      // of the next byte to read, from the start
+    const unsigned char *bytes = nullptr; // what is buffered: the own buffer or the memory
+    std::size_t pos = 0, end = 0; // the unread part of bytes
+    bool atEnd = false;           // the last read met the end
+    bool failed = false;          // the last read met an error
+    std::unique_ptr<unsigned char[]> buffer; // SDIF_InputBufferBytes, for a descriptor
+};
 
 // Returns SDIF_Ok when ints are 32 bits and float and double are IEEE 754
 // single and double precision, else SDIF_PlatformUnsupported. Reads no file.
 SdifResult SDIF_CheckPlatform();
 
-// Reads exactly n raw bytes into buffer with one fread. Returns SDIF_Ok, or
-// SDIF_ReadFailed when fewer bytes arrived (end of file or error).
-SdifResult SDIF_ReadBytes(void *buffer, std::size_t n, std::FILE *stream);
+// Opens path for reading and reads nothing. Returns SDIF_Ok with *input, or
+// SDIF_SeeErrno (errno set) with *input closed.
+SdifResult SDIF_OpenFile(const char *path, SDIF_Input *input);
+
+// Makes *input read the n bytes at bytes, which outlive it. Returns SDIF_Ok.
+SdifResult SDIF_OpenMemory(const unsigned char *bytes, std::size_t n, SDIF_Input *input);
+
+// Closes the input. Returns SDIF_Ok, or SDIF_SeeErrno when close fails.
+// Closing a closed input does nothing and returns SDIF_Ok.
+SdifResult SDIF_CloseInput(SDIF_Input *input);
+
+// Reads up to n raw bytes into buffer. Returns how many arrived: fewer than
+// n only at the end of the input (SDIF_AtEnd) or at an error.
+std::size_t SDIF_ReadUpTo(void *buffer, std::size_t n, SDIF_Input *input);
+
+// Reads exactly n raw bytes into buffer. Returns SDIF_Ok, or SDIF_ReadFailed
+// when fewer bytes arrived (end of input or error).
+SdifResult SDIF_ReadBytes(void *buffer, std::size_t n, SDIF_Input *input);
 
 // Reads n big-endian 4-byte items (32-bit ints or floats) and stores them in
 // host order at destination. Returns SDIF_Ok, or SDIF_ReadFailed on a short
 // read; then destination holds partly filled or stale data.
-SdifResult SDIF_Read4(void *destination, std::size_t n, std::FILE *stream);
-
-// Reads n 4-byte items into buffer as they stand in the file, big-endian,
-// with one fread, for callers that decode only some of them (bytes_to_f32_be
-// in sdif_bytes.h). Stores in *itemsRead how many complete items arrived: all
-// n on SDIF_Ok, fewer on SDIF_ReadFailed.
-SdifResult SDIF_Read4Raw(unsigned char *buffer, std::size_t n, std::size_t *itemsRead,
-                         std::FILE *stream);
-
-// The next n bytes of a raw input (SDIF_TakeRawInput) when its own buffer
-// already holds them, consumed and valid until the next read; null, with
-// nothing consumed, otherwise. A reader of small headers takes them from
-// here and falls back to SDIF_ReadBytes.
-const unsigned char *SDIF_TakeBuffered(std::FILE *stream, std::size_t n);
-
-// SDIF_Read4Raw, handing back in *items where the items stand: in the
-// reader's own buffer for a raw input (SDIF_TakeRawInput), valid until the
-// next read, so that the caller parses them in place; else in buffer.
-SdifResult SDIF_Read4InPlace(unsigned char *buffer, std::size_t n, const unsigned char **items,
-                             std::size_t *itemsRead, std::FILE *stream);
+SdifResult SDIF_Read4(void *destination, std::size_t n, SDIF_Input *input);
 
 // Reads n big-endian 8-byte items (doubles) as SDIF_Read4 does.
-SdifResult SDIF_Read8(void *destination, std::size_t n, std::FILE *stream);
+SdifResult SDIF_Read8(void *destination, std::size_t n, SDIF_Input *input);
 
-// Moves the stream n bytes forward from its position. Returns SDIF_Ok, or
-// SDIF_SkipFailed when the seek fails. Moving past the end is no error here.
-// The input (SDIF_TakeInput) that cannot seek reads through what it skips,
-// and fails only on a read error.
-SdifResult SDIF_SkipBytes(std::FILE *stream, long n);
+// Reads n 4-byte items into buffer as they stand in the file, big-endian,
+// for callers that decode only some of them (bytes_to_f32_be in
+// sdif_bytes.h). Stores in *itemsRead how many complete items arrived: all
+// n on SDIF_Ok, fewer on SDIF_ReadFailed.
+SdifResult SDIF_Read4Raw(unsigned char *buffer, std::size_t n, std::size_t *itemsRead,
+                         SDIF_Input *input);
 
-// Makes stream the reader's input, when no other stream is: it gets a large
-// buffer of the reader's own, and it is decided once, here, whether it can
-// seek (a regular file or a block device) or not (a pipe, a FIFO, a
-// character device), so that every skip works on it. SDIF_ReleaseInput
-// before the stream is closed.
-void SDIF_TakeInput(std::FILE *stream);
-void SDIF_ReleaseInput(std::FILE *stream);
+// SDIF_Read4Raw, handing back in *items where the items stand: in the
+// input's own buffer when they fit there, valid until the next read, so
+// that the caller parses them in place; else in buffer.
+SdifResult SDIF_Read4InPlace(unsigned char *buffer, std::size_t n, const unsigned char **items,
+                             std::size_t *itemsRead, SDIF_Input *input);
 
-// SDIF_TakeInput, but the stream is read with read(2) into a buffer of the
-// reader's own instead of through the standard library, for a caller that
-// reads it only through the reader's operations (the converter).
-void SDIF_TakeRawInput(std::FILE *stream);
+// The next n bytes when the input's buffer already holds them, consumed and
+// valid until the next read; null, with nothing consumed, otherwise. A
+// reader of small headers takes them from here and falls back to
+// SDIF_ReadBytes.
+const unsigned char *SDIF_TakeBuffered(SDIF_Input *input, std::size_t n);
 
-// True when the last read of stream met its end: its end-of-file indicator,
-// or that of the reader's own buffer for a raw input.
-bool SDIF_AtEnd(std::FILE *stream);
+// Looks at up to n (at most SDIF_InputBufferBytes) of the next bytes
+// without consuming them. Returns how many there are, in *bytes, valid
+// until the next read.
+std::size_t SDIF_Peek(SDIF_Input *input, std::size_t n, const unsigned char **bytes);
+
+// Moves the input n bytes from its position. Returns SDIF_Ok, or
+// SDIF_SkipFailed when the seek fails. Moving past the end is no error
+// here: the next read meets the end. An input that cannot seek reads
+// through what it skips, and fails only on a read error or a move back.
+SdifResult SDIF_SkipBytes(SDIF_Input *input, long n);
+
+// Moves the input back to its first byte. Returns SDIF_Ok, or
+// SDIF_SkipFailed for an input that cannot seek.
+SdifResult SDIF_Rewind(SDIF_Input *input);
+
+// True when the last read of the input met its end.
+bool SDIF_AtEnd(const SDIF_Input *input);

@@ -27,3 +27,10 @@ inline constexpr int SDIF_ResultCount = 15;
 // Returns the constant message text of code, or null for SDIF_PlatformUnsupported,
 // whose entry is empty, and for any code outside 0 to 14.
 const char *SDIF_ErrorText(SdifResult code);
+
+// SDIF_ErrorText for a message: the empty entry, and any code without a
+// text, as an empty string instead of null.
+inline const char *SDIF_PrintableErrorText(SdifResult code) {
+    const char *text = SDIF_ErrorText(code);
+    return text != nullptr ? text : "";
+}

@@ -6,11 +6,8 @@
 // (matrixDataType & 0xFF) bytes, padded to a multiple of 8.
 #include "sdif_walk.h"
 
-#include <sys/stat.h>
-
 #include "sdif_bytes.h"
 #include "sdif_format.h"
-#include "sdif_read.h"
 
 namespace {
 
@@ -38,20 +35,19 @@ bool printable(const char signature[4]) {
     return true;
 }
 
-// The size of a regular file, or -1 for anything else (a pipe, a device).
-std::int64_t file_size(std::FILE *stream) {
-    struct stat info;
-    if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode))
-        return -1;
-    return info.st_size;
+std::int64_t offset(const SDIF_Walk *walk) {
+    return walk->input->offset;
+}
+
+std::int64_t file_size(const SDIF_Walk *walk) {
+    return walk->input->size;
 }
 
 bool skip(SDIF_Walk *walk, std::int64_t bytes, std::int64_t at, const char *what) {
     if (bytes <= 0)
         return true;
-    if (SDIF_SkipBytes(walk->stream, static_cast<long>(bytes)) != SDIF_Ok)
+    if (SDIF_SkipBytes(walk->input, static_cast<long>(bytes)) != SDIF_Ok)
         return fail(walk, at, what);
-    walk->offset += bytes;
     return true;
 }
 
@@ -68,7 +64,7 @@ bool finish_frame(SDIF_Walk *walk) {
     if (!walk->damage.empty())
         return false;
     walk->inFrame = false;
-    return skip(walk, walk->frameEnd - walk->offset, walk->offset, "frame cannot be skipped");
+    return skip(walk, walk->frameEnd - offset(walk), offset(walk), "frame cannot be skipped");
 }
 
 double element(const unsigned char *at, std::int32_t dataType) {
@@ -113,18 +109,17 @@ std::string SDIF_DataTypeName(std::int32_t dataType) {
     return text;
 }
 
-SdifResult SDIF_WalkStart(SDIF_Walk *walk, std::FILE *stream) {
+SdifResult SDIF_WalkStart(SDIF_Walk *walk, SDIF_Input *input) {
     *walk = SDIF_Walk{};
-    walk->stream = stream;
-    walk->fileSize = file_size(stream);
-    const SdifResult result = SDIF_ReadGlobalHeaderFields(stream, &walk->header);
+    walk->input = input;
+    const SdifResult result = SDIF_ReadGlobalHeaderFields(input, &walk->header);
     if (result != SDIF_Ok)
         return result;
-    walk->offset = 8 + std::int64_t{walk->header.size};
-    if (walk->fileSize >= 0 && walk->offset > walk->fileSize)
+    const std::int64_t end = 8 + std::int64_t{walk->header.size};
+    if (file_size(walk) >= 0 && end > file_size(walk))
         fail(walk, 0,
-             "global header of " + std::to_string(walk->offset) +
-                 " bytes runs past the end of the file (" + std::to_string(walk->fileSize) +
+             "global header of " + std::to_string(end) +
+                 " bytes runs past the end of the file (" + std::to_string(file_size(walk)) +
                  " bytes)");
     return SDIF_Ok;
 }
@@ -134,24 +129,23 @@ bool SDIF_WalkFrame(SDIF_Walk *walk) {
         return false;
     if (!walk->damage.empty())
         return false;
-    const std::int64_t at = walk->offset;
-    const std::int64_t left = walk->fileSize - at;
-    if (walk->fileSize >= 0 && left <= 0)
+    const std::int64_t at = offset(walk);
+    const std::int64_t left = file_size(walk) - at;
+    if (file_size(walk) >= 0 && left <= 0)
         return false; // the end of the file, between frames
     walk->frameOffset = at;
     const std::string cutOff = "frame header cut off (24 bytes expected, ";
-    if (walk->fileSize >= 0 && left < SDIF_FrameHeaderBytes)
+    if (file_size(walk) >= 0 && left < SDIF_FrameHeaderBytes)
         return fail(walk, at, cutOff + std::to_string(left) + " left)");
     unsigned char bytes[SDIF_FrameHeaderBytes];
-    const std::size_t got = std::fread(bytes, 1, sizeof bytes, walk->stream);
-    if (got == 0 && std::feof(walk->stream))
+    const std::size_t got = SDIF_ReadUpTo(bytes, sizeof bytes, walk->input);
+    if (got == 0 && SDIF_AtEnd(walk->input))
         return false; // the end of an input of unknown size
     if (got < sizeof bytes) {
-        if (std::feof(walk->stream))
+        if (SDIF_AtEnd(walk->input))
             return fail(walk, at, cutOff + std::to_string(got) + " left)");
         return fail(walk, at, "frame header cannot be read");
     }
-    walk->offset += SDIF_FrameHeaderBytes;
     SDIF_FrameHeader &frame = walk->frame;
     SDIF_DecodeFrameHeader(bytes, &frame);
     const std::string type = SDIF_SignatureText(frame.frameType);
@@ -160,7 +154,7 @@ bool SDIF_WalkFrame(SDIF_Walk *walk) {
     if (frame.size < SDIF_FrameFixedBytes)
         return fail(walk, at, type + " frame size " + std::to_string(frame.size) + " is below 16");
     walk->frameEnd = at + 8 + std::int64_t{frame.size};
-    if (walk->fileSize >= 0 && walk->frameEnd > walk->fileSize)
+    if (file_size(walk) >= 0 && walk->frameEnd > file_size(walk))
         return fail(walk, at,
                     type + " frame of " + std::to_string(std::int64_t{frame.size} + 8) +
                         " bytes runs past the end of the file (" + std::to_string(left) +
@@ -178,15 +172,14 @@ bool SDIF_WalkMatrix(SDIF_Walk *walk) {
         return false;
     if (walk->matricesRead >= walk->frame.matrixCount)
         return false;
-    const std::int64_t at = walk->offset;
+    const std::int64_t at = offset(walk);
     if (walk->frameEnd - at < SDIF_MatrixHeaderBytes)
         note_overrun(walk, at, "matrix header runs past the end of its frame");
-    if (walk->fileSize >= 0 && walk->fileSize - at < SDIF_MatrixHeaderBytes)
+    if (file_size(walk) >= 0 && file_size(walk) - at < SDIF_MatrixHeaderBytes)
         return fail(walk, at, "matrix header runs past the end of the file");
     unsigned char bytes[SDIF_MatrixHeaderBytes];
-    if (SDIF_ReadBytes(bytes, sizeof bytes, walk->stream) != SDIF_Ok)
+    if (SDIF_ReadBytes(bytes, sizeof bytes, walk->input) != SDIF_Ok)
         return fail(walk, at, "matrix header cannot be read");
-    walk->offset += SDIF_MatrixHeaderBytes;
     SDIF_MatrixHeader &matrix = walk->matrix;
     SDIF_DecodeMatrixHeader(bytes, &matrix);
     if (!printable(matrix.matrixType))
@@ -203,9 +196,9 @@ bool SDIF_WalkMatrix(SDIF_Walk *walk) {
         return fail(walk, at, what);
     }
     walk->dataBytes = SDIF_PaddedDataBytes(matrix.rowCount, matrix.columnCount, width);
-    if (walk->dataBytes > walk->frameEnd - walk->offset)
+    if (walk->dataBytes > walk->frameEnd - offset(walk))
         note_overrun(walk, at, "matrix data runs past the end of its frame");
-    if (walk->fileSize >= 0 && walk->dataBytes > walk->fileSize - walk->offset)
+    if (file_size(walk) >= 0 && walk->dataBytes > file_size(walk) - offset(walk))
         return fail(walk, at, "matrix data runs past the end of the file");
     walk->matrixOffset = at;
     walk->matricesRead++;
@@ -225,7 +218,7 @@ bool SDIF_WalkReadData(SDIF_Walk *walk, std::vector<double> *values) {
     while (left > 0) {
         const std::int64_t n = left < chunkElements ? left : chunkElements;
         const auto bytes = static_cast<std::size_t>(n * width);
-        if (SDIF_ReadBytes(chunk, bytes, walk->stream) != SDIF_Ok)
+        if (SDIF_ReadBytes(chunk, bytes, walk->input) != SDIF_Ok)
             return fail(walk, walk->matrixOffset, "matrix data runs past the end of the file");
         const std::size_t at = values->size();
         values->resize(at + static_cast<std::size_t>(n));
@@ -241,9 +234,8 @@ bool SDIF_WalkReadData(SDIF_Walk *walk, std::vector<double> *values) {
     }
     const std::int64_t padding = SDIF_PaddingBytes(std::int64_t{matrix.rowCount} *
                                                    matrix.columnCount * width);
-    if (padding > 0 && SDIF_ReadBytes(chunk, static_cast<std::size_t>(padding), walk->stream) != SDIF_Ok)
+    if (padding > 0 && SDIF_ReadBytes(chunk, static_cast<std::size_t>(padding), walk->input) != SDIF_Ok)
         return fail(walk, walk->matrixOffset, "matrix data runs past the end of the file");
-    walk->offset += walk->dataBytes;
     walk->dataUnread = false;
     return true;
 }

@@ -5,7 +5,7 @@
 // its byte offset and a plain description.
 //
 //   SDIF_Walk walk;
-//   if (SDIF_WalkStart(&walk, stream) != SDIF_Ok) ...   // the reader's code
+//   if (SDIF_WalkStart(&walk, &input) != SDIF_Ok) ...   // the reader's code
 //   while (SDIF_WalkFrame(&walk))
 //       while (SDIF_WalkMatrix(&walk))
 //           SDIF_WalkReadData(&walk, &values);          // or skipped
@@ -19,17 +19,18 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "sdif_headers.h"
+#include "sdif_read.h"
 #include "sdif_result.h"
 
+// The walk reads the input it was started on; the input's size (-1 when it
+// cannot tell, as for a pipe) bounds every header and every matrix, and its
+// offset is where the walk stands.
 struct SDIF_Walk {
-    std::FILE *stream = nullptr;
-    std::int64_t fileSize = -1; // -1 when the input cannot tell (a pipe)
-    std::int64_t offset = 0;    // of the next byte to read
+    SDIF_Input *input = nullptr;
     SDIF_GlobalHeader header{};
 
     // The current frame, where it starts (also when its header is at fault)
@@ -56,11 +57,11 @@ struct SDIF_Walk {
     std::int64_t damageOffset = 0;
 };
 
-// Starts a walk on stream, which stands at the start of the file: reads and
+// Starts a walk on input, which stands at the start of the file: reads and
 // validates the global header. Returns SDIF_Ok (with walk->damage set when
 // the header claims more bytes than the file has), or the code of
 // SDIF_ReadGlobalHeaderFields.
-SdifResult SDIF_WalkStart(SDIF_Walk *walk, std::FILE *stream);
+SdifResult SDIF_WalkStart(SDIF_Walk *walk, SDIF_Input *input);
 
 // Moves to the next frame, skipping what is left of the current one.
 // Returns true with walk->frame; false at the end of the file or at damage

@@ -81,17 +81,17 @@ TEST_P(DryRun, PredictsWhatTrackmillPrintsAndWrites) {
 
     // The same conversion into memory gives the bytes of the file.
     if (status == 0) {
-        std::FILE *stream = nullptr;
+        SDIF_Input stream;
         ASSERT_EQ(SDIF_OpenInput(input.c_str(), &stream), SDIF_Ok);
         std::vector<unsigned char> memory;
         const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
         writer->memory = &memory;
         MessageLog quiet;
         Conversion again;
-        EXPECT_EQ(convert_input(stream, settings, writer.get(), {nullptr, nullptr, &quiet}, &again),
+        EXPECT_EQ(convert_input(&stream, settings, writer.get(), {nullptr, nullptr, &quiet}, &again),
                   0);
         release_conversion(&again);
-        SDIF_CloseInput(stream);
+        SDIF_CloseInput(&stream);
         EXPECT_EQ(std::string(memory.begin(), memory.end()),
                   program::read_file(folder + "/out.kvb"));
     }

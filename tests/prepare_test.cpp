@@ -65,9 +65,9 @@ struct Prepared {
 
 Prepared read_prepared(const std::string &path) {
     Prepared prepared;
-    std::FILE *file = std::fopen(path.c_str(), "rb");
+    SDIF_Input file;
     SDIF_Walk walk;
-    if (file == nullptr || SDIF_WalkStart(&walk, file) != SDIF_Ok)
+    if (SDIF_OpenFile(path.c_str(), &file) != SDIF_Ok || SDIF_WalkStart(&walk, &file) != SDIF_Ok)
         return prepared;
     std::vector<double> values;
     while (SDIF_WalkFrame(&walk)) {
@@ -87,7 +87,7 @@ Prepared read_prepared(const std::string &path) {
     }
     if (!walk.damage.empty())
         prepared.rows.push_back("damage: " + walk.damage);
-    std::fclose(file);
+    SDIF_CloseInput(&file);
     return prepared;
 }
 

@@ -87,15 +87,6 @@ Bytes cut(Bytes bytes, std::size_t drop) {
     return bytes;
 }
 
-std::FILE *stream_of(const Bytes &bytes) {
-    std::FILE *stream = std::tmpfile();
-    if (stream == nullptr)
-        return nullptr;
-    std::fwrite(bytes.data(), 1, bytes.size(), stream);
-    std::rewind(stream);
-    return stream;
-}
-
 bool write_file(const std::string &path, const Bytes &bytes) {
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)

@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "sdif_read.h"
 #include "sdif_write.h"
 
 namespace fixture {
@@ -73,9 +75,16 @@ Bytes sdif_file(const std::vector<Frame> &frames, const GlobalHeader &header = {
 // The bytes without their last `drop`: a file cut short.
 Bytes cut(Bytes bytes, std::size_t drop);
 
-// A stream over bytes, positioned at their start; closed by the caller. Null
-// when no temporary file can be made.
-std::FILE *stream_of(const Bytes &bytes);
+// An input over a copy of bytes in memory, positioned at their start.
+struct InputOf {
+    Bytes bytes;
+    SDIF_Input input;
+    explicit InputOf(Bytes of) : bytes(std::move(of)) {
+        SDIF_OpenMemory(bytes.data(), bytes.size(), &input);
+    }
+    InputOf(const InputOf &) = delete;
+    InputOf &operator=(const InputOf &) = delete;
+};
 
 // Writes bytes to path; returns false when that fails.
 bool write_file(const std::string &path, const Bytes &bytes);

@@ -1,5 +1,6 @@
 // Unit tests of the SDIF reader on streams of known bytes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +13,7 @@
 #include "sdif_fixture.h"
 
 using fixture::Bytes;
-using fixture::stream_of;
+using fixture::InputOf;
 
 namespace {
 
@@ -47,63 +48,58 @@ TEST(Platform, CheckPasses) {
 }
 
 TEST(Read4, DecodesBigEndianFloatAndInt) {
-    std::FILE *s = stream_of({0x3F, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03});
+    InputOf sIn({0x3F, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03});
     float f = 0;
     std::int32_t i = 0;
-    ASSERT_EQ(SDIF_Read4(&f, 1, s), SDIF_Ok);
-    ASSERT_EQ(SDIF_Read4(&i, 1, s), SDIF_Ok);
+    ASSERT_EQ(SDIF_Read4(&f, 1, &sIn.input), SDIF_Ok);
+    ASSERT_EQ(SDIF_Read4(&i, 1, &sIn.input), SDIF_Ok);
     EXPECT_EQ(f, 1.0f);
     EXPECT_EQ(i, 3);
-    std::fclose(s);
 }
 
 TEST(Read8, DecodesBigEndianDouble) {
-    std::FILE *s = stream_of({0x40, 0x40, 0, 0, 0, 0, 0, 0});
+    InputOf sIn({0x40, 0x40, 0, 0, 0, 0, 0, 0});
     double d = 0;
-    ASSERT_EQ(SDIF_Read8(&d, 1, s), SDIF_Ok);
+    ASSERT_EQ(SDIF_Read8(&d, 1, &sIn.input), SDIF_Ok);
     EXPECT_EQ(d, 32.0);
-    std::fclose(s);
 }
 
 TEST(Read4, ChunksLongRequestsIntoConsecutivePositions) {
     Bytes bytes;
     for (std::int32_t i = 0; i < 1025; i++)
         fixture::put_i32(bytes, i * 7 - 100);
-    std::FILE *s = stream_of(bytes);
+    InputOf sIn(bytes);
     std::vector<std::int32_t> values(1025, 0);
-    ASSERT_EQ(SDIF_Read4(values.data(), values.size(), s), SDIF_Ok);
+    ASSERT_EQ(SDIF_Read4(values.data(), values.size(), &sIn.input), SDIF_Ok);
     for (std::int32_t i = 0; i < 1025; i++)
         ASSERT_EQ(values[i], i * 7 - 100) << i;
-    EXPECT_EQ(std::fgetc(s), EOF);
-    std::fclose(s);
+    unsigned char after;
+    EXPECT_EQ(SDIF_ReadUpTo(&after, 1, &sIn.input), 0u);
 }
 
 TEST(Read8, ChunksLongRequestsIntoConsecutivePositions) {
     Bytes bytes;
     for (int i = 0; i < 1100; i++)
         fixture::put_f64(bytes, i * 0.5);
-    std::FILE *s = stream_of(bytes);
+    InputOf sIn(bytes);
     std::vector<double> values(1100, -1);
-    ASSERT_EQ(SDIF_Read8(values.data(), values.size(), s), SDIF_Ok);
+    ASSERT_EQ(SDIF_Read8(values.data(), values.size(), &sIn.input), SDIF_Ok);
     for (int i = 0; i < 1100; i++)
         ASSERT_EQ(values[i], i * 0.5) << i;
-    std::fclose(s);
 }
 
 TEST(Read4Raw, KeepsFileBytesAndCountsCompleteItems) {
-    std::FILE *s = stream_of({0x3F, 0x80, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x41, 0x20});
+    InputOf sIn({0x3F, 0x80, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x00, 0x41, 0x20});
     unsigned char buffer[12] = {};
     std::size_t items = 99;
-    EXPECT_EQ(SDIF_Read4Raw(buffer, 3, &items, s), SDIF_ReadFailed);
+    EXPECT_EQ(SDIF_Read4Raw(buffer, 3, &items, &sIn.input), SDIF_ReadFailed);
     EXPECT_EQ(items, 2u);
     EXPECT_EQ(bytes_to_f32_be(buffer), 1.0f);
     EXPECT_EQ(bytes_to_f32_be(buffer + 4), -2.0f);
-    std::fclose(s);
-    s = stream_of({0x41, 0x20, 0x00, 0x00});
-    EXPECT_EQ(SDIF_Read4Raw(buffer, 1, &items, s), SDIF_Ok);
+    InputOf whole({0x41, 0x20, 0x00, 0x00});
+    EXPECT_EQ(SDIF_Read4Raw(buffer, 1, &items, &whole.input), SDIF_Ok);
     EXPECT_EQ(items, 1u);
     EXPECT_EQ(bytes_to_f32_be(buffer), 10.0f);
-    std::fclose(s);
 }
 
 TEST(ShortReads, GiveReadFailedNeverEndOfData) {
@@ -122,22 +118,20 @@ TEST(ShortReads, GiveReadFailedNeverEndOfData) {
         {4 * 1024, 4, 1025},
     };
     for (const Case &c : cases) {
-        std::FILE *s = stream_of(Bytes(c.available, 0x11));
+        InputOf sIn(Bytes(c.available, 0x11));
         std::vector<unsigned char> buffer(c.items * 8);
-        SdifResult result = c.width == 1   ? SDIF_ReadBytes(buffer.data(), c.items, s)
-                            : c.width == 4 ? SDIF_Read4(buffer.data(), c.items, s)
-                                           : SDIF_Read8(buffer.data(), c.items, s);
+        SdifResult result = c.width == 1   ? SDIF_ReadBytes(buffer.data(), c.items, &sIn.input)
+                            : c.width == 4 ? SDIF_Read4(buffer.data(), c.items, &sIn.input)
+                                           : SDIF_Read8(buffer.data(), c.items, &sIn.input);
         EXPECT_EQ(result, SDIF_ReadFailed) << c.available << " bytes, width " << c.width;
-        std::fclose(s);
     }
 }
 
 TEST(ZeroItems, ReadNothing) {
-    std::FILE *s = stream_of({});
-    EXPECT_EQ(SDIF_Read4(nullptr, 0, s), SDIF_Ok);
-    EXPECT_EQ(SDIF_Read8(nullptr, 0, s), SDIF_Ok);
-    EXPECT_EQ(SDIF_ReadBytes(nullptr, 0, s), SDIF_Ok);
-    std::fclose(s);
+    InputOf sIn({});
+    EXPECT_EQ(SDIF_Read4(nullptr, 0, &sIn.input), SDIF_Ok);
+    EXPECT_EQ(SDIF_Read8(nullptr, 0, &sIn.input), SDIF_Ok);
+    EXPECT_EQ(SDIF_ReadBytes(nullptr, 0, &sIn.input), SDIF_Ok);
 }
 
 TEST(GlobalHeader, ChecksInOrder) {
@@ -170,25 +164,23 @@ TEST(GlobalHeader, ChecksInOrder) {
         {"valid with further bytes", header("SDIF", 16, 3, 2), SDIF_Ok},
     };
     for (const Case &c : cases) {
-        std::FILE *s = stream_of(c.bytes);
-        EXPECT_EQ(SDIF_ReadGlobalHeader(s), c.expected) << c.what;
-        std::fclose(s);
+        InputOf sIn(c.bytes);
+        EXPECT_EQ(SDIF_ReadGlobalHeader(&sIn.input), c.expected) << c.what;
     }
 }
 
 TEST(GlobalHeader, FurtherBytesAreSkipped) {
     Bytes bytes = fixture::sdif_header({"SDIF", 16, 3, 1});
     fixture::put_frame(bytes, fixture::track_frame(1.5, {}, 7));
-    std::FILE *s = stream_of(bytes);
-    ASSERT_EQ(SDIF_ReadGlobalHeader(s), SDIF_Ok);
+    InputOf sIn(bytes);
+    ASSERT_EQ(SDIF_ReadGlobalHeader(&sIn.input), SDIF_Ok);
     SDIF_FrameHeader frame;
-    ASSERT_EQ(SDIF_ReadFrameHeader(&frame, s), SDIF_Ok);
+    ASSERT_EQ(SDIF_ReadFrameHeader(&frame, &sIn.input), SDIF_Ok);
     EXPECT_TRUE(SDIF_Char4Equal(frame.frameType, "1TRC"));
     EXPECT_EQ(frame.time, 1.5);
     EXPECT_EQ(frame.streamID, 7);
     EXPECT_EQ(frame.matrixCount, 1);
     EXPECT_EQ(frame.size, 16 + 16);
-    std::fclose(s);
 }
 
 TEST(FrameHeader, EndOfDataOnlyAtACleanEnd) {
@@ -203,10 +195,9 @@ TEST(FrameHeader, EndOfDataOnlyAtACleanEnd) {
                  {23, SDIF_ReadFailed},
                  {24, SDIF_Ok}};
     for (const Case &c : cases) {
-        std::FILE *s = stream_of(Bytes(frame.begin(), frame.begin() + c.length));
+        InputOf sIn(Bytes(frame.begin(), frame.begin() + c.length));
         SDIF_FrameHeader header;
-        EXPECT_EQ(SDIF_ReadFrameHeader(&header, s), c.expected) << c.length << " bytes";
-        std::fclose(s);
+        EXPECT_EQ(SDIF_ReadFrameHeader(&header, &sIn.input), c.expected) << c.length << " bytes";
     }
 }
 
@@ -215,11 +206,10 @@ TEST(FrameBody, SizeBelowSixteenIsTooSmall) {
     small.size = 15;
     Bytes bytes;
     fixture::put_frame(bytes, small);
-    std::FILE *s = stream_of(bytes);
+    InputOf sIn(bytes);
     SDIF_FrameHeader header;
-    ASSERT_EQ(SDIF_ReadFrameHeader(&header, s), SDIF_Ok);
-    EXPECT_EQ(SDIF_SkipFrameBody(&header, s), SDIF_FrameTooSmall);
-    std::fclose(s);
+    ASSERT_EQ(SDIF_ReadFrameHeader(&header, &sIn.input), SDIF_Ok);
+    EXPECT_EQ(SDIF_SkipFrameBody(&header, &sIn.input), SDIF_FrameTooSmall);
 }
 
 TEST(FrameBody, SkipLandsOnTheNextFrame) {
@@ -230,15 +220,14 @@ TEST(FrameBody, SkipLandsOnTheNextFrame) {
     fixture::put_frame(bytes, empty);
     fixture::put_frame(bytes, fixture::track_frame(2.0, {{1, 440, 0.5f, 0}}));
     fixture::put_frame(bytes, fixture::track_frame(3.0, {}));
-    std::FILE *s = stream_of(bytes);
+    InputOf sIn(bytes);
     SDIF_FrameHeader header;
     for (double expected : {0.0, 2.0, 3.0}) {
-        ASSERT_EQ(SDIF_ReadFrameHeader(&header, s), SDIF_Ok);
+        ASSERT_EQ(SDIF_ReadFrameHeader(&header, &sIn.input), SDIF_Ok);
         EXPECT_EQ(header.time, expected);
-        ASSERT_EQ(SDIF_SkipFrameBody(&header, s), SDIF_Ok);
+        ASSERT_EQ(SDIF_SkipFrameBody(&header, &sIn.input), SDIF_Ok);
     }
-    EXPECT_EQ(SDIF_ReadFrameHeader(&header, s), SDIF_EndOfData);
-    std::fclose(s);
+    EXPECT_EQ(SDIF_ReadFrameHeader(&header, &sIn.input), SDIF_EndOfData);
 }
 
 TEST(MatrixHeader, FieldsPassThroughUnchecked) {
@@ -247,45 +236,42 @@ TEST(MatrixHeader, FieldsPassThroughUnchecked) {
     fixture::put_i32(bytes, 8);
     fixture::put_i32(bytes, -5);
     fixture::put_i32(bytes, INT32_MIN);
-    std::FILE *s = stream_of(bytes);
+    InputOf sIn(bytes);
     SDIF_MatrixHeader header;
-    ASSERT_EQ(SDIF_ReadMatrixHeader(&header, s), SDIF_Ok);
+    ASSERT_EQ(SDIF_ReadMatrixHeader(&header, &sIn.input), SDIF_Ok);
     EXPECT_TRUE(SDIF_Char4Equal(header.matrixType, "1FQ0"));
     EXPECT_EQ(header.matrixDataType, 8);
     EXPECT_EQ(header.rowCount, -5);
     EXPECT_EQ(header.columnCount, INT32_MIN);
-    std::rewind(s);
     Bytes cut(bytes.begin(), bytes.begin() + 12);
-    std::FILE *shortStream = stream_of(cut);
-    EXPECT_EQ(SDIF_ReadMatrixHeader(&header, shortStream), SDIF_ReadFailed);
-    std::fclose(shortStream);
-    std::fclose(s);
+    InputOf shortStreamIn(cut);
+    EXPECT_EQ(SDIF_ReadMatrixHeader(&header, &shortStreamIn.input), SDIF_ReadFailed);
 }
 
 TEST(OpenInput, ReportsOpenAndHeaderFailures) {
     const std::string folder = program::make_folder();
-    std::FILE *stream = nullptr;
+    SDIF_Input stream;
     EXPECT_EQ(SDIF_OpenInput((folder + "/missing.sdif").c_str(), &stream), SDIF_SeeErrno);
-    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(stream.fd, -1);
 
     const std::string empty = folder + "/empty.sdif";
     ASSERT_TRUE(fixture::write_file(empty, {}));
     EXPECT_EQ(SDIF_OpenInput(empty.c_str(), &stream), SDIF_ReadFailed);
-    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(stream.fd, -1);
 
     const std::string valid = folder + "/valid.sdif";
     ASSERT_TRUE(fixture::write_file(valid, fixture::sdif_file({})));
     ASSERT_EQ(SDIF_OpenInput(valid.c_str(), &stream), SDIF_Ok);
-    ASSERT_NE(stream, nullptr);
+    ASSERT_GE(stream.fd, 0);
     SDIF_FrameHeader header;
-    EXPECT_EQ(SDIF_ReadFrameHeader(&header, stream), SDIF_EndOfData);
-    EXPECT_EQ(SDIF_CloseInput(stream), SDIF_Ok);
+    EXPECT_EQ(SDIF_ReadFrameHeader(&header, &stream), SDIF_EndOfData);
+    EXPECT_EQ(SDIF_CloseInput(&stream), SDIF_Ok);
     program::remove_folder(folder);
 }
 
 // The frame headers of an input, read and skipped to its end: each header's
 // time, then the result that ended the walk.
-std::vector<double> walk_headers(std::FILE *s) {
+std::vector<double> walk_headers(SDIF_Input *s) {
     std::vector<double> times;
     SDIF_FrameHeader header;
     SdifResult result;
@@ -298,7 +284,7 @@ std::vector<double> walk_headers(std::FILE *s) {
     return times;
 }
 
-TEST(OpenInput, HeadersAcrossTheReadBufferAsThroughAStream) {
+TEST(OpenInput, HeadersAcrossTheReadBufferAsInMemory) {
     // 24-byte headers over more than 1 MiB, after a first frame of 0, 8 or 16
     // bytes of body: the header at the end of the reader's own buffer has 0,
     // 16 or 8 of its bytes there; and cuts in and around it.
@@ -320,15 +306,115 @@ TEST(OpenInput, HeadersAcrossTheReadBufferAsThroughAStream) {
         for (std::size_t length : {whole.size(), mebibyte, mebibyte + 2, mebibyte + 13, mebibyte + 40}) {
             const Bytes bytes(whole.begin(), whole.begin() + static_cast<long>(length));
             ASSERT_TRUE(fixture::write_file(path, bytes));
-            std::FILE *raw = nullptr;
-            ASSERT_EQ(SDIF_OpenInput(path.c_str(), &raw), SDIF_Ok);
-            std::FILE *stream = stream_of(bytes);
-            ASSERT_EQ(SDIF_ReadGlobalHeader(stream), SDIF_Ok);
-            EXPECT_EQ(walk_headers(raw), walk_headers(stream)) << shift << ", " << length << " bytes";
-            std::fclose(stream);
-            SDIF_CloseInput(raw);
+            SDIF_Input file;
+            ASSERT_EQ(SDIF_OpenInput(path.c_str(), &file), SDIF_Ok);
+            InputOf memory(bytes);
+            ASSERT_EQ(SDIF_ReadGlobalHeader(&memory.input), SDIF_Ok);
+            EXPECT_EQ(walk_headers(&file), walk_headers(&memory.input))
+                << shift << ", " << length << " bytes";
+            SDIF_CloseInput(&file);
         }
     }
+    program::remove_folder(folder);
+}
+
+// Inputs are records of their own: several open at once, read in turns and
+// closed in any order, each gives its own bytes.
+TEST(Input, SeveralOpenAtOnceKeepTheirOwnState) {
+    const std::string folder = program::make_folder();
+    std::vector<Bytes> files;
+    for (double first : {1.0, 100.0}) {
+        std::vector<fixture::Frame> frames;
+        for (int i = 0; i < 3; i++)
+            frames.push_back(fixture::track_frame(first + i, {{1, 440, 0.5f, 0}}));
+        files.push_back(fixture::sdif_file(frames));
+    }
+    SDIF_Input inputs[2];
+    ASSERT_TRUE(fixture::write_file(folder + "/a.sdif", files[0]));
+    ASSERT_TRUE(fixture::write_file(folder + "/b.sdif", files[1]));
+    ASSERT_EQ(SDIF_OpenInput((folder + "/a.sdif").c_str(), &inputs[0]), SDIF_Ok);
+    ASSERT_EQ(SDIF_OpenInput((folder + "/b.sdif").c_str(), &inputs[1]), SDIF_Ok);
+    InputOf a(files[0]), b(files[1]);
+    ASSERT_EQ(SDIF_ReadGlobalHeader(&a.input), SDIF_Ok);
+    ASSERT_EQ(SDIF_ReadGlobalHeader(&b.input), SDIF_Ok);
+    SDIF_Input *turns[4] = {&inputs[0], &inputs[1], &a.input, &b.input};
+    for (int frame = 0; frame < 3; frame++) {
+        for (int i = frame == 2 ? 1 : 0; i < 4; i++) {
+            SDIF_FrameHeader header;
+            ASSERT_EQ(SDIF_ReadFrameHeader(&header, turns[i]), SDIF_Ok);
+            EXPECT_EQ(header.time, (i % 2 == 0 ? 1.0 : 100.0) + frame) << i;
+            ASSERT_EQ(SDIF_SkipFrameBody(&header, turns[i]), SDIF_Ok);
+        }
+        if (frame == 1) {
+            EXPECT_EQ(SDIF_CloseInput(&inputs[0]), SDIF_Ok); // the others go on
+        }
+    }
+    SDIF_FrameHeader header;
+    for (SDIF_Input *in : {turns[1], turns[2], turns[3]})
+        EXPECT_EQ(SDIF_ReadFrameHeader(&header, in), SDIF_EndOfData);
+    SDIF_CloseInput(&inputs[1]);
+    program::remove_folder(folder);
+}
+
+// What an input has read and skipped is its offset, past the end too; a
+// look ahead consumes nothing; a file and memory go back to the start.
+TEST(Input, OffsetPeekAndRewind) {
+    const std::string folder = program::make_folder();
+    const Bytes bytes = {'S', 'D', 'I', 'F', 1, 2, 3, 4, 5, 6};
+    ASSERT_TRUE(fixture::write_file(folder + "/ten", bytes));
+    SDIF_Input file;
+    ASSERT_EQ(SDIF_OpenFile((folder + "/ten").c_str(), &file), SDIF_Ok);
+    InputOf memory(bytes);
+    for (SDIF_Input *in : {&file, &memory.input}) {
+        EXPECT_EQ(in->size, 10);
+        const unsigned char *ahead = nullptr;
+        ASSERT_EQ(SDIF_Peek(in, 4, &ahead), 4u);
+        EXPECT_EQ(std::string(ahead, ahead + 4), "SDIF");
+        EXPECT_EQ(in->offset, 0);
+        unsigned char four[4];
+        ASSERT_EQ(SDIF_ReadBytes(four, 4, in), SDIF_Ok);
+        EXPECT_EQ(std::string(four, four + 4), "SDIF");
+        ASSERT_EQ(SDIF_SkipBytes(in, 2), SDIF_Ok);
+        EXPECT_EQ(in->offset, 6);
+        EXPECT_EQ(SDIF_Peek(in, 8, &ahead), 4u);
+        EXPECT_EQ(ahead[0], 3);
+        ASSERT_EQ(SDIF_SkipBytes(in, 100), SDIF_Ok);
+        EXPECT_EQ(in->offset, 106);
+        EXPECT_EQ(SDIF_ReadBytes(four, 1, in), SDIF_ReadFailed);
+        EXPECT_TRUE(SDIF_AtEnd(in));
+        ASSERT_EQ(SDIF_SkipBytes(in, -101), SDIF_Ok);
+        ASSERT_EQ(SDIF_ReadBytes(four, 1, in), SDIF_Ok);
+        EXPECT_EQ(four[0], 2);
+        ASSERT_EQ(SDIF_Rewind(in), SDIF_Ok);
+        EXPECT_EQ(in->offset, 0);
+        ASSERT_EQ(SDIF_ReadBytes(four, 4, in), SDIF_Ok);
+        EXPECT_EQ(std::string(four, four + 4), "SDIF");
+        EXPECT_EQ(SDIF_SkipBytes(in, -5), SDIF_SkipFailed);
+    }
+    SDIF_CloseInput(&file);
+    program::remove_folder(folder);
+}
+
+// A FIFO is read once: skips read through, the end is no error, and it
+// cannot go back.
+TEST(Input, AFifoSkipsByReading) {
+    const std::string folder = program::make_folder();
+    const std::string fifo = folder + "/ff";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = program::start_writer(fifo, std::string(3000, 'x') + "end");
+    SDIF_Input in;
+    ASSERT_EQ(SDIF_OpenFile(fifo.c_str(), &in), SDIF_Ok);
+    EXPECT_TRUE(in.cannotSeek);
+    EXPECT_EQ(in.size, -1);
+    ASSERT_EQ(SDIF_SkipBytes(&in, 3000), SDIF_Ok);
+    unsigned char three[3];
+    ASSERT_EQ(SDIF_ReadBytes(three, 3, &in), SDIF_Ok);
+    EXPECT_EQ(std::string(three, three + 3), "end");
+    EXPECT_EQ(SDIF_SkipBytes(&in, 10), SDIF_Ok);
+    EXPECT_EQ(SDIF_SkipBytes(&in, -1), SDIF_SkipFailed);
+    EXPECT_EQ(SDIF_Rewind(&in), SDIF_SkipFailed);
+    EXPECT_EQ(SDIF_CloseInput(&in), SDIF_Ok);
+    program::end_writer(writer);
     program::remove_folder(folder);
 }
 

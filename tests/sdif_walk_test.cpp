@@ -38,9 +38,9 @@ std::string values_text(const std::vector<double> &values) {
 
 Walked walk_bytes(const Bytes &bytes, bool readData = true) {
     Walked walked;
-    std::FILE *stream = fixture::stream_of(bytes);
+    fixture::InputOf in(bytes);
     SDIF_Walk walk;
-    if (stream == nullptr || SDIF_WalkStart(&walk, stream) != SDIF_Ok) {
+    if (SDIF_WalkStart(&walk, &in.input) != SDIF_Ok) {
         walked.damage = "no walk";
         return walked;
     }
@@ -62,7 +62,6 @@ Walked walk_bytes(const Bytes &bytes, bool readData = true) {
     }
     walked.damage = walk.damage;
     walked.damageOffset = walk.damageOffset;
-    std::fclose(stream);
     return walked;
 }
 
@@ -258,11 +257,9 @@ TEST(Walk, SkipsBytesTheSizeFieldCountsAfterTheMatrices) {
 }
 
 TEST(Walk, RefusesABadGlobalHeaderWithTheReadersCode) {
-    std::FILE *stream = fixture::stream_of(fixture::sdif_header({"SDIF", 8, 2, 1}));
-    ASSERT_NE(stream, nullptr);
+    fixture::InputOf in(fixture::sdif_header({"SDIF", 8, 2, 1}));
     SDIF_Walk walk;
-    EXPECT_EQ(SDIF_WalkStart(&walk, stream), SDIF_ObsoleteFile);
-    std::fclose(stream);
+    EXPECT_EQ(SDIF_WalkStart(&walk, &in.input), SDIF_ObsoleteFile);
 }
 
 TEST(Writer, WritesWhatTheReaderAndTheWalkReadBack) {
@@ -275,8 +272,8 @@ TEST(Writer, WritesWhatTheReaderAndTheWalkReadBack) {
     SDIF_PutNameValueFrame(bytes, 0.75, 7, {{"name", "two\twords"}, {"program", "x"}});
     EXPECT_EQ(bytes.size() % 8, 0u);
 
-    std::FILE *stream = fixture::stream_of(bytes);
-    ASSERT_NE(stream, nullptr);
+    fixture::InputOf in(bytes);
+    SDIF_Input *stream = &in.input;
     ASSERT_EQ(SDIF_ReadGlobalHeader(stream), SDIF_Ok);
     SDIF_FrameHeader frame;
     SDIF_MatrixHeader matrix;
@@ -296,7 +293,6 @@ TEST(Writer, WritesWhatTheReaderAndTheWalkReadBack) {
         EXPECT_EQ(read[i], rows[i]) << i;
     ASSERT_EQ(SDIF_ReadFrameHeader(&frame, stream), SDIF_Ok);
     EXPECT_EQ(frame.size, 16 + 16 + 16);
-    std::fclose(stream);
 
     const Walked walked = walk_bytes(bytes);
     EXPECT_EQ(walked.damage, "");
