@@ -14,18 +14,24 @@
 
 inline constexpr std::int16_t AMPLITUDE_TRACK = -1;
 inline constexpr std::int16_t FREQUENCY_TRACK = -2;
-inline constexpr std::int16_t END_OF_TRACK = 32767;
+inline constexpr std::int16_t END_OF_TRACK = INT16_MAX;
+
+// The largest value a breakpoint holds: a time in ms, an amplitude, a
+// frequency in Hz.
+inline constexpr int BREAKPOINT_MAX = INT16_MAX;
 
 // The most partials the synthesizer plays: track indices 1 to MAX_PARTIALS.
 inline constexpr int MAX_PARTIALS = 1024;
 
 // Amplitude 1.0 is written as this value (times any scale factor).
-inline constexpr double FULL_SCALE = 32767.0;
+inline constexpr double FULL_SCALE = BREAKPOINT_MAX;
 
-// The KORVA time limit: the single-precision number nearest to 32.76 seconds
-// (bit pattern 0x42030A3D), compared with frame times at double precision,
-// so that every time in milliseconds stays below END_OF_TRACK.
-inline constexpr double TIME_LIMIT = static_cast<double>(32.76f);
+// The KORVA time limit in hundredths of a second, and as trackmill applies
+// it: the single-precision number nearest to 32.76 seconds (bit pattern
+// 0x42030A3D), compared with frame times at double precision, so that every
+// time in milliseconds stays below END_OF_TRACK.
+inline constexpr int TIME_LIMIT_CENTISECONDS = 3276;
+inline constexpr double TIME_LIMIT = static_cast<double>(TIME_LIMIT_CENTISECONDS / 100.0f);
 
 // The value written for a product (time x 1000, amplitude x factor, or
 // frequency): truncated toward zero and saturated to the 16-bit range; NaN

@@ -30,3 +30,15 @@ int checked_stdout(int status, const Console &console, const MessageText &failed
     say(console, failed, std::strerror(errno));
     return 1;
 }
+
+void say_kept(const Console &console, const LoggedMessage &kept) {
+    if (kept.message == nullptr)
+        return;
+    if (console.shown != nullptr && !console.shown(*kept.message))
+        return;
+    if (console.log != nullptr) {
+        log_message(console.log, *kept.message, kept.text);
+        return;
+    }
+    std::fputs(kept.text.c_str(), kept.message->toStderr ? console.err : console.out);
+}

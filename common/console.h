@@ -16,7 +16,7 @@ struct MessageText {
 };
 
 struct LoggedMessage {
-    const MessageText *message;
+    const MessageText *message = nullptr;
     std::string text; // as it would have been printed
 };
 
@@ -47,20 +47,37 @@ int checked_stdout(int status, const Console &console, const MessageText &failed
 // Returns how many times message was logged.
 std::int64_t count_of(const MessageLog &log, const MessageText &message);
 
+// message formatted with args, as it would be printed.
+template <typename... Args>
+std::string format_message(const MessageText &message, Args... args) {
+    if constexpr (sizeof...(Args) == 0) {
+        return message.format;
+    } else {
+        std::string text;
+        text.resize(static_cast<std::size_t>(std::snprintf(nullptr, 0, message.format, args...)));
+        std::snprintf(text.data(), text.size() + 1, message.format, args...);
+        return text;
+    }
+}
+
+// message formatted with args, kept for a printer: what a step that fails
+// returns instead of printing.
+template <typename... Args>
+LoggedMessage message_of(const MessageText &message, Args... args) {
+    return {&message, format_message(message, args...)};
+}
+
+// Prints a kept message on its stream of console, or logs it. Nothing for
+// an empty one (no message).
+void say_kept(const Console &console, const LoggedMessage &kept);
+
 // Prints message, formatted with args, on its stream of console, or logs it.
 template <typename... Args>
 void say(const Console &console, const MessageText &message, Args... args) {
     if (console.shown != nullptr && !console.shown(message))
         return;
     if (console.log != nullptr) {
-        std::string text;
-        if constexpr (sizeof...(Args) == 0) {
-            text = message.format;
-        } else {
-            text.resize(static_cast<std::size_t>(std::snprintf(nullptr, 0, message.format, args...)));
-            std::snprintf(text.data(), text.size() + 1, message.format, args...);
-        }
-        log_message(console.log, message, std::move(text));
+        log_message(console.log, message, format_message(message, args...));
         return;
     }
     std::FILE *stream = message.toStderr ? console.err : console.out;

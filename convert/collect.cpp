@@ -10,7 +10,7 @@
 #include "sdif.h"
 #include "sdif_bytes.h"
 
-using namespace trackmill;
+namespace trackmill {
 
 namespace {
 
@@ -198,3 +198,5 @@ bool collect_tracks(SDIF_Input *input, const RunSettings &settings, PartialTable
         say(console, MSG_NO_FRAMES);
     return true;
 }
+
+} // namespace trackmill

@@ -9,6 +9,8 @@
 #include "partial_table.h"
 #include "sdif_read.h"
 
+namespace trackmill {
+
 struct CollectResult {
     std::int32_t framesAccepted = 0; // also the frame number shown in messages
     float lastFrameTime = 0.0f;      // time of the last selected frame examined
@@ -26,3 +28,5 @@ int read_track_row(SDIF_Input *stream, float *index, float *freq, float *amp, fl
 // hold records either way; the caller releases it.
 bool collect_tracks(SDIF_Input *input, const RunSettings &settings, PartialTable *table,
                     CollectResult *result, const Console &console);
+
+} // namespace trackmill

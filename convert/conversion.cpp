@@ -7,7 +7,8 @@
 #include "sdif.h"
 #include "writer.h"
 
-using namespace trackmill;
+namespace trackmill {
+
 
 bool open_input(const char *inputPath, SDIF_Input *input, const Console &console) {
     const SdifResult opened = SDIF_OpenInput(inputPath, input);
@@ -47,3 +48,5 @@ int dry_run(const char *inputPath, const RunSettings &settings, const Console &c
     SDIF_CloseInput(&input);
     return status;
 }
+
+} // namespace trackmill

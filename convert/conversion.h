@@ -15,6 +15,8 @@
 #include "sdif_read.h"
 #include "summary.h"
 
+namespace trackmill {
+
 struct Conversion {
     bool converted = false; // two frames or more: the summary and the file followed
     CollectResult collected;
@@ -43,3 +45,5 @@ void release_conversion(Conversion *conversion);
 // exit status trackmill would have.
 int dry_run(const char *inputPath, const RunSettings &settings, const Console &console,
             Conversion *conversion);
+
+} // namespace trackmill

@@ -5,5 +5,5 @@
 #include "run.h"
 
 int main(int argc, char **argv) {
-    return run_trackmill(argc, argv, Console{stdout, stderr});
+    return trackmill::run_trackmill(argc, argv, Console{stdout, stderr});
 }

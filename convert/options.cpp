@@ -6,7 +6,8 @@
 
 #include "messages.h"
 
-using namespace trackmill;
+namespace trackmill {
+
 
 namespace {
 
@@ -105,3 +106,5 @@ bool read_trackmill_options(const std::vector<std::string> &options, RunSettings
     int firstPath = 0;
     return read_options(static_cast<int>(args.size()), argv.data(), settings, &firstPath, console);
 }
+
+} // namespace trackmill

@@ -9,6 +9,8 @@
 #include "breakpoint_format.h"
 #include "console.h"
 
+namespace trackmill {
+
 struct RunSettings {
     std::int32_t partialLimit = MAX_PARTIALS + 1; // never binds
     float scaleFactor = 1.0f;
@@ -30,3 +32,5 @@ std::string largest_safe_scale(double amplitude);
 // where it belongs) for an option that ends the run with status 1.
 bool read_options(int argc, char **argv, RunSettings *settings, int *firstPath,
                   const Console &console);
+
+} // namespace trackmill

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+namespace trackmill {
+
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -70,3 +72,5 @@ void release_partial_table(PartialTable *table) {
     table->partials = nullptr;
     table->chunkCount = 0;
 }
+
+} // namespace trackmill

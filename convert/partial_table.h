@@ -8,6 +8,8 @@
 
 #include "breakpoint_format.h"
 
+namespace trackmill {
+
 // Entry 0 stays empty: track indices below 1 are refused.
 inline constexpr int TABLE_SLOTS = MAX_PARTIALS + 1;
 
@@ -142,3 +144,5 @@ inline bool append_breakpoint(PartialTable *table, int k, float amp, float freq,
 // Releases every chunk of blocks and the records; leaves the table empty.
 // Safe on a table that was never allocated or is partly filled.
 void release_partial_table(PartialTable *table);
+
+} // namespace trackmill

@@ -13,7 +13,8 @@
 #include "same_file.h"
 #include "sdif.h"
 
-using namespace trackmill;
+namespace trackmill {
+
 
 namespace {
 
@@ -88,3 +89,5 @@ int run_trackmill(int argc, char **argv, const Console &console) {
     SDIF_CloseInput(&input);
     return status;
 }
+
+} // namespace trackmill

@@ -3,7 +3,8 @@
 
 #include "messages.h"
 
-using namespace trackmill;
+namespace trackmill {
+
 
 RunTotals summarize_partials(const PartialTable &table, float lastFrameTime,
                              const Console &console) {
@@ -32,3 +33,5 @@ RunTotals summarize_partials(const PartialTable &table, float lastFrameTime,
     say(console, MSG_LAST_FRAME_TIME, double{lastFrameTime});
     return totals;
 }
+
+} // namespace trackmill

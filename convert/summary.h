@@ -6,6 +6,8 @@
 #include "console.h"
 #include "partial_table.h"
 
+namespace trackmill {
+
 struct RunTotals {
     std::int32_t totalPartials = 0;
     std::int32_t maxBreakpoints = 0;
@@ -18,3 +20,5 @@ struct RunTotals {
 // lastFrameTime on standard output.
 RunTotals summarize_partials(const PartialTable &table, float lastFrameTime,
                              const Console &console);
+
+} // namespace trackmill

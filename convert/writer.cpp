@@ -3,7 +3,8 @@
 
 #include "messages.h"
 
-using namespace trackmill;
+namespace trackmill {
+
 
 namespace {
 
@@ -70,3 +71,5 @@ bool write_breakpoint_file(BreakpointWriter *writer, const PartialTable &table,
     *outputCount = count;
     return true;
 }
+
+} // namespace trackmill

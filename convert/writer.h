@@ -9,6 +9,8 @@
 #include "options.h"
 #include "partial_table.h"
 
+namespace trackmill {
+
 // Writes the partial of record through writer. Returns the number of
 // breakpoints written, or -1 when the track is absent or a write fails.
 int write_partial(BreakpointWriter *writer, const PartialRecord &record);
@@ -20,3 +22,5 @@ int write_partial(BreakpointWriter *writer, const PartialRecord &record);
 bool write_breakpoint_file(BreakpointWriter *writer, const PartialTable &table,
                            const RunSettings &settings, std::int32_t totalPartials,
                            std::int32_t *outputCount, const Console &console);
+
+} // namespace trackmill

@@ -4,16 +4,14 @@
 
 #include "breakpoint_format.h"
 
-namespace {
+namespace inspect {
 
-struct Range {
-    int low = 0, high = 0;
-};
+namespace {
 
 // The range of field over the points; the points are not empty.
 template <typename Field>
-Range range_of(const std::vector<breakpoint_file::Point> &points, Field field) {
-    Range range{field(points.front()), field(points.front())};
+ValueRange range_of(const std::vector<breakpoint_file::Point> &points, Field field) {
+    ValueRange range{field(points.front()), field(points.front())};
     for (const breakpoint_file::Point &point : points) {
         range.low = std::min(range.low, field(point));
         range.high = std::max(range.high, field(point));
@@ -23,25 +21,38 @@ Range range_of(const std::vector<breakpoint_file::Point> &points, Field field) {
 
 } // namespace
 
-void print_partials(const char *path, const breakpoint_file::Contents &contents, std::FILE *out) {
-    const std::size_t count = contents.partials.size();
+std::vector<PartialSummary> summarize_partials(const breakpoint_file::Contents &contents) {
+    std::vector<PartialSummary> summaries;
+    for (const breakpoint_file::Partial &partial : contents.partials) {
+        PartialSummary summary;
+        summary.breakpoints = partial.amplitude.size();
+        if (!partial.amplitude.empty()) {
+            const auto time = [](const breakpoint_file::Point &point) { return int{point.time}; };
+            const auto value = [](const breakpoint_file::Point &point) { return int{point.value}; };
+            summary.time = range_of(partial.amplitude, time);
+            if (!partial.frequency.empty())
+                summary.frequency = range_of(partial.frequency, value);
+            summary.amplitude = range_of(partial.amplitude, value);
+        }
+        summaries.push_back(summary);
+    }
+    return summaries;
+}
+
+void print_partials(const char *path, const std::vector<PartialSummary> &partials, std::FILE *out) {
+    const std::size_t count = partials.size();
     std::fprintf(out, "%s: breakpoint file, %zu partial%s\n", path, count, count == 1 ? "" : "s");
     for (std::size_t p = 0; p < count; p++) {
-        const breakpoint_file::Partial &partial = contents.partials[p];
-        const std::size_t n = partial.amplitude.size();
-        std::fprintf(out, "  partial %zu: %zu breakpoint%s", p + 1, n, n == 1 ? "" : "s");
-        if (n == 0) {
+        const PartialSummary &s = partials[p];
+        std::fprintf(out, "  partial %zu: %zu breakpoint%s", p + 1, s.breakpoints,
+                     s.breakpoints == 1 ? "" : "s");
+        if (s.breakpoints == 0) {
             std::fputc('\n', out);
             continue;
         }
-        const auto time = [](const breakpoint_file::Point &point) { return int{point.time}; };
-        const auto value = [](const breakpoint_file::Point &point) { return int{point.value}; };
-        const Range times = range_of(partial.amplitude, time);
-        const Range freqs =
-            partial.frequency.empty() ? Range{} : range_of(partial.frequency, value);
-        const Range amps = range_of(partial.amplitude, value);
-        std::fprintf(out, ", %d to %d ms, %d to %d Hz, amplitude %d to %d\n", times.low, times.high,
-                     freqs.low, freqs.high, amps.low, amps.high);
+        std::fprintf(out, ", %d to %d ms, %d to %d Hz, amplitude %d to %d\n", s.time.low,
+                     s.time.high, s.frequency.low, s.frequency.high, s.amplitude.low,
+                     s.amplitude.high);
     }
 }
 
@@ -74,3 +85,5 @@ Plot plot_of(const breakpoint_file::Contents &contents) {
     }
     return plot;
 }
+
+} // namespace inspect

@@ -6,21 +6,7 @@
 
 namespace inspect {
 
-inline constexpr MessageText MSG_USAGE{
-    "trackmill-inspect: show what an sdif file or an Orvane tessel data file holds.\n"
-    "usage: trackmill-inspect [options] file\n"
-    "        file.sdif : frames by type and stream, partial streams, what trackmill\n"
-    "                    would do with the file, advice, and where it is damaged\n"
-    "        file.kvb  : checks the breakpoint file and reports each partial\n"
-    "        --csv     : one line per breakpoint instead\n"
-    "        --svg F   : also draws the partials into F\n"
-    "        --stream N: (sdif file) the stream to draw, instead of trackmill's\n"
-    "        --linear  : a linear frequency axis instead of a logarithmic one\n"
-    "        -sN -pN   : (sdif file) trackmill's options, for what it would do\n"
-    "        --help, --version\n",
-    false};
-inline constexpr MessageText MSG_VERSION{"trackmill-inspect %s\n", false};
-inline constexpr MessageText MSG_SVG_WITHOUT_VALUE{"--svg flag requires parameter.\n", true};
+inline constexpr MessageText MSG_NEEDS_VALUE{"%s flag requires parameter.\n", true};
 inline constexpr MessageText MSG_BAD_STREAM{"--stream requires a stream ID, a whole number.\n",
                                             true};
 inline constexpr MessageText MSG_UNRECOGNISED{"\nunrecognised flag option %s", true};
@@ -38,7 +24,7 @@ inline constexpr MessageText MSG_STDOUT_FAILED{"Error writing to standard output
 
 // All of them, for the tests and the manual.
 inline constexpr const MessageText *INSPECT_MESSAGES[] = {
-    &MSG_USAGE,        &MSG_VERSION,     &MSG_SVG_WITHOUT_VALUE, &MSG_BAD_STREAM,
+    &MSG_NEEDS_VALUE,  &MSG_BAD_STREAM,
     &MSG_UNRECOGNISED, &MSG_ONE_FILE,    &MSG_CANNOT_OPEN,       &MSG_CANNOT_READ,
     &MSG_NOT_SDIF,     &MSG_NO_SIZE,     &MSG_DAMAGED,           &MSG_MALFORMED,
     &MSG_SAME_FILE,    &MSG_OUTFILE,     &MSG_WRITE_FAILED,      &MSG_STDOUT_FAILED};

@@ -9,6 +9,8 @@
 
 #include "sdif.h"
 
+namespace inspect {
+
 namespace {
 
 bool start(SDIF_Input *input, SDIF_Walk *walk, Damage *damage) {
@@ -116,3 +118,5 @@ bool sdif_plot(SDIF_Input *input, std::int32_t stream, Plot *plot, Damage *damag
     }
     return finish(walk, damage);
 }
+
+} // namespace inspect

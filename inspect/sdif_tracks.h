@@ -9,6 +9,8 @@
 #include "sdif_read.h"
 #include "svg_plot.h"
 
+namespace inspect {
+
 // Where a walk stopped at damage: empty when it did not.
 struct Damage {
     std::string what;
@@ -25,3 +27,5 @@ bool print_sdif_csv(SDIF_Input *input, std::FILE *out, Damage *damage);
 // no 1TRC frame). input must be a file that can be read twice. Returns
 // false at a bad header or damage.
 bool sdif_plot(SDIF_Input *input, std::int32_t stream, Plot *plot, Damage *damage);
+
+} // namespace inspect

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+namespace inspect {
+
 namespace {
 
 constexpr double kWidth = 1000, kHeight = 600;
@@ -21,10 +23,10 @@ constexpr double kPointSpacing = 0.5;
 constexpr double kFloorDb = -60;
 constexpr int kOpacitySteps = 10;
 
-const char *const kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F",
+constexpr char kNoteNames[12][3] = {"C", "C#", "D", "D#", "E", "F",
                                     "F#", "G", "G#", "A", "A#", "B"};
 
-const std::string kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+constexpr char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD
 
 // The length of the well-formed UTF-8 sequence at text[at], or 0.
 std::size_t utf8_length(const std::string &text, std::size_t at) {
@@ -342,3 +344,5 @@ bool write_svg(const Plot &plot, std::FILE *out) {
     std::fputs("</g>\n</svg>\n", out);
     return !std::ferror(out);
 }
+
+} // namespace inspect

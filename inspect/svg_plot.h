@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace inspect {
+
 struct PlotPoint {
     double time;      // seconds
     double frequency; // Hz
@@ -31,3 +33,5 @@ bool write_svg(const Plot &plot, std::FILE *out);
 // sequence becomes U+FFFD) and escaped for XML (control characters
 // become U+FFFD too).
 std::string xml_text(const std::string &text);
+
+} // namespace inspect

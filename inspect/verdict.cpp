@@ -7,6 +7,10 @@
 #include "options.h"
 #include "program_files.h"
 
+namespace inspect {
+
+using namespace trackmill;
+
 namespace {
 
 // A message as one line: without its line ends.
@@ -57,8 +61,21 @@ Verdict predict_trackmill(const char *path, const std::vector<std::string> &opti
     // The error is the last message on standard error, the stream warning
     // aside (it has no line end, and the error may follow it directly).
     for (const LoggedMessage &message : verdict.log.messages) {
-        if (message.message->toStderr && message.message != &trackmill::MSG_MULTIPLE_STREAMS)
+        if (message.message->toStderr && message.message != &MSG_MULTIPLE_STREAMS)
             verdict.error = one_line(message.text);
+    }
+    for (const MessageText *warning :
+         {&MSG_P_TOO_HIGH, &MSG_MULTIPLE_STREAMS, &MSG_HIGH_INDEX, &MSG_TIME_LIMIT}) {
+        VerdictWarning seen{count_of(verdict.log, *warning), ""};
+        if (seen.count == 0)
+            continue;
+        for (const LoggedMessage &message : verdict.log.messages) {
+            if (message.message == warning) {
+                seen.first = one_line(message.text);
+                break;
+            }
+        }
+        verdict.warnings.push_back(seen);
     }
     return verdict;
 }
@@ -81,23 +98,12 @@ void print_verdict(const Verdict &verdict, std::FILE *out) {
         else
             std::fputs(", no value clipped\n", out);
     }
-    using namespace trackmill;
-    for (const MessageText *warning :
-         {&MSG_P_TOO_HIGH, &MSG_MULTIPLE_STREAMS, &MSG_HIGH_INDEX, &MSG_TIME_LIMIT}) {
-        const std::int64_t count = count_of(verdict.log, *warning);
-        if (count == 0)
-            continue;
-        std::string first;
-        for (const LoggedMessage &message : verdict.log.messages) {
-            if (message.message == warning) {
-                first = one_line(message.text);
-                break;
-            }
-        }
-        std::fprintf(out, "warning, %lld time%s: %s\n", static_cast<long long>(count),
-                     plural(count), first.c_str());
-    }
+    for (const VerdictWarning &warning : verdict.warnings)
+        std::fprintf(out, "warning, %lld time%s: %s\n", static_cast<long long>(warning.count),
+                     plural(warning.count), warning.first.c_str());
     if (c.clipped > 0)
         std::fprintf(out, "warning: %d value%s clipped to the 16-bit range\n", c.clipped,
                      plural(c.clipped));
 }
+
+} // namespace inspect

@@ -2,6 +2,7 @@
 // output, and the lines that tell it.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,11 +10,20 @@
 #include "conversion.h"
 #include "console.h"
 
+namespace inspect {
+
+// A kind of warning trackmill would print: how many times, and the first.
+struct VerdictWarning {
+    std::int64_t count = 0;
+    std::string first; // without line ends
+};
+
 struct Verdict {
     int status = 0;
     MessageLog log;         // what trackmill would print, in order
-    Conversion conversion;  // its outcome; the table is released
-    std::string error;      // the message of status 1, without line ends
+    trackmill::Conversion conversion; // its outcome; the table is released
+    std::string error;      // the message of status 1, or of an early end, without line ends
+    std::vector<VerdictWarning> warnings; // in a fixed order of their kinds
     int firstIndex = 0, lastIndex = 0;  // of the partials written
     float firstTime = 0, lastTime = 0;  // of their breakpoints, as the file holds them
     float maxAmplitude = 0, maxFrequency = 0; // of every partial read
@@ -26,3 +36,5 @@ Verdict predict_trackmill(const char *path, const std::vector<std::string> &opti
 // Prints the verdict line, then one line per kind of warning trackmill
 // would print, with its count.
 void print_verdict(const Verdict &verdict, std::FILE *out);
+
+} // namespace inspect

@@ -15,6 +15,8 @@
 
 #include "sdif.h"
 
+namespace prepare {
+
 namespace {
 
 constexpr double kHighestFrequency = 32767; // the most a breakpoint file holds
@@ -254,3 +256,5 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
     }
     return "";
 }
+
+} // namespace prepare

@@ -12,6 +12,8 @@
 
 #include "sdif_read.h"
 
+namespace prepare {
+
 // Frequency and amplitude in the single precision in which they are
 // written; the time as read, so that frames keep their exact times.
 struct Point {
@@ -54,3 +56,5 @@ struct Analysis {
 // (unless salvage), no partial frames.
 std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,
                           Analysis *analysis);
+
+} // namespace prepare

@@ -6,20 +6,6 @@
 
 namespace prepare {
 
-inline constexpr MessageText MSG_USAGE{
-    "trackmill-prepare: turn an analysis into an sdif file that trackmill converts cleanly.\n"
-    "usage: trackmill-prepare [options] in.sdif out.sdif\n"
-    "        --stream ID        the stream to read (default: the first of partial frames)\n"
-    "        --salvage          use the frames before damage instead of refusing the file\n"
-    "        --from S, --to S   keep this time window, shifted to start at 0\n"
-    "        --min-duration MS  drop partials shorter than this\n"
-    "        --min-peak DB      drop partials whose peak is below this (0 dB = amplitude 1)\n"
-    "        --band LO-HI       drop partials whose mean frequency lies outside (Hz)\n"
-    "        --fade MS          fade in and out of partials that start or end loud (5)\n"
-    "        --max-partials N   at most N slots, 1 to 1024 (1024): the weakest go\n"
-    "        --help, --version\n",
-    false};
-inline constexpr MessageText MSG_VERSION{"trackmill-prepare %s\n", false};
 inline constexpr MessageText MSG_UNRECOGNISED{"trackmill-prepare: unrecognised option %s\n", true};
 inline constexpr MessageText MSG_NEEDS_VALUE{"trackmill-prepare: %s needs a value\n", true};
 inline constexpr MessageText MSG_BAD_VALUE{"trackmill-prepare: %s %s: %s\n", true};
@@ -42,7 +28,7 @@ inline constexpr MessageText MSG_STDOUT_FAILED{
 
 // All of them, for the tests and the manual.
 inline constexpr const MessageText *PREPARE_MESSAGES[] = {
-    &MSG_USAGE,      &MSG_VERSION,      &MSG_UNRECOGNISED,  &MSG_NEEDS_VALUE,
+    &MSG_UNRECOGNISED,  &MSG_NEEDS_VALUE,
     &MSG_BAD_VALUE,  &MSG_FILES,        &MSG_CANNOT_OPEN,   &MSG_UNREADABLE,
     &MSG_SAME_FILE,  &MSG_NOTHING_LEFT, &MSG_ONE_FRAME,     &MSG_CANNOT_CREATE,
     &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED};

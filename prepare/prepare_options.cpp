@@ -1,113 +1,143 @@
 // trackmill-prepare's command line.
 #include "prepare_options.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "breakpoint_format.h"
+#include "constant_text.h"
 #include "prepare_messages.h"
-#include "program_files.h"
 
-using namespace prepare;
+namespace prepare {
 
 namespace {
 
-const Console kConsole{stdout, stderr};
+using command_line::Value;
 
-bool bad_value(const char *option, const char *value, const char *why) {
-    say(kConsole, MSG_BAD_VALUE, option, value, why);
+enum OptionIndex { kStream, kSalvage, kFrom, kTo, kMinDuration, kMinPeak, kBand, kFade, kMaxPartials };
+
+constexpr auto kMaxPartialsHelp =
+    text_concat(text("at most N slots, 1 to "), decimal<MAX_PARTIALS>(), text(" ("),
+                decimal<MAX_PARTIALS>(), text("): the weakest go"));
+
+constexpr auto kMaxPartialsRange =
+    text_concat(text("give a whole number from 1 to "), decimal<MAX_PARTIALS>());
+
+const command_line::Option kOptions[] = {
+    {"stream", 0, Value::Required, "--stream ID", "the stream to read (default: the first of partial frames)"},
+    {"salvage", 0, Value::None, "--salvage", "use the frames before damage instead of refusing the file"},
+    {"from", 0, Value::Required, "--from S, --to S", "keep this time window, shifted to start at 0"},
+    {"to", 0, Value::Required, nullptr, nullptr},
+    {"min-duration", 0, Value::Required, "--min-duration MS", "drop partials shorter than this"},
+    {"min-peak", 0, Value::Required, "--min-peak DB", "drop partials whose peak is below this (0 dB = amplitude 1)"},
+    {"band", 0, Value::Required, "--band LO-HI", "drop partials whose mean frequency lies outside (Hz)"},
+    {"fade", 0, Value::Required, "--fade MS", "fade in and out of partials that start or end loud (5)"},
+    {"max-partials", 0, Value::Required, "--max-partials N", kMaxPartialsHelp.chars},
+};
+
+struct Reading {
+    Options *options;
+    const Console *console;
+};
+
+bool bad_value(const Reading &r, const char *option, const char *value, const char *why) {
+    say(*r.console, MSG_BAD_VALUE, option, value, why);
     return false;
 }
 
 // Reads the value of one option. Returns false after the message.
-bool read_value(const std::string &option, const char *text, Options *o) {
+bool take(void *context, std::size_t option, const char *text) {
+    const Reading &r = *static_cast<Reading *>(context);
+    Options *o = r.options;
+    const std::string name = command_line::spelled(kOptions[option]);
+    o->given += (o->given.empty() ? "" : " ") + name + (text != nullptr ? std::string(" ") + text : "");
+    if (option == kSalvage) {
+        o->salvage = true;
+        return true;
+    }
     double v = 0;
-    const char *name = option.c_str();
-    if (option == "--band") {
+    if (option == kBand) {
         const char *dash = std::strchr(text + (text[0] == '-' ? 1 : 0), '-');
         double low = 0, high = 0;
-        if (dash == nullptr || !parse_number(std::string(text, dash).c_str(), &low) ||
-            !parse_number(dash + 1, &high) || low < 0 || low > high)
-            return bad_value(name, text, "give LO-HI in Hz, LO at most HI");
+        if (dash == nullptr || !command_line::parse_number(std::string(text, dash).c_str(), &low) ||
+            !command_line::parse_number(dash + 1, &high) || low < 0 || low > high)
+            return bad_value(r, name.c_str(), text, "give LO-HI in Hz, LO at most HI");
         o->shaping.bandLow = low;
         o->shaping.bandHigh = high;
         return true;
     }
-    if (!parse_number(text, &v))
-        return bad_value(name, text, "not a number");
-    if (option == "--stream") {
+    if (!command_line::parse_number(text, &v))
+        return bad_value(r, name.c_str(), text, "not a number");
+    switch (option) {
+    case kStream:
         if (v != std::floor(v) || v < INT32_MIN || v > INT32_MAX)
-            return bad_value(name, text, "a stream ID is a whole number");
+            return bad_value(r, name.c_str(), text, "a stream ID is a whole number");
         o->stream = static_cast<std::int32_t>(v);
         o->streamGiven = true;
-    } else if (option == "--max-partials") {
+        break;
+    case kMaxPartials:
         if (v != std::floor(v) || v < 1 || v > MAX_PARTIALS)
-            return bad_value(name, text, "give a whole number from 1 to 1024");
+            return bad_value(r, name.c_str(), text, kMaxPartialsRange.chars);
         o->shaping.maxPartials = static_cast<int>(v);
-    } else if (option == "--fade" || option == "--min-duration") {
+        break;
+    case kFade:
+    case kMinDuration:
         if (v < 0)
-            return bad_value(name, text, "give milliseconds, at least 0");
-        (option == "--fade" ? o->shaping.fadeMs : o->shaping.minDurationMs) = v;
-    } else if (option == "--min-peak") {
+            return bad_value(r, name.c_str(), text, "give milliseconds, at least 0");
+        (option == kFade ? o->shaping.fadeMs : o->shaping.minDurationMs) = v;
+        break;
+    case kMinPeak:
         o->shaping.minPeakDb = v;
-    } else if (option == "--from" || option == "--to") {
+        break;
+    case kFrom:
+    case kTo:
         if (v < 0)
-            return bad_value(name, text, "give seconds, at least 0");
-        (option == "--from" ? o->shaping.from : o->shaping.to) = v;
-        (option == "--from" ? o->shaping.fromGiven : o->shaping.toGiven) = true;
+            return bad_value(r, name.c_str(), text, "give seconds, at least 0");
+        (option == kFrom ? o->shaping.from : o->shaping.to) = v;
+        (option == kFrom ? o->shaping.fromGiven : o->shaping.toGiven) = true;
+        break;
+    default:
+        break;
     }
     return true;
 }
 
 } // namespace
 
-bool read_options(int argc, char **argv, Options *o) {
-    static const char *const kValued[] = {"--stream",       "--max-partials", "--fade",
-                                          "--min-duration", "--min-peak",     "--band",
-                                          "--from",         "--to"};
+const command_line::Program COMMAND_LINE = {
+    "trackmill-prepare",
+    "trackmill-prepare: turn an analysis into an sdif file that trackmill converts cleanly.\n"
+    "usage: trackmill-prepare [options] in.sdif out.sdif\n",
+    kOptions,
+    std::size(kOptions),
+    17,
+    "  ",
+    "",
+    MSG_UNRECOGNISED,
+    MSG_NEEDS_VALUE,
+    false,
+};
+
+command_line::Outcome read_options(int argc, char **argv, Options *o, const Console &console) {
+    Reading reading{o, &console};
     std::vector<const char *> files;
-    for (int i = 1; i < argc; i++) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "--version") {
-            (arg == "--help" ? o->help : o->version) = true;
-            return true;
-        }
-        if (arg == "--salvage") {
-            o->salvage = true;
-            o->given += (o->given.empty() ? "" : " ") + arg;
-            continue;
-        }
-        bool valued = false;
-        for (const char *name : kValued)
-            valued = valued || arg == name;
-        if (valued) {
-            if (i + 1 == argc) {
-                say(kConsole, MSG_NEEDS_VALUE, argv[i]);
-                return false;
-            }
-            if (!read_value(arg, argv[++i], o))
-                return false;
-            o->given += (o->given.empty() ? "" : " ") + arg + " " + argv[i];
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            say(kConsole, MSG_UNRECOGNISED, argv[i]);
-            say(kConsole, MSG_USAGE);
-            return false;
-        } else {
-            files.push_back(argv[i]);
-        }
+    const command_line::Outcome outcome =
+        command_line::read(COMMAND_LINE, argc, argv, take, &reading, &files, console);
+    if (outcome != command_line::Outcome::Run)
+        return outcome;
+    if (o->shaping.toGiven && o->shaping.to <= o->shaping.from) {
+        bad_value(reading, "--to", std::to_string(o->shaping.to).c_str(), "must come after --from");
+        return command_line::Outcome::Failed;
     }
-    if (o->shaping.toGiven && o->shaping.to <= o->shaping.from)
-        return bad_value("--to", std::to_string(o->shaping.to).c_str(), "must come after --from");
     if (files.size() != 2) {
-        say(kConsole, MSG_FILES);
-        say(kConsole, MSG_USAGE);
-        return false;
+        say(console, MSG_FILES);
+        command_line::print_usage(COMMAND_LINE, console);
+        return command_line::Outcome::Failed;
     }
     o->input = files[0];
     o->output = files[1];
-    return true;
+    return command_line::Outcome::Run;
 }
 
+} // namespace prepare

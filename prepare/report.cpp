@@ -1,12 +1,13 @@
 // trackmill-prepare's report on standard output.
-#include "report.h"
-
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "options.h"
+#include "breakpoint_format.h"
 #include "program_files.h"
+#include "run_prepare.h"
+
+namespace prepare {
 
 namespace {
 
@@ -20,25 +21,23 @@ std::string seconds(double time) {
 void print_counts(const char *what, const char *unit, const Counts &counts, std::FILE *out) {
     for (const auto &[reason, n] : counts.byReason)
         std::fprintf(out, "%s: %lld %s%s %s\n", what, static_cast<long long>(n), unit, plural(n),
-                    reason.c_str());
+                     reason.c_str());
 }
 
-} // namespace
-
-void print_read(const Analysis &a, std::FILE *out) {
+void print_read(const Analysis &a, std::size_t partials, std::FILE *out) {
     std::fprintf(out, "read: %s stream %d, %s: %lld frame%s, %lld row%s, %zu partial%s, indices %g to "
-                "%g, %s to %s s\n",
-                a.frameType.c_str(), a.stream, a.dataTypes.empty() ? "no matrices" : a.dataTypes.c_str(),
-                static_cast<long long>(a.frames), plural(a.frames), static_cast<long long>(a.rows),
-                plural(a.rows), a.partials.size(), plural(static_cast<std::int64_t>(a.partials.size())),
-                a.lowIndex, a.highIndex, seconds(a.firstTime).c_str(), seconds(a.lastTime).c_str());
+                 "%g, %s to %s s\n",
+                 a.frameType.c_str(), a.stream, a.dataTypes.empty() ? "no matrices" : a.dataTypes.c_str(),
+                 static_cast<long long>(a.frames), plural(a.frames), static_cast<long long>(a.rows),
+                 plural(a.rows), partials, plural(static_cast<std::int64_t>(partials)), a.lowIndex,
+                 a.highIndex, seconds(a.firstTime).c_str(), seconds(a.lastTime).c_str());
     std::fprintf(out, "streams of partial frames: %s\n", a.streamsSeen.c_str());
     if (a.sizeMismatches > 0)
         std::fprintf(out, "note: %lld frame%s a size field that disagrees with %s matrices; read by "
-                    "the matrices\n",
-                    static_cast<long long>(a.sizeMismatches),
-                    a.sizeMismatches == 1 ? " has" : "s have",
-                    a.sizeMismatches == 1 ? "its" : "their");
+                     "the matrices\n",
+                     static_cast<long long>(a.sizeMismatches),
+                     a.sizeMismatches == 1 ? " has" : "s have",
+                     a.sizeMismatches == 1 ? "its" : "their");
     if (!a.damage.empty())
         std::fprintf(out, "note: %s; the frames before it are used\n", a.damage.c_str());
     print_counts("dropped", "row", a.droppedRows, out);
@@ -47,22 +46,35 @@ void print_read(const Analysis &a, std::FILE *out) {
 void print_shaping(const ShapingReport &report, std::FILE *out) {
     print_counts("cut", "row", report.cutRows, out);
     if (report.partialsCutAtLimit > 0)
-        std::fprintf(out, "cut: %lld partial%s at trackmill's 32.76-second limit\n",
-                    static_cast<long long>(report.partialsCutAtLimit),
-                    plural(report.partialsCutAtLimit));
+        std::fprintf(out, "cut: %lld partial%s at trackmill's %.2f-second limit\n",
+                     static_cast<long long>(report.partialsCutAtLimit),
+                     plural(report.partialsCutAtLimit), TIME_LIMIT);
     print_counts("dropped", "partial", report.droppedPartials, out);
     std::fprintf(out, "slots: %d used, at most %d partial%s sounding at once\n", report.slots,
-                report.mostAtOnce, plural(report.mostAtOnce));
+                 report.mostAtOnce, plural(report.mostAtOnce));
 }
 
-void print_written(const char *path, const Written &w, std::FILE *out) {
-    std::fprintf(out, "wrote: %s: %lld frames, %lld rows, %s to %s s\n", path,
-                static_cast<long long>(w.frames), static_cast<long long>(w.rows),
-                seconds(w.firstTime).c_str(), seconds(w.lastTime).c_str());
+void print_written(const std::string &path, const Written &w, const std::string &safeScale,
+                   std::FILE *out) {
+    std::fprintf(out, "wrote: %s: %lld frames, %lld rows, %s to %s s\n", path.c_str(),
+                 static_cast<long long>(w.frames), static_cast<long long>(w.rows),
+                 seconds(w.firstTime).c_str(), seconds(w.lastTime).c_str());
     if (w.largestAmplitude > 0)
         std::fprintf(out, "largest amplitude %.4f: trackmill -s%s keeps every value within the 16-bit "
-                    "range\n",
-                    double{w.largestAmplitude},
-                    largest_safe_scale(w.largestAmplitude).c_str());
+                     "range\n",
+                     double{w.largestAmplitude}, safeScale.c_str());
 }
 
+} // namespace
+
+void print_report(const Report &report, const Console &console) {
+    if (report.read)
+        print_read(report.analysis, report.partialsRead, console.out);
+    if (report.shaped)
+        print_shaping(report.shaping, console.out);
+    if (report.written)
+        print_written(report.outputPath, report.output, report.safeScale, console.out);
+    say_kept(console, report.failure);
+}
+
+} // namespace prepare

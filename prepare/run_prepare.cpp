@@ -6,29 +6,27 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "analysis.h"
 #include "atomic_output.h"
+#include "options.h"
 #include "prepare_messages.h"
-#include "report.h"
-#include "program_files.h"
+#include "same_file.h"
 #include "sdif.h"
-#include "shaping.h"
-#include "written.h"
 
-using namespace prepare;
+namespace prepare {
 
 namespace {
 
 // Writes the partials through a temporary file renamed on success. Returns
-// the exit status.
-int write_output(const Options &o, const std::vector<Partial> &partials, int slots,
-                 Written *written, const Console &console) {
+// true, or false with the failure.
+bool write_output(const Options &o, const std::vector<Partial> &partials, int slots,
+                  Written *written, LoggedMessage *failure) {
     AtomicOutput output;
     if (!open_atomic_output(o.output, &output)) {
-        say(console, MSG_CANNOT_CREATE, o.output, std::strerror(errno));
-        return 1;
+        *failure = message_of(MSG_CANNOT_CREATE, o.output, std::strerror(errno));
+        return false;
     }
     const SDIF_NameValues table = {
         {"program", std::string("trackmill-prepare ") + TRACKMILL_VERSION},
@@ -37,50 +35,67 @@ int write_output(const Options &o, const std::vector<Partial> &partials, int slo
     if (!write_prepared(output.file, partials, slots, table, written)) {
         const int error = errno;
         abandon_atomic_output(&output);
-        say(console, MSG_WRITE_FAILED, o.output, std::strerror(error));
-        return 1;
+        *failure = message_of(MSG_WRITE_FAILED, o.output, std::strerror(error));
+        return false;
     }
     if (written->frames < 2) {
         abandon_atomic_output(&output);
-        say(console, MSG_ONE_FRAME);
-        return 1;
+        *failure = message_of(MSG_ONE_FRAME);
+        return false;
     }
     if (!commit_atomic_output(&output)) {
-        say(console, MSG_WRITE_FAILED, o.output, std::strerror(errno));
-        return 1;
+        *failure = message_of(MSG_WRITE_FAILED, o.output, std::strerror(errno));
+        return false;
     }
-    return 0;
+    return true;
 }
 
 } // namespace
 
-int run_prepare(const Options &o, const Console &console) {
+Report run_prepare(const Options &o) {
+    Report report;
     SDIF_Input input;
-    if (!open_input_not_output(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE, console))
-        return 1;
-    Analysis analysis;
-    const std::string refused = read_analysis(&input, o.streamGiven, o.stream, o.salvage, &analysis);
+    if (SDIF_OpenFile(o.input, &input) != SDIF_Ok) {
+        report.failure = message_of(MSG_CANNOT_OPEN, o.input, std::strerror(errno));
+        return report;
+    }
+    if (same_file(input.fd, o.output)) {
+        SDIF_CloseInput(&input);
+        report.failure = message_of(MSG_SAME_FILE, o.output);
+        return report;
+    }
+    const std::string refused =
+        read_analysis(&input, o.streamGiven, o.stream, o.salvage, &report.analysis);
     SDIF_CloseInput(&input);
     if (!refused.empty()) {
-        say(console, MSG_UNREADABLE, o.input, refused.c_str());
-        return 1;
+        report.failure = message_of(MSG_UNREADABLE, o.input, refused.c_str());
+        return report;
     }
-    print_read(analysis, console.out);
-    std::vector<Partial> &partials = analysis.partials;
-    ShapingReport report;
-    cut_to_window(&partials, o.shaping, &report);
-    select_partials(&partials, o.shaping, &report);
+    report.read = true;
+    std::vector<Partial> partials = std::move(report.analysis.partials);
+    report.analysis.partials.clear();
+    report.partialsRead = partials.size();
+    cut_to_window(&partials, o.shaping, &report.shaping);
+    select_partials(&partials, o.shaping, &report.shaping);
     add_fades(&partials, o.shaping);
-    drop_over_limit(&partials, o.shaping, &report);
-    place_in_slots(&partials, &report);
-    print_shaping(report, console.out);
+    drop_over_limit(&partials, o.shaping, &report.shaping);
+    place_in_slots(&partials, &report.shaping);
+    report.shaped = true;
     if (partials.empty()) {
-        say(console, MSG_NOTHING_LEFT);
-        return 1;
+        report.failure = message_of(MSG_NOTHING_LEFT);
+        return report;
     }
-    Written written;
-    const int status = write_output(o, partials, report.slots, &written, console);
-    if (status == 0)
-        print_written(o.output, written, console.out);
-    return status;
+    if (!write_output(o, partials, report.shaping.slots, &report.output, &report.failure))
+        return report;
+    report.written = true;
+    report.outputPath = o.output;
+    if (report.output.largestAmplitude > 0)
+        report.safeScale = trackmill::largest_safe_scale(report.output.largestAmplitude);
+    return report;
 }
+
+int exit_status(const Report &report) {
+    return report.failure.message == nullptr ? 0 : 1;
+}
+
+} // namespace prepare

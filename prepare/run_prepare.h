@@ -1,10 +1,42 @@
-// The run of trackmill-prepare once its options are read.
+// The run of trackmill-prepare once its options are read, as a step that
+// returns its report, and the printer of that report.
 #pragma once
 
+#include <string>
+
+#include "analysis.h"
 #include "console.h"
 #include "prepare_options.h"
+#include "shaping.h"
+#include "written.h"
 
-// Prepares the input of the options into their output, the report on
-// console's standard output, errors on its standard error. Returns the exit
-// status: 0, or 1 after the message, with no output left behind.
-int run_prepare(const Options &options, const Console &console);
+namespace prepare {
+
+// What a run did: what was read, what shaping cut and dropped, what was
+// written, as far as the run went, and the message that stopped it.
+struct Report {
+    bool read = false;
+    Analysis analysis;             // without its partials, which went to shaping
+    std::size_t partialsRead = 0;
+    bool shaped = false;
+    ShapingReport shaping;
+    bool written = false;
+    std::string outputPath;
+    Written output;
+    std::string safeScale;         // trackmill's -s for the largest amplitude, when there is one
+    LoggedMessage failure;         // empty after a run that succeeded
+};
+
+// Prepares the input of the options into their output, through a
+// temporary file renamed on success. Prints nothing.
+Report run_prepare(const Options &options);
+
+// The exit status of a run: 0, or 1 after a failure (and nothing left of
+// the output).
+int exit_status(const Report &report);
+
+// Prints the report on console's standard output, the failure on its
+// standard error.
+void print_report(const Report &report, const Console &console);
+
+} // namespace prepare

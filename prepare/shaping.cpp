@@ -8,6 +8,8 @@
 
 #include "breakpoint_format.h"
 
+namespace prepare {
+
 namespace {
 
 float interpolated_frequency(const Point &a, const Point &b, double time) {
@@ -232,3 +234,5 @@ void place_in_slots(std::vector<Partial> *partials, ShapingReport *report) {
         partial.slot = number[static_cast<std::size_t>(partial.slot)];
     report->slots = static_cast<int>(energy.size());
 }
+
+} // namespace prepare

@@ -9,6 +9,8 @@
 
 #include "analysis.h"
 
+namespace prepare {
+
 struct Shaping {
     double from = 0;          // seconds: the window, then shifted so that it starts at 0
     double to = INFINITY;
@@ -52,3 +54,5 @@ void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
 // starts strictly after the earlier one ends) share one; slots are numbered
 // from the most energy to the least.
 void place_in_slots(std::vector<Partial> *partials, ShapingReport *report);
+
+} // namespace prepare

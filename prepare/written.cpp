@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+namespace prepare {
+
 namespace {
 
 constexpr std::size_t kFlushBytes = 1 << 20;
@@ -108,3 +110,5 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
     }
     return flush(&bytes, out) && ok;
 }
+
+} // namespace prepare

@@ -11,6 +11,8 @@
 #include "analysis.h"
 #include "sdif_write.h"
 
+namespace prepare {
+
 struct Written {
     std::int64_t frames = 0, rows = 0;
     double firstTime = 0, lastTime = 0;
@@ -24,3 +26,5 @@ inline constexpr std::int32_t PREPARED_STREAM = 1;
 // write fails.
 bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int slots,
                     const SDIF_NameValues &table, Written *written);
+
+} // namespace prepare

@@ -4,24 +4,20 @@
 // result before taking it anywhere.
 #include <cstdio>
 
-#include "program_files.h"
 #include "render_messages.h"
 #include "render_options.h"
 #include "run_render.h"
 
 using namespace render;
 
-namespace {
-
-const Console kConsole{stdout, stderr};
-
-} // namespace
-
 int main(int argc, char **argv) {
+    const Console console{stdout, stderr};
     Options options;
-    if (!read_options(argc, argv, &options))
-        return checked_stdout(1, kConsole, MSG_STDOUT_FAILED);
-    if (print_help_or_version(options.help, options.version, MSG_USAGE, MSG_VERSION, kConsole))
-        return checked_stdout(0, kConsole, MSG_STDOUT_FAILED);
-    return checked_stdout(run_render(options, kConsole), kConsole, MSG_STDOUT_FAILED);
+    const command_line::Outcome outcome = read_options(argc, argv, &options, console);
+    if (outcome != command_line::Outcome::Run)
+        return checked_stdout(outcome == command_line::Outcome::Printed ? 0 : 1, console,
+                              MSG_STDOUT_FAILED);
+    const Report report = run_render(options, console);
+    print_report(report, console);
+    return checked_stdout(exit_status(report), console, MSG_STDOUT_FAILED);
 }

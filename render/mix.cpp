@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+namespace render {
+
 bool render_mix(const Synth &synth, double gain, unsigned threads, Mix *mix) {
     mix->frames = synth.frames;
     mix->samples = std::tmpfile();
@@ -129,3 +131,5 @@ std::string write_sound(int fd, const SoundFormat &format, int rate, const Mix &
         error = "the sound file could not be completed";
     return error;
 }
+
+} // namespace render

@@ -9,6 +9,8 @@
 
 #include "synth.h"
 
+namespace render {
+
 struct Mix {
     std::FILE *samples = nullptr; // float samples, host order; closed by close_mix
     std::int64_t frames = 0;
@@ -36,3 +38,5 @@ std::string sound_format(const std::string &path, const std::string &bits, int r
 // *clipped. Returns "" or the reason it failed.
 std::string write_sound(int fd, const SoundFormat &format, int rate, const Mix &mix, double scale,
                         std::int64_t *clipped);
+
+} // namespace render

@@ -1,50 +1,83 @@
 // trackmill-render's command line.
 #include "render_options.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 
-#include "program_files.h"
 #include "render_messages.h"
 
-using namespace render;
+namespace render {
 
 namespace {
 
-const Console kConsole{stdout, stderr};
+using command_line::Value;
 
-bool bad_value(const char *option, const char *value, const char *why) {
-    say(kConsole, MSG_BAD_VALUE, option, value, why);
+enum OptionIndex { kRate, kBits, kGain, kNoNormalize, kTail, kThreads, kScale, kPartials };
+
+const command_line::Option kOptions[] = {
+    {"rate", 0, Value::Required, "--rate HZ", "sample rate (44100)"},
+    {"bits", 0, Value::Required, "--bits B", "16, 24 or 32f (24)"},
+    {"gain", 0, Value::Required, "--gain DB", "gain of the mix (0)"},
+    {"no-normalize", 0, Value::None, "--no-normalize",
+     "clip a mix beyond full scale instead of scaling it to -1 dBFS"},
+    {"tail", 0, Value::Required, "--tail MS", "silence after the last breakpoint (0)"},
+    {"threads", 0, Value::Required, "--threads N", "threads to render with (all cores)"},
+    {nullptr, 's', Value::Attached, "-sN -pN", "(sdif input) trackmill's options for its conversion"},
+    {nullptr, 'p', Value::Attached, nullptr, nullptr},
+};
+
+struct Reading {
+    Options *options;
+    const Console *console;
+};
+
+bool bad_value(const Reading &r, const char *option, const char *value, const char *why) {
+    say(*r.console, MSG_BAD_VALUE, option, value, why);
     return false;
 }
 
-bool read_value(const std::string &option, const char *text, Options *o) {
-    const char *name = option.c_str();
-    if (option == "--bits") {
+bool take(void *context, std::size_t option, const char *text) {
+    const Reading &r = *static_cast<Reading *>(context);
+    Options *o = r.options;
+    const std::string name = command_line::spelled(kOptions[option]);
+    switch (option) {
+    case kNoNormalize:
+        o->normalize = false;
+        return true;
+    case kScale:
+    case kPartials:
+        if (text == nullptr) { // trackmill's options carry their value
+            say(*r.console, MSG_UNRECOGNISED, name.c_str());
+            command_line::print_usage(COMMAND_LINE, *r.console);
+            return false;
+        }
+        o->trackmillOptions.push_back(name + text);
+        return true;
+    case kBits:
         o->bits = text;
         if (o->bits != "16" && o->bits != "24" && o->bits != "32f")
-            return bad_value(name, text, "give 16, 24 or 32f");
+            return bad_value(r, name.c_str(), text, "give 16, 24 or 32f");
         return true;
+    default:
+        break;
     }
     double v = 0;
-    if (!parse_number(text, &v))
-        return bad_value(name, text, "not a number");
-    if (option == "--rate") {
+    if (!command_line::parse_number(text, &v))
+        return bad_value(r, name.c_str(), text, "not a number");
+    if (option == kRate) {
         if (v != std::floor(v) || v < 1000 || v > 768000)
-            return bad_value(name, text, "give a whole number of Hz from 1000 to 768000");
+            return bad_value(r, name.c_str(), text, "give a whole number of Hz from 1000 to 768000");
         o->rate = static_cast<int>(v);
-    } else if (option == "--gain") {
+    } else if (option == kGain) {
         if (std::fabs(v) > 200)
-            return bad_value(name, text, "give dB from -200 to 200");
+            return bad_value(r, name.c_str(), text, "give dB from -200 to 200");
         o->gainDb = v;
-    } else if (option == "--tail") {
+    } else if (option == kTail) {
         if (v < 0 || v > 3600000)
-            return bad_value(name, text, "give milliseconds from 0 to 3600000");
+            return bad_value(r, name.c_str(), text, "give milliseconds from 0 to 3600000");
         o->tailMs = v;
-    } else if (option == "--threads") {
+    } else if (option == kThreads) {
         if (v != std::floor(v) || v < 1 || v > 256)
-            return bad_value(name, text, "give a whole number from 1 to 256");
+            return bad_value(r, name.c_str(), text, "give a whole number from 1 to 256");
         o->threads = static_cast<unsigned>(v);
     }
     return true;
@@ -52,40 +85,35 @@ bool read_value(const std::string &option, const char *text, Options *o) {
 
 } // namespace
 
-bool read_options(int argc, char **argv, Options *o) {
+const command_line::Program COMMAND_LINE = {
+    "trackmill-render",
+    "trackmill-render: hear what the synthesizer will play.\n"
+    "usage: trackmill-render [options] in.kvb|in.sdif out.wav\n",
+    kOptions,
+    std::size(kOptions),
+    14,
+    "  ",
+    "        the format follows the extension of the output: .wav, .flac or .aiff\n",
+    MSG_UNRECOGNISED,
+    MSG_NEEDS_VALUE,
+    false,
+};
+
+command_line::Outcome read_options(int argc, char **argv, Options *o, const Console &console) {
+    Reading reading{o, &console};
     std::vector<const char *> files;
-    for (int i = 1; i < argc; i++) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "--version") {
-            (arg == "--help" ? o->help : o->version) = true;
-            return true;
-        }
-        if (arg == "--no-normalize") {
-            o->normalize = false;
-        } else if (arg == "--rate" || arg == "--bits" || arg == "--gain" || arg == "--tail" ||
-                   arg == "--threads") {
-            if (i + 1 == argc) {
-                say(kConsole, MSG_NEEDS_VALUE, argv[i]);
-                return false;
-            }
-            if (!read_value(arg, argv[++i], o))
-                return false;
-        } else if (files.empty() && arg.size() > 2 && (arg.rfind("-s", 0) == 0 || arg.rfind("-p", 0) == 0)) {
-            o->trackmillOptions.push_back(arg);
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            say(kConsole, MSG_UNRECOGNISED, argv[i]);
-            say(kConsole, MSG_USAGE);
-            return false;
-        } else {
-            files.push_back(argv[i]);
-        }
-    }
+    const command_line::Outcome outcome =
+        command_line::read(COMMAND_LINE, argc, argv, take, &reading, &files, console);
+    if (outcome != command_line::Outcome::Run)
+        return outcome;
     if (files.size() != 2) {
-        say(kConsole, MSG_FILES);
-        say(kConsole, MSG_USAGE);
-        return false;
+        say(console, MSG_FILES);
+        command_line::print_usage(COMMAND_LINE, console);
+        return command_line::Outcome::Failed;
     }
     o->input = files[0];
     o->output = files[1];
-    return true;
+    return command_line::Outcome::Run;
 }
+
+} // namespace render

@@ -17,12 +17,13 @@
 #include "conversion.h"
 #include "messages.h"
 #include "mix.h"
-#include "render_messages.h"
 #include "program_files.h"
+#include "render_messages.h"
+#include "same_file.h"
 #include "sdif.h"
 #include "synth.h"
 
-using namespace render;
+namespace render {
 
 namespace {
 
@@ -43,8 +44,8 @@ int convert_sdif(const Options &o, SDIF_Input *input, const Console &console,
                  std::vector<unsigned char> *bytes) {
     Console trackmillConsole = console;
     trackmillConsole.shown = trackmill_diagnostic;
-    RunSettings settings;
-    if (!read_trackmill_options(o.trackmillOptions, &settings, trackmillConsole))
+    trackmill::RunSettings settings;
+    if (!trackmill::read_trackmill_options(o.trackmillOptions, &settings, trackmillConsole))
         return 1;
     const SdifResult header = SDIF_ReadGlobalHeader(input);
     if (header != SDIF_Ok) {
@@ -53,118 +54,118 @@ int convert_sdif(const Options &o, SDIF_Input *input, const Console &console,
     }
     const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
     writer->memory = bytes;
-    Conversion conversion;
-    const int status = convert_input(input, settings, writer.get(), trackmillConsole, &conversion);
-    release_conversion(&conversion);
+    trackmill::Conversion conversion;
+    const int status =
+        trackmill::convert_input(input, settings, writer.get(), trackmillConsole, &conversion);
+    trackmill::release_conversion(&conversion);
     // An input trackmill would end without converting has nothing to render.
     return status == 0 && conversion.converted ? 0 : 1;
 }
 
 // The breakpoint file of the input: as it is, or converted from SDIF.
-int load_breakpoints(const Options &o, SDIF_Input *input, const Console &console,
-                     std::string *kvb) {
+// Returns true, or false with the failure (none when trackmill's own
+// message said why).
+bool load_breakpoints(const Options &o, SDIF_Input *input, const Console &trackmill,
+                      std::string *kvb, LoggedMessage *failure) {
     const unsigned char *head = nullptr;
     if (SDIF_Peek(input, 4, &head) != 4 || std::memcmp(head, "SDIF", 4) != 0) {
         if (read_all(input, kvb))
-            return 0;
-        say(console, MSG_CANNOT_OPEN, o.input, std::strerror(errno));
-        return 1;
+            return true;
+        *failure = message_of(MSG_CANNOT_OPEN, o.input, std::strerror(errno));
+        return false;
     }
     std::vector<unsigned char> bytes;
-    const int status = convert_sdif(o, input, console, &bytes);
+    const int status = convert_sdif(o, input, trackmill, &bytes);
     kvb->assign(bytes.begin(), bytes.end());
-    return status;
+    return status == 0;
 }
 
-// Writes the mix times scale through a temporary file. Returns the status.
-int write_output(const Options &o, const SoundFormat &format, const Mix &mix, double scale,
-                 std::int64_t *clipped, const Console &console) {
+// Writes the mix times scale through a temporary file. Returns true, or
+// false with the failure.
+bool write_output(const Options &o, const SoundFormat &format, const Mix &mix, double scale,
+                  std::int64_t *clipped, LoggedMessage *failure) {
     AtomicOutput output;
     if (!open_atomic_output(o.output, &output)) {
-        say(console, MSG_CANNOT_CREATE, o.output, std::strerror(errno));
-        return 1;
+        *failure = message_of(MSG_CANNOT_CREATE, o.output, std::strerror(errno));
+        return false;
     }
     std::fflush(output.file);
     const std::string failed = write_sound(fileno(output.file), format, o.rate, mix, scale, clipped);
     if (!failed.empty()) {
         abandon_atomic_output(&output);
-        say(console, MSG_WRITE_FAILED, o.output, failed.c_str());
-        return 1;
+        *failure = message_of(MSG_WRITE_FAILED, o.output, failed.c_str());
+        return false;
     }
     if (!commit_atomic_output(&output)) {
-        say(console, MSG_WRITE_FAILED, o.output, std::strerror(errno));
-        return 1;
+        *failure = message_of(MSG_WRITE_FAILED, o.output, std::strerror(errno));
+        return false;
     }
-    return 0;
-}
-
-double decibels(double factor) {
-    return 20 * std::log10(factor);
-}
-
-void print_report(const Options &o, const SoundFormat &format, const Synth &synth,
-                  const Mix &mix, double scale, std::int64_t clipped, const Console &console) {
-    std::FILE *out = console.out;
-    std::fprintf(out, "rendered: %zu partial%s, %.3f s at %d Hz, %s, %lld samples\n",
-                 synth.partials.size(), plural(static_cast<std::int64_t>(synth.partials.size())),
-                 static_cast<double>(synth.frames) / o.rate, o.rate, format.name.c_str(),
-                 static_cast<long long>(synth.frames));
-    if (mix.peak == 0)
-        std::fputs("peak: silence\n", out);
-    else if (scale < 1)
-        std::fprintf(out,
-                     "peak: the mix reached %+.1f dBFS and was scaled down by %.1f dB to -1.0 "
-                     "dBFS\n",
-                     decibels(mix.peak), -decibels(scale));
-    else
-        std::fprintf(out, "peak: %.1f dBFS\n", decibels(mix.peak));
-    if (clipped > 0)
-        std::fprintf(out, "clipped: %lld sample%s beyond full scale\n",
-                     static_cast<long long>(clipped), plural(clipped));
-    if (synth.nyquistPartials > 0)
-        std::fprintf(out, "silent at half the sample rate and above: %d partial%s\n",
-                     synth.nyquistPartials, plural(synth.nyquistPartials));
+    return true;
 }
 
 } // namespace
 
-int run_render(const Options &o, const Console &console) {
+Report run_render(const Options &o, const Console &trackmill) {
+    Report report;
     SoundFormat format;
     const std::string unfit = sound_format(o.output, o.bits, o.rate, &format);
     if (!unfit.empty()) {
-        say(console, MSG_BAD_OUTPUT, o.output, unfit.c_str());
-        return 1;
+        report.failure = message_of(MSG_BAD_OUTPUT, o.output, unfit.c_str());
+        return report;
     }
     SDIF_Input input;
-    if (!open_input_not_output(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE, console))
-        return 1;
+    if (SDIF_OpenFile(o.input, &input) != SDIF_Ok) {
+        report.failure = message_of(MSG_CANNOT_OPEN, o.input, std::strerror(errno));
+        return report;
+    }
+    if (same_file(input.fd, o.output)) {
+        SDIF_CloseInput(&input);
+        report.failure = message_of(MSG_SAME_FILE, o.output);
+        return report;
+    }
     std::string kvb;
-    const int loaded = load_breakpoints(o, &input, console, &kvb);
+    const bool loaded = load_breakpoints(o, &input, trackmill, &kvb, &report.failure);
     SDIF_CloseInput(&input);
-    if (loaded != 0)
-        return 1;
+    if (!loaded)
+        return report;
     const breakpoint_file::Contents contents = breakpoint_file::parse(kvb);
     kvb.clear();
     kvb.shrink_to_fit();
     if (!contents.error.empty()) {
-        say(console, MSG_MALFORMED, o.input, breakpoint_file::error_text(contents).c_str());
-        return 1;
+        report.failure =
+            message_of(MSG_MALFORMED, o.input, breakpoint_file::error_text(contents).c_str());
+        return report;
     }
     Synth synth;
     plan_synth(contents, o.rate, render_frames(contents, o.rate, o.tailMs), &synth);
     Mix mix;
     const unsigned threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
     if (!render_mix(synth, std::pow(10.0, o.gainDb / 20), threads, &mix)) {
-        say(console, MSG_NO_SCRATCH, std::strerror(errno));
+        report.failure = message_of(MSG_NO_SCRATCH, std::strerror(errno));
         close_mix(&mix);
-        return 1;
+        return report;
     }
     // A mix beyond full scale is scaled down to a peak of -1 dBFS, or clipped.
     const double scale = o.normalize && mix.peak > 1 ? std::pow(10.0, -1.0 / 20) / mix.peak : 1;
     std::int64_t clipped = 0;
-    const int status = write_output(o, format, mix, scale, &clipped, console);
-    if (status == 0)
-        print_report(o, format, synth, mix, scale, clipped, console);
+    const bool written = write_output(o, format, mix, scale, &clipped, &report.failure);
     close_mix(&mix);
-    return status;
+    if (!written)
+        return report;
+    report.rendered = true;
+    report.partials = synth.partials.size();
+    report.frames = synth.frames;
+    report.rate = o.rate;
+    report.format = format.name;
+    report.peak = mix.peak;
+    report.scale = scale;
+    report.clipped = clipped;
+    report.nyquistPartials = synth.nyquistPartials;
+    return report;
 }
+
+int exit_status(const Report &report) {
+    return report.rendered ? 0 : 1;
+}
+
+} // namespace render

@@ -1,11 +1,41 @@
-// The run of trackmill-render once its options are read.
+// The run of trackmill-render once its options are read, as a step that
+// returns its report, and the printer of that report.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 #include "console.h"
 #include "render_options.h"
 
-// Renders the input of the options into their output, the report on
-// console's standard output, errors (trackmill's too, for SDIF input) on its
-// standard error. Returns the exit status: 0, or 1 after the message, with
-// no output left behind.
-int run_render(const Options &options, const Console &console);
+namespace render {
+
+// What a run rendered, or the message that stopped it.
+struct Report {
+    bool rendered = false;
+    std::size_t partials = 0;  // that sound
+    std::int64_t frames = 0;   // samples of each channel
+    int rate = 0;
+    std::string format;        // e.g. "24-bit WAV"
+    double peak = 0;           // of the mix, before any scaling: 1 is full scale
+    double scale = 1;          // below 1 when the mix was scaled down to -1 dBFS
+    std::int64_t clipped = 0;  // samples clipped to full scale
+    int nyquistPartials = 0;   // partials silent somewhere at half the rate
+    LoggedMessage failure;     // empty after a run that succeeded
+};
+
+// Renders the input of the options into their output, through a temporary
+// file renamed on success. An SDIF input is converted as trackmill would
+// convert it, its warnings and errors going to trackmill's console as they
+// come. Prints nothing else.
+Report run_render(const Options &options, const Console &trackmill);
+
+// The exit status of a run: 0, or 1 after a failure (and nothing left of
+// the output).
+int exit_status(const Report &report);
+
+// Prints the report on console's standard output, the failure on its
+// standard error.
+void print_report(const Report &report, const Console &console);
+
+} // namespace render

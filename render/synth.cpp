@@ -12,6 +12,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace render {
+
 namespace {
 
 using breakpoint_file::Point;
@@ -314,3 +316,5 @@ void render_block(const Synth &synth, std::int64_t block, double *out) {
     if (!group.empty())
         render_group(synth, group, block, start, end, out);
 }
+
+} // namespace render

@@ -19,6 +19,8 @@
 
 #include "breakpoint_reader.h"
 
+namespace render {
+
 inline constexpr std::int64_t SYNTH_BLOCK = 4096;
 
 struct SynthPartial {
@@ -47,3 +49,5 @@ void plan_synth(const breakpoint_file::Contents &contents, int rate, std::int64_
 // Renders block b of the mix into out (SYNTH_BLOCK samples, fewer in the
 // last block; out is overwritten).
 void render_block(const Synth &synth, std::int64_t block, double *out);
+
+} // namespace render

@@ -1,0 +1,140 @@
+// The command line of the companion programs.
+#include "command_line.h"
+
+#include <getopt.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace command_line {
+
+namespace {
+
+constexpr MessageText kText{"%s", false};
+constexpr MessageText kVersion{"%s %s\n", false};
+
+// getopt_long's value for option i of the table, beyond every character.
+constexpr int kFirstLong = 256;
+
+// The options of the table, --help and --version, in getopt_long's terms.
+struct Spec {
+    std::string shortOptions = ":"; // ':' reports a missing value apart
+    std::vector<struct option> longOptions;
+};
+
+Spec spec_of(const Program &program) {
+    Spec spec;
+    for (std::size_t i = 0; i < program.optionCount; i++) {
+        const Option &o = program.options[i];
+        const int has = o.value == Value::None       ? no_argument
+                        : o.value == Value::Required ? required_argument
+                                                     : optional_argument;
+        if (o.name != nullptr)
+            spec.longOptions.push_back({o.name, has, nullptr, kFirstLong + static_cast<int>(i)});
+        if (o.shortName != 0) {
+            spec.shortOptions += o.shortName;
+            spec.shortOptions += o.value == Value::None ? "" : o.value == Value::Required ? ":" : "::";
+        }
+    }
+    const int help = kFirstLong + static_cast<int>(program.optionCount);
+    spec.longOptions.push_back({"help", no_argument, nullptr, help});
+    spec.longOptions.push_back({"version", no_argument, nullptr, help + 1});
+    spec.longOptions.push_back({nullptr, 0, nullptr, 0});
+    return spec;
+}
+
+// The index in the table of what getopt_long returned for an option.
+std::size_t index_of(const Program &program, int code) {
+    if (code >= kFirstLong)
+        return static_cast<std::size_t>(code - kFirstLong);
+    for (std::size_t i = 0; i < program.optionCount; i++) {
+        if (program.options[i].shortName == code)
+            return i;
+    }
+    return program.optionCount;
+}
+
+} // namespace
+
+std::string spelled(const Option &option) {
+    if (option.name != nullptr)
+        return std::string("--") + option.name;
+    return std::string("-") + option.shortName;
+}
+
+std::string usage(const Program &program) {
+    std::string text = program.heading;
+    for (std::size_t i = 0; i < program.optionCount; i++) {
+        const Option &o = program.options[i];
+        if (o.synopsis == nullptr)
+            continue;
+        std::string left = o.synopsis;
+        if (left.size() < static_cast<std::size_t>(program.column))
+            left.resize(static_cast<std::size_t>(program.column), ' ');
+        text += "        " + left + program.separator + o.help + "\n";
+    }
+    return text + program.notes + "        --help, --version\n";
+}
+
+void print_usage(const Program &program, const Console &console) {
+    say(console, kText, usage(program).c_str());
+}
+
+bool parse_number(const char *text, double *value) {
+    char *end = nullptr;
+    errno = 0;
+    *value = std::strtod(text, &end);
+    return end != text && *end == '\0' && errno == 0 && std::isfinite(*value);
+}
+
+Outcome read(const Program &program, int argc, char **argv, Take take, void *context,
+             std::vector<const char *> *files, const Console &console) {
+    const Spec spec = spec_of(program);
+    const int help = kFirstLong + static_cast<int>(program.optionCount);
+    opterr = 0; // the messages are the program's
+    optind = 0; // start afresh, also on a second call
+    for (;;) {
+        const int code =
+            getopt_long(argc, argv, spec.shortOptions.c_str(), spec.longOptions.data(), nullptr);
+        if (code == -1)
+            break;
+        if (code == help || code == help + 1) {
+            if (code == help)
+                print_usage(program, console);
+            else
+                say(console, kVersion, program.name, TRACKMILL_VERSION);
+            return Outcome::Printed;
+        }
+        if (code == '?') {
+            // The argument as spelled. A short option's character stands
+            // first in its argument (a known one takes the rest as its
+            // value): getopt_long has moved past it when nothing followed.
+            const std::string alone = std::string("-") + static_cast<char>(optopt);
+            const bool isLong = optopt == 0 || optopt >= kFirstLong;
+            const char *what =
+                isLong || argv[optind - 1] == alone || optind >= argc ? argv[optind - 1] : argv[optind];
+            say(console, program.unrecognised, what);
+            print_usage(program, console);
+            return Outcome::Failed;
+        }
+        if (code == ':') {
+            const std::size_t i = index_of(program, optopt);
+            const Option &o = program.options[i];
+            if (o.missing != nullptr)
+                say(console, *o.missing);
+            else
+                say(console, program.needsValue, spelled(o).c_str());
+            if (program.usageAfterMissing)
+                print_usage(program, console);
+            return Outcome::Failed;
+        }
+        if (!take(context, index_of(program, code), optarg))
+            return Outcome::Failed;
+    }
+    for (int i = optind; i < argc; i++)
+        files->push_back(argv[i]);
+    return Outcome::Run;
+}
+
+} // namespace command_line

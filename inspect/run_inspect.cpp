@@ -1,0 +1,109 @@
+// The run of trackmill-inspect: an SDIF file gets its census (or CSV), a
+// breakpoint file its check and report (or CSV); either may be drawn.
+#include "run_inspect.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "atomic_output.h"
+#include "breakpoint_reader.h"
+#include "breakpoint_report.h"
+#include "census.h"
+#include "inspect_messages.h"
+#include "program_files.h"
+#include "same_file.h"
+#include "sdif.h"
+#include "sdif_tracks.h"
+#include "svg_plot.h"
+
+namespace inspect {
+
+namespace {
+
+// Draws plot into the SVG file of the options. Returns the exit status.
+int write_svg_file(const Options &options, const SDIF_Input &input, Plot plot,
+                   const Console &console) {
+    if (same_file(input.fd, options.svgPath)) {
+        say(console, MSG_SAME_FILE, options.svgPath);
+        return 1;
+    }
+    AtomicOutput svg;
+    if (!open_atomic_output(options.svgPath, &svg)) {
+        say(console, MSG_OUTFILE, options.svgPath);
+        return 1;
+    }
+    plot.title = std::filesystem::path(options.path).filename().string();
+    plot.linear = options.linear;
+    if (!write_svg(plot, svg.file)) {
+        abandon_atomic_output(&svg);
+        say(console, MSG_WRITE_FAILED);
+        return 1;
+    }
+    if (!commit_atomic_output(&svg)) {
+        say(console, MSG_WRITE_FAILED);
+        return 1;
+    }
+    return 0;
+}
+
+int inspect_breakpoints(const Options &options, SDIF_Input *input, const Console &console) {
+    std::string bytes;
+    if (!read_all(input, &bytes)) {
+        say(console, MSG_CANNOT_READ, options.path, std::strerror(errno));
+        return 1;
+    }
+    const breakpoint_file::Contents contents = breakpoint_file::parse(bytes);
+    if (!contents.error.empty()) {
+        say(console, MSG_MALFORMED, options.path, breakpoint_file::error_text(contents).c_str());
+        return 1;
+    }
+    if (options.csv)
+        print_csv(contents, console.out);
+    else
+        print_partials(options.path, summarize_partials(contents), console.out);
+    return options.svgPath == nullptr ? 0 : write_svg_file(options, *input, plot_of(contents), console);
+}
+
+int report_damage(const Options &options, const Damage &damage, const Console &console) {
+    if (damage.what.rfind("not a valid", 0) == 0)
+        std::fprintf(console.err, "%s: %s\n", options.path, damage.what.c_str());
+    else
+        say(console, MSG_DAMAGED, options.path, static_cast<long long>(damage.offset),
+            damage.what.c_str());
+    return 1;
+}
+
+int inspect_sdif(const Options &options, SDIF_Input *input, const Console &console) {
+    Damage damage;
+    if (options.csv)
+        return print_sdif_csv(input, console.out, &damage) ? 0 : report_damage(options, damage, console);
+    const Census census = take_census(options.path, input, options.trackmillOptions);
+    print_census(census, console);
+    const int status = exit_status(census);
+    if (options.svgPath == nullptr || status != 0)
+        return status;
+    Plot plot;
+    if (!sdif_plot(input, options.stream, &plot, &damage))
+        return report_damage(options, damage, console);
+    return write_svg_file(options, *input, std::move(plot), console);
+}
+
+} // namespace
+
+int run_inspect(const Options &options, const Console &console) {
+    SDIF_Input file;
+    if (SDIF_OpenFile(options.path, &file) != SDIF_Ok) {
+        say(console, MSG_CANNOT_OPEN, options.path, std::strerror(errno));
+        return 1;
+    }
+    const unsigned char *magic = nullptr;
+    const bool sdif = SDIF_Peek(&file, 4, &magic) == 4 && std::memcmp(magic, "SDIF", 4) == 0;
+    const int status =
+        sdif ? inspect_sdif(options, &file, console) : inspect_breakpoints(options, &file, console);
+    SDIF_CloseInput(&file);
+    return status;
+}
+
+} // namespace inspect
