@@ -19,6 +19,8 @@ using fixture::Bytes;
 using fixture::Frame;
 using fixture::track_frame;
 
+using namespace trackmill;
+
 namespace {
 
 struct Case {

@@ -9,17 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "inspect_messages.h"
+#include "inspect_options.h"
 #include "messages.h"
 #include "prepare_messages.h"
-#include "render_messages.h"
+#include "prepare_options.h"
 #include "program_run.h"
+#include "render_messages.h"
+#include "render_options.h"
 
 namespace {
 
 struct Page {
     const char *name;
     std::vector<const MessageText *> messages;
+    const command_line::Program *commandLine = nullptr; // its --help and --version too
 };
 
 void PrintTo(const Page &page, std::ostream *os) {
@@ -48,6 +53,13 @@ std::string page_path(const Page &page) {
     return std::string(MAN_DIR) + "/" + page.name;
 }
 
+// trackmill-render's command line, when it is built.
+#ifdef TRACKMILL_RENDER
+const command_line::Program *const kRenderCommandLine = &render::COMMAND_LINE;
+#else
+const command_line::Program *const kRenderCommandLine = nullptr;
+#endif
+
 class ManPage : public ::testing::TestWithParam<Page> {};
 
 TEST_P(ManPage, GroffFindsNothingToWarnAbout) {
@@ -69,9 +81,15 @@ TEST_P(ManPage, DiagnosticsListEveryMessage) {
     }();
     ASSERT_FALSE(section.empty()) << rendered;
     const std::string diagnostics = squeezed(section[1].str());
-    for (const MessageText *message : GetParam().messages) {
+    std::vector<std::string> texts;
+    for (const MessageText *message : GetParam().messages)
+        texts.push_back(message->format);
+    if (const command_line::Program *program = GetParam().commandLine) {
+        texts.push_back(command_line::usage(*program));
+        texts.push_back(std::string(program->name) + " %s");
+    }
+    for (const std::string &text : texts) {
         std::size_t start = 0;
-        const std::string text = message->format;
         while (start < text.size()) {
             std::size_t end = text.find('\n', start);
             if (end == std::string::npos)
@@ -94,13 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::end(trackmill::TRACKMILL_MESSAGES))},
         Page{"trackmill-inspect.1",
              std::vector<const MessageText *>(std::begin(inspect::INSPECT_MESSAGES),
-                                              std::end(inspect::INSPECT_MESSAGES))},
+                                              std::end(inspect::INSPECT_MESSAGES)),
+             &inspect::COMMAND_LINE},
         Page{"trackmill-prepare.1",
              std::vector<const MessageText *>(std::begin(prepare::PREPARE_MESSAGES),
-                                              std::end(prepare::PREPARE_MESSAGES))},
+                                              std::end(prepare::PREPARE_MESSAGES)),
+             &prepare::COMMAND_LINE},
         Page{"trackmill-render.1",
              std::vector<const MessageText *>(std::begin(render::RENDER_MESSAGES),
-                                              std::end(render::RENDER_MESSAGES))}),
+                                              std::end(render::RENDER_MESSAGES)),
+             kRenderCommandLine}),
     [](const ::testing::TestParamInfo<Page> &info) {
         return std::regex_replace(info.param.name, std::regex("[^A-Za-z0-9]"), "_");
     });

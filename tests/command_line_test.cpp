@@ -1,0 +1,113 @@
+// The companion programs' command-line layer on a small table of options:
+// what it hands to the program, the files, and its messages.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+
+namespace {
+
+using command_line::Outcome;
+using command_line::Value;
+
+constexpr MessageText kUnknown{"unknown %s\n", true};
+constexpr MessageText kNeeds{"%s needs a value\n", true};
+constexpr MessageText kWhole{"-n wants a whole number\n", true};
+
+const command_line::Option kOptions[] = {
+    {"fade", 0, Value::Required, "--fade MS", "fade length"},
+    {"salvage", 0, Value::None, "--salvage", "keep going"},
+    {"count", 'n', Value::Required, "--count N, -n N", "how many", &kWhole},
+    {nullptr, 's', Value::Attached, "-sN", "a factor"},
+};
+
+const command_line::Program kProgram = {
+    "prog", "prog: try the layer.\nusage: prog [options] in out\n", kOptions, std::size(kOptions),
+    15,     "  ", "        notes after the options\n", kUnknown, kNeeds, false,
+};
+
+struct Case {
+    const char *what;
+    std::vector<std::string> args;
+    Outcome outcome;
+    std::string taken; // "name=value;" per option handed over, then "files:" and the files
+    std::string printed;
+};
+
+bool take(void *context, std::size_t option, const char *value) {
+    *static_cast<std::string *>(context) += command_line::spelled(kOptions[option]) + "=" +
+                                            (value != nullptr ? value : "(none)") + ";";
+    return true;
+}
+
+void PrintTo(const Case &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class Reading : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Reading, HandsOverOptionsAndFiles) {
+    const Case &c = GetParam();
+    std::vector<std::string> words = {"prog"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    MessageLog log;
+    std::string taken;
+    std::vector<const char *> files;
+    const Outcome outcome = command_line::read(kProgram, static_cast<int>(words.size()), argv.data(),
+                                               take, &taken, &files, {nullptr, nullptr, &log});
+    EXPECT_EQ(outcome, c.outcome);
+    taken += "files:";
+    for (const char *file : files)
+        taken += std::string(" ") + file;
+    if (c.outcome == Outcome::Run) {
+        EXPECT_EQ(taken, c.taken);
+    }
+    std::string printed;
+    for (const LoggedMessage &message : log.messages)
+        printed += message.text;
+    EXPECT_EQ(printed, c.printed);
+}
+
+const std::string kUsage = "prog: try the layer.\n"
+                           "usage: prog [options] in out\n"
+                           "        --fade MS        fade length\n"
+                           "        --salvage        keep going\n"
+                           "        --count N, -n N  how many\n"
+                           "        -sN              a factor\n"
+                           "        notes after the options\n"
+                           "        --help, --version\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Reading,
+    ::testing::Values(
+        Case{"a value in the next argument", {"--fade", "3", "a", "b"}, Outcome::Run,
+             "--fade=3;files: a b", ""},
+        Case{"a value after =", {"--fade=3", "a", "b"}, Outcome::Run, "--fade=3;files: a b", ""},
+        Case{"options after the files", {"a", "--salvage", "b", "--fade", "-3"}, Outcome::Run,
+             "--salvage=(none);--fade=-3;files: a b", ""},
+        Case{"-- ends the options", {"--", "--fade", "-s2"}, Outcome::Run, "files: --fade -s2", ""},
+        Case{"a prefix names its option alone", {"--fa", "2", "--sal"}, Outcome::Run,
+             "--fade=2;--salvage=(none);files:", ""},
+        Case{"short options, a value attached or none", {"-s0.5", "-s", "-n", "4", "-n5", "-"},
+             Outcome::Run, "-s=0.5;-s=(none);--count=4;--count=5;files: -", ""},
+        Case{"an unknown option with the usage", {"a", "--bogus", "b"}, Outcome::Failed, "",
+             "unknown --bogus\n" + kUsage},
+        Case{"a switch given a value", {"--salvage=1"}, Outcome::Failed, "",
+             "unknown --salvage=1\n" + kUsage},
+        Case{"an unknown short option as spelled", {"-xyz"}, Outcome::Failed, "",
+             "unknown -xyz\n" + kUsage},
+        Case{"a missing value names the option", {"a", "b", "--fade"}, Outcome::Failed, "",
+             "--fade needs a value\n"},
+        Case{"an option's own message for a missing value", {"-n"}, Outcome::Failed, "",
+             "-n wants a whole number\n"},
+        Case{"--help from the table, at once", {"--help", "--bogus"}, Outcome::Printed, "", kUsage},
+        Case{"--version", {"a", "--version"}, Outcome::Printed, "",
+             "prog " TRACKMILL_VERSION "\n"}));
+
+} // namespace
