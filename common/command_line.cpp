@@ -129,12 +129,25 @@ Outcome read(const Program &program, int argc, char **argv, Take take, void *con
                 print_usage(program, console);
             return Outcome::Failed;
         }
-        if (!take(context, index_of(program, code), optarg))
+        if (!take(context, index_of(program, code), optarg, console))
             return Outcome::Failed;
     }
     for (int i = optind; i < argc; i++)
         files->push_back(argv[i]);
+    if (files->size() != program.files) {
+        const MessageText *why = files->size() < program.files ? program.tooFew : program.tooMany;
+        if (why != nullptr)
+            say(console, *why);
+        print_usage(program, console);
+        return Outcome::Failed;
+    }
     return Outcome::Run;
+}
+
+bool bad_value(const Program &program, const Console &console, std::size_t option,
+               const char *value, const char *why) {
+    say(console, *program.badValue, spelled(program.options[option]).c_str(), value, why);
+    return false;
 }
 
 } // namespace command_line

@@ -30,8 +30,9 @@ struct Option {
 };
 
 // A program's command line: its options, the texts of its --help and
-// --version, and its messages for an option it does not know and one
-// whose value is missing (each taking the option as spelled).
+// --version, its messages for an option it does not know and one whose
+// value is missing (each taking the option as spelled) or bad (taking the
+// option, the value and why), and how many files it takes.
 struct Program {
     const char *name;             // for --version
     const char *heading;          // the first lines of --help
@@ -43,6 +44,10 @@ struct Program {
     const MessageText &unrecognised;
     const MessageText &needsValue;
     bool usageAfterMissing;       // the usage follows a missing value too
+    const MessageText *badValue;  // null for a program whose options say it themselves
+    std::size_t files;            // how many it takes
+    const MessageText *tooFew;    // before the usage, when fewer are given; null: the usage alone
+    const MessageText *tooMany;   // likewise, when more are given
 };
 
 // What a run asks for.
@@ -54,14 +59,20 @@ enum class Outcome {
 
 // Called for each option in the order given, with its index in the
 // program's table and its value (null when it has none). Returns false
-// after the message of a bad value.
-using Take = bool (*)(void *context, std::size_t option, const char *value);
+// after the message of a bad value on console.
+using Take = bool (*)(void *context, std::size_t option, const char *value,
+                      const Console &console);
 
 // Reads argv by the program's table, handing each option to take and
-// storing the other arguments in *files. --help and --version end the
-// reading at once, and are printed on console.
+// storing the other arguments in *files, which must be as many as the
+// program takes. --help and --version end the reading at once, and are
+// printed on console.
 Outcome read(const Program &program, int argc, char **argv, Take take, void *context,
              std::vector<const char *> *files, const Console &console);
+
+// Prints the program's message for a bad value of option. Returns false.
+bool bad_value(const Program &program, const Console &console, std::size_t option,
+               const char *value, const char *why);
 
 // The text of --help, from the table, and that text printed.
 std::string usage(const Program &program);

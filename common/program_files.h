@@ -1,4 +1,4 @@
-// What the companion programs do alike with their command line and files.
+// What the companion programs do alike with their files and reports.
 #pragma once
 
 #include <cstdint>
@@ -12,20 +12,12 @@ inline const char *plural(std::int64_t n) {
     return n == 1 ? "" : "s";
 }
 
-// A number that is the whole argument and finite. Returns false otherwise.
-bool parse_number(const char *text, double *value);
-
-// Prints the usage for --help or the version line (a format taking the
-// version) for --version, when one was asked. Returns true when it printed.
-bool print_help_or_version(bool help, bool version, const MessageText &usage,
-                           const MessageText &versionLine, const Console &console);
-
 // Reads the rest of input into bytes. Returns false on a read error.
 bool read_all(SDIF_Input *input, std::string *bytes);
 
 // Opens path as an input, refusing an output that names it (the same
-// device and inode). Returns true with *input, or false after cannotOpen
-// (path, the system's reason) or sameFile (the output).
+// device and inode). Returns true with *input, or false with the failure:
+// cannotOpen (path, the system's reason) or sameFile (the output).
 bool open_input_not_output(const char *path, const char *output, SDIF_Input *input,
                            const MessageText &cannotOpen, const MessageText &sameFile,
-                           const Console &console);
+                           LoggedMessage *failure);

@@ -24,14 +24,8 @@ const command_line::Option kOptions[] = {
     {nullptr, 'p', Value::Attached, nullptr, nullptr},
 };
 
-struct Reading {
-    Options *options;
-    const Console *console;
-};
-
-bool take(void *context, std::size_t option, const char *text) {
-    const Reading &r = *static_cast<Reading *>(context);
-    Options *o = r.options;
+bool take(void *context, std::size_t option, const char *text, const Console &console) {
+    Options *o = static_cast<Options *>(context);
     switch (option) {
     case kCsv:
         o->csv = true;
@@ -46,8 +40,8 @@ bool take(void *context, std::size_t option, const char *text) {
         char *end = nullptr;
         const long id = std::strtol(text, &end, 10);
         if (end == text || *end != '\0' || id < INT32_MIN || id > INT32_MAX) {
-            say(*r.console, MSG_BAD_STREAM);
-            command_line::print_usage(COMMAND_LINE, *r.console);
+            say(console, MSG_BAD_STREAM);
+            command_line::print_usage(COMMAND_LINE, console);
             return false;
         }
         o->stream = static_cast<std::int32_t>(id);
@@ -78,21 +72,18 @@ const command_line::Program COMMAND_LINE = {
     MSG_UNRECOGNISED,
     MSG_NEEDS_VALUE,
     true,
+    nullptr,
+    1,
+    nullptr,
+    &MSG_ONE_FILE,
 };
 
 command_line::Outcome read_options(int argc, char **argv, Options *o, const Console &console) {
-    Reading reading{o, &console};
     std::vector<const char *> files;
     const command_line::Outcome outcome =
-        command_line::read(COMMAND_LINE, argc, argv, take, &reading, &files, console);
+        command_line::read(COMMAND_LINE, argc, argv, take, o, &files, console);
     if (outcome != command_line::Outcome::Run)
         return outcome;
-    if (files.size() > 1)
-        say(console, MSG_ONE_FILE);
-    if (files.size() != 1) {
-        command_line::print_usage(COMMAND_LINE, console);
-        return command_line::Outcome::Failed;
-    }
     o->path = files[0];
     return command_line::Outcome::Run;
 }

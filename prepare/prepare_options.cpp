@@ -36,22 +36,17 @@ const command_line::Option kOptions[] = {
     {"max-partials", 0, Value::Required, "--max-partials N", kMaxPartialsHelp.chars},
 };
 
-struct Reading {
-    Options *options;
-    const Console *console;
-};
-
-bool bad_value(const Reading &r, const char *option, const char *value, const char *why) {
-    say(*r.console, MSG_BAD_VALUE, option, value, why);
-    return false;
-}
-
 // Reads the value of one option. Returns false after the message.
-bool take(void *context, std::size_t option, const char *text) {
-    const Reading &r = *static_cast<Reading *>(context);
-    Options *o = r.options;
-    const std::string name = command_line::spelled(kOptions[option]);
-    o->given += (o->given.empty() ? "" : " ") + name + (text != nullptr ? std::string(" ") + text : "");
+bool take(void *context, std::size_t option, const char *text, const Console &console) {
+    Options *o = static_cast<Options *>(context);
+    const auto bad = [&](const char *why) {
+        return command_line::bad_value(COMMAND_LINE, console, option, text, why);
+    };
+    if (!o->given.empty())
+        o->given += ' ';
+    o->given += command_line::spelled(kOptions[option]);
+    if (text != nullptr)
+        o->given.append(" ").append(text);
     if (option == kSalvage) {
         o->salvage = true;
         return true;
@@ -62,29 +57,29 @@ bool take(void *context, std::size_t option, const char *text) {
         double low = 0, high = 0;
         if (dash == nullptr || !command_line::parse_number(std::string(text, dash).c_str(), &low) ||
             !command_line::parse_number(dash + 1, &high) || low < 0 || low > high)
-            return bad_value(r, name.c_str(), text, "give LO-HI in Hz, LO at most HI");
+            return bad("give LO-HI in Hz, LO at most HI");
         o->shaping.bandLow = low;
         o->shaping.bandHigh = high;
         return true;
     }
     if (!command_line::parse_number(text, &v))
-        return bad_value(r, name.c_str(), text, "not a number");
+        return bad("not a number");
     switch (option) {
     case kStream:
         if (v != std::floor(v) || v < INT32_MIN || v > INT32_MAX)
-            return bad_value(r, name.c_str(), text, "a stream ID is a whole number");
+            return bad("a stream ID is a whole number");
         o->stream = static_cast<std::int32_t>(v);
         o->streamGiven = true;
         break;
     case kMaxPartials:
         if (v != std::floor(v) || v < 1 || v > MAX_PARTIALS)
-            return bad_value(r, name.c_str(), text, kMaxPartialsRange.chars);
+            return bad(kMaxPartialsRange.chars);
         o->shaping.maxPartials = static_cast<int>(v);
         break;
     case kFade:
     case kMinDuration:
         if (v < 0)
-            return bad_value(r, name.c_str(), text, "give milliseconds, at least 0");
+            return bad("give milliseconds, at least 0");
         (option == kFade ? o->shaping.fadeMs : o->shaping.minDurationMs) = v;
         break;
     case kMinPeak:
@@ -93,7 +88,7 @@ bool take(void *context, std::size_t option, const char *text) {
     case kFrom:
     case kTo:
         if (v < 0)
-            return bad_value(r, name.c_str(), text, "give seconds, at least 0");
+            return bad("give seconds, at least 0");
         (option == kFrom ? o->shaping.from : o->shaping.to) = v;
         (option == kFrom ? o->shaping.fromGiven : o->shaping.toGiven) = true;
         break;
@@ -117,22 +112,21 @@ const command_line::Program COMMAND_LINE = {
     MSG_UNRECOGNISED,
     MSG_NEEDS_VALUE,
     false,
+    &MSG_BAD_VALUE,
+    2,
+    &MSG_FILES,
+    &MSG_FILES,
 };
 
 command_line::Outcome read_options(int argc, char **argv, Options *o, const Console &console) {
-    Reading reading{o, &console};
     std::vector<const char *> files;
     const command_line::Outcome outcome =
-        command_line::read(COMMAND_LINE, argc, argv, take, &reading, &files, console);
+        command_line::read(COMMAND_LINE, argc, argv, take, o, &files, console);
     if (outcome != command_line::Outcome::Run)
         return outcome;
     if (o->shaping.toGiven && o->shaping.to <= o->shaping.from) {
-        bad_value(reading, "--to", std::to_string(o->shaping.to).c_str(), "must come after --from");
-        return command_line::Outcome::Failed;
-    }
-    if (files.size() != 2) {
-        say(console, MSG_FILES);
-        command_line::print_usage(COMMAND_LINE, console);
+        command_line::bad_value(COMMAND_LINE, console, kTo, std::to_string(o->shaping.to).c_str(),
+                                "must come after --from");
         return command_line::Outcome::Failed;
     }
     o->input = files[0];

@@ -12,7 +12,7 @@
 #include "atomic_output.h"
 #include "options.h"
 #include "prepare_messages.h"
-#include "same_file.h"
+#include "program_files.h"
 #include "sdif.h"
 
 namespace prepare {
@@ -55,15 +55,9 @@ bool write_output(const Options &o, const std::vector<Partial> &partials, int sl
 Report run_prepare(const Options &o) {
     Report report;
     SDIF_Input input;
-    if (SDIF_OpenFile(o.input, &input) != SDIF_Ok) {
-        report.failure = message_of(MSG_CANNOT_OPEN, o.input, std::strerror(errno));
+    if (!open_input_not_output(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE,
+                               &report.failure))
         return report;
-    }
-    if (same_file(input.fd, o.output)) {
-        SDIF_CloseInput(&input);
-        report.failure = message_of(MSG_SAME_FILE, o.output);
-        return report;
-    }
     const std::string refused =
         read_analysis(&input, o.streamGiven, o.stream, o.salvage, &report.analysis);
     SDIF_CloseInput(&input);

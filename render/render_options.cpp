@@ -25,19 +25,11 @@ const command_line::Option kOptions[] = {
     {nullptr, 'p', Value::Attached, nullptr, nullptr},
 };
 
-struct Reading {
-    Options *options;
-    const Console *console;
-};
-
-bool bad_value(const Reading &r, const char *option, const char *value, const char *why) {
-    say(*r.console, MSG_BAD_VALUE, option, value, why);
-    return false;
-}
-
-bool take(void *context, std::size_t option, const char *text) {
-    const Reading &r = *static_cast<Reading *>(context);
-    Options *o = r.options;
+bool take(void *context, std::size_t option, const char *text, const Console &console) {
+    Options *o = static_cast<Options *>(context);
+    const auto bad = [&](const char *why) {
+        return command_line::bad_value(COMMAND_LINE, console, option, text, why);
+    };
     const std::string name = command_line::spelled(kOptions[option]);
     switch (option) {
     case kNoNormalize:
@@ -46,8 +38,8 @@ bool take(void *context, std::size_t option, const char *text) {
     case kScale:
     case kPartials:
         if (text == nullptr) { // trackmill's options carry their value
-            say(*r.console, MSG_UNRECOGNISED, name.c_str());
-            command_line::print_usage(COMMAND_LINE, *r.console);
+            say(console, MSG_UNRECOGNISED, name.c_str());
+            command_line::print_usage(COMMAND_LINE, console);
             return false;
         }
         o->trackmillOptions.push_back(name + text);
@@ -55,29 +47,29 @@ bool take(void *context, std::size_t option, const char *text) {
     case kBits:
         o->bits = text;
         if (o->bits != "16" && o->bits != "24" && o->bits != "32f")
-            return bad_value(r, name.c_str(), text, "give 16, 24 or 32f");
+            return bad("give 16, 24 or 32f");
         return true;
     default:
         break;
     }
     double v = 0;
     if (!command_line::parse_number(text, &v))
-        return bad_value(r, name.c_str(), text, "not a number");
+        return bad("not a number");
     if (option == kRate) {
         if (v != std::floor(v) || v < 1000 || v > 768000)
-            return bad_value(r, name.c_str(), text, "give a whole number of Hz from 1000 to 768000");
+            return bad("give a whole number of Hz from 1000 to 768000");
         o->rate = static_cast<int>(v);
     } else if (option == kGain) {
         if (std::fabs(v) > 200)
-            return bad_value(r, name.c_str(), text, "give dB from -200 to 200");
+            return bad("give dB from -200 to 200");
         o->gainDb = v;
     } else if (option == kTail) {
         if (v < 0 || v > 3600000)
-            return bad_value(r, name.c_str(), text, "give milliseconds from 0 to 3600000");
+            return bad("give milliseconds from 0 to 3600000");
         o->tailMs = v;
     } else if (option == kThreads) {
         if (v != std::floor(v) || v < 1 || v > 256)
-            return bad_value(r, name.c_str(), text, "give a whole number from 1 to 256");
+            return bad("give a whole number from 1 to 256");
         o->threads = static_cast<unsigned>(v);
     }
     return true;
@@ -97,20 +89,18 @@ const command_line::Program COMMAND_LINE = {
     MSG_UNRECOGNISED,
     MSG_NEEDS_VALUE,
     false,
+    &MSG_BAD_VALUE,
+    2,
+    &MSG_FILES,
+    &MSG_FILES,
 };
 
 command_line::Outcome read_options(int argc, char **argv, Options *o, const Console &console) {
-    Reading reading{o, &console};
     std::vector<const char *> files;
     const command_line::Outcome outcome =
-        command_line::read(COMMAND_LINE, argc, argv, take, &reading, &files, console);
+        command_line::read(COMMAND_LINE, argc, argv, take, o, &files, console);
     if (outcome != command_line::Outcome::Run)
         return outcome;
-    if (files.size() != 2) {
-        say(console, MSG_FILES);
-        command_line::print_usage(COMMAND_LINE, console);
-        return command_line::Outcome::Failed;
-    }
     o->input = files[0];
     o->output = files[1];
     return command_line::Outcome::Run;

@@ -19,7 +19,6 @@
 #include "mix.h"
 #include "program_files.h"
 #include "render_messages.h"
-#include "same_file.h"
 #include "sdif.h"
 #include "synth.h"
 
@@ -114,15 +113,9 @@ Report run_render(const Options &o, const Console &trackmill) {
         return report;
     }
     SDIF_Input input;
-    if (SDIF_OpenFile(o.input, &input) != SDIF_Ok) {
-        report.failure = message_of(MSG_CANNOT_OPEN, o.input, std::strerror(errno));
+    if (!open_input_not_output(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE,
+                               &report.failure))
         return report;
-    }
-    if (same_file(input.fd, o.output)) {
-        SDIF_CloseInput(&input);
-        report.failure = message_of(MSG_SAME_FILE, o.output);
-        return report;
-    }
     std::string kvb;
     const bool loaded = load_breakpoints(o, &input, trackmill, &kvb, &report.failure);
     SDIF_CloseInput(&input);

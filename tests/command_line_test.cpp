@@ -23,9 +23,13 @@ const command_line::Option kOptions[] = {
     {nullptr, 's', Value::Attached, "-sN", "a factor"},
 };
 
+constexpr MessageText kBad{"%s %s: %s\n", true};
+constexpr MessageText kFiles{"two files\n", true};
+
 const command_line::Program kProgram = {
     "prog", "prog: try the layer.\nusage: prog [options] in out\n", kOptions, std::size(kOptions),
-    15,     "  ", "        notes after the options\n", kUnknown, kNeeds, false,
+    15,     "  ", "        notes after the options\n", kUnknown, kNeeds, false, &kBad, 2, &kFiles,
+    nullptr,
 };
 
 struct Case {
@@ -36,7 +40,10 @@ struct Case {
     std::string printed;
 };
 
-bool take(void *context, std::size_t option, const char *value) {
+// Takes every option, but a count that is not a whole number.
+bool take(void *context, std::size_t option, const char *value, const Console &console) {
+    if (option == 2 && std::string(value).find_first_not_of("0123456789") != std::string::npos)
+        return command_line::bad_value(kProgram, console, option, value, "not a whole number");
     *static_cast<std::string *>(context) += command_line::spelled(kOptions[option]) + "=" +
                                             (value != nullptr ? value : "(none)") + ";";
     return true;
@@ -86,16 +93,21 @@ const std::string kUsage = "prog: try the layer.\n"
 INSTANTIATE_TEST_SUITE_P(
     Cases, Reading,
     ::testing::Values(
+        Case{"a bad value, named as the table names it", {"-n", "x"}, Outcome::Failed, "",
+             "--count x: not a whole number\n"},
+        Case{"too few files, the message and the usage", {"a"}, Outcome::Failed, "",
+             "two files\n" + kUsage},
+        Case{"too many files, the usage alone", {"a", "b", "c"}, Outcome::Failed, "", kUsage},
         Case{"a value in the next argument", {"--fade", "3", "a", "b"}, Outcome::Run,
              "--fade=3;files: a b", ""},
         Case{"a value after =", {"--fade=3", "a", "b"}, Outcome::Run, "--fade=3;files: a b", ""},
         Case{"options after the files", {"a", "--salvage", "b", "--fade", "-3"}, Outcome::Run,
              "--salvage=(none);--fade=-3;files: a b", ""},
         Case{"-- ends the options", {"--", "--fade", "-s2"}, Outcome::Run, "files: --fade -s2", ""},
-        Case{"a prefix names its option alone", {"--fa", "2", "--sal"}, Outcome::Run,
-             "--fade=2;--salvage=(none);files:", ""},
-        Case{"short options, a value attached or none", {"-s0.5", "-s", "-n", "4", "-n5", "-"},
-             Outcome::Run, "-s=0.5;-s=(none);--count=4;--count=5;files: -", ""},
+        Case{"a prefix names its option alone", {"--fa", "2", "--sal", "a", "b"}, Outcome::Run,
+             "--fade=2;--salvage=(none);files: a b", ""},
+        Case{"short options, a value attached or none", {"-s0.5", "-s", "-n", "4", "-n5", "-", "b"},
+             Outcome::Run, "-s=0.5;-s=(none);--count=4;--count=5;files: - b", ""},
         Case{"an unknown option with the usage", {"a", "--bogus", "b"}, Outcome::Failed, "",
              "unknown --bogus\n" + kUsage},
         Case{"a switch given a value", {"--salvage=1"}, Outcome::Failed, "",
