@@ -4,6 +4,7 @@
 #include "breakpoint_format.h"
 
 #include <algorithm>
+#include <string>
 
 namespace breakpoint_file {
 
@@ -34,7 +35,7 @@ bool read_track(Cursor &cursor, std::vector<Point> *points, std::string *error) 
     for (;;) {
         std::int16_t time, value;
         if (!cursor.next(&time)) {
-            *error = "a time or the end mark 32767";
+            *error = "a time or the end mark " + std::to_string(END_OF_TRACK);
             return false;
         }
         if (time == END_OF_TRACK) {

@@ -11,9 +11,6 @@ namespace command_line {
 
 namespace {
 
-constexpr MessageText kText{"%s", false};
-constexpr MessageText kVersion{"%s %s\n", false};
-
 // getopt_long's value for option i of the table, beyond every character.
 constexpr int kFirstLong = 256;
 
@@ -78,7 +75,7 @@ std::string usage(const Program &program) {
 }
 
 void print_usage(const Program &program, const Console &console) {
-    say(console, kText, usage(program).c_str());
+    say(console, MSG_HELP, usage(program).c_str());
 }
 
 bool parse_number(const char *text, double *value) {
@@ -103,7 +100,7 @@ Outcome read(const Program &program, int argc, char **argv, Take take, void *con
             if (code == help)
                 print_usage(program, console);
             else
-                say(console, kVersion, program.name, TRACKMILL_VERSION);
+                say(console, MSG_VERSION, program.name, TRACKMILL_VERSION);
             return Outcome::Printed;
         }
         if (code == '?') {

@@ -14,6 +14,11 @@
 
 namespace command_line {
 
+// The texts of --help (made from the table) and of --version (the
+// program's name and the version).
+inline constexpr MessageText MSG_HELP{"%s", false};
+inline constexpr MessageText MSG_VERSION{"%s %s\n", false};
+
 enum class Value {
     None,     // a switch
     Required, // in the same argument after = or in the next one

@@ -48,7 +48,7 @@ bool fail_reading_tracks(const Console &console) {
 bool store_row(const float *fields, PartialTable *table, const CollectResult &result,
                FrameTime time, const Console &console) {
     const float index = fields[0];
-    // The usual row, with one test: an index from 1 to 1024.
+    // The usual row, with one test: an index from 1 to MAX_PARTIALS.
     if (index >= 1.0f && index < MAX_PARTIALS + 1.0f) {
         if (append_breakpoint(table, static_cast<int>(index), fields[2], fields[1], time))
             return true;

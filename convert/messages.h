@@ -2,21 +2,31 @@
 // to. Texts that begin with a newline have none at the end.
 #pragma once
 
+#include "breakpoint_format.h"
 #include "console.h"
+#include "constant_text.h"
 
 namespace trackmill {
 
-inline constexpr MessageText MSG_USAGE{
-    "TRACKMILL v1.01: convert sdif 1TRC data to Orvane tessel data file.\n"
-    "usage: [-sN][-pN] trackmill infile.sdif outfile.kvb\n"
-    "        -s   : apply amplitude scale factor N\n"
-    "        -p   : keep only the first N partials.\n"
-    "               (limit: 1024 partials)\n"
-    "  NB: the source partial track indices are used directly\n"
-    "      to select internal storage.\n"
-    "      As these can be arbitrary values, the maximum\n"
-    "      of 1024 partials may not be realised in all cases.\n",
-    false};
+// Texts that carry the breakpoint file's limits.
+inline constexpr auto USAGE_TEXT =
+    text_concat(text("TRACKMILL v1.01: convert sdif 1TRC data to Orvane tessel data file.\n"
+                     "usage: [-sN][-pN] trackmill infile.sdif outfile.kvb\n"
+                     "        -s   : apply amplitude scale factor N\n"
+                     "        -p   : keep only the first N partials.\n"
+                     "               (limit: "),
+                decimal<MAX_PARTIALS>(),
+                text(" partials)\n"
+                     "  NB: the source partial track indices are used directly\n"
+                     "      to select internal storage.\n"
+                     "      As these can be arbitrary values, the maximum\n"
+                     "      of "),
+                decimal<MAX_PARTIALS>(), text(" partials may not be realised in all cases.\n"));
+inline constexpr auto TIME_LIMIT_TEXT =
+    text_concat(text("Sorry! Reached KORVA limit of "), fixed<TIME_LIMIT_CENTISECONDS, 2>(),
+                text(" seconds.\n"));
+
+inline constexpr MessageText MSG_USAGE{USAGE_TEXT.chars, false};
 inline constexpr MessageText MSG_BANNER{"TRACKMILL v1.01\n", false};
 
 // The start: platform, options, files.
@@ -37,7 +47,7 @@ inline constexpr MessageText MSG_NO_MEMORY{"No memory for partial data!\n\n", fa
 inline constexpr MessageText MSG_SKIP_FAILED{"Error skipping frame.\n", true};
 inline constexpr MessageText MSG_MULTIPLE_STREAMS{"\nWARNING: multiple stream IDs found - skipping",
                                                   true};
-inline constexpr MessageText MSG_TIME_LIMIT{"Sorry! Reached KORVA limit of 32.76 seconds.\n", false};
+inline constexpr MessageText MSG_TIME_LIMIT{TIME_LIMIT_TEXT.chars, false};
 inline constexpr MessageText MSG_MATRIX_HEADER{"\nerror reading infile", true};
 inline constexpr MessageText MSG_NOT_FLOATS{"\nsorry - data not floats", true};
 inline constexpr MessageText MSG_FEW_COLUMNS{"\nsorry - fewer than 4 columns in 1TRC matrix", true};

@@ -89,7 +89,7 @@ std::string largest_safe_scale(double amplitude) {
     for (int tries = 0; tries < 100; tries++, factor *= 0.9999) {
         std::snprintf(text, sizeof text, "%.4g", factor);
         const auto applied = static_cast<float>(std::strtod(text, nullptr) * FULL_SCALE);
-        if (amplitude * applied < 32768.0)
+        if (amplitude * applied < BREAKPOINT_MAX + 1.0)
             break;
     }
     return text;

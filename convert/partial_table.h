@@ -74,7 +74,7 @@ struct PartialTable {
     int chunkCount = 0;                // chunks allocated
 };
 
-// The factor by which amplitudes are written: 32767, or 32767 times the -s
+// The factor by which amplitudes are written: FULL_SCALE, or FULL_SCALE times the -s
 // factor rounded to single precision.
 inline double amplitude_factor(float scaleFactor, bool scaleGiven) {
     if (!scaleGiven)

@@ -15,6 +15,8 @@
 #include "sdif_tracks.h"
 #include "svg_plot.h"
 
+using namespace inspect;
+
 namespace {
 
 std::string inputPath;
@@ -36,9 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     SDIF_Input *file = &input;
     if (size >= 4 && std::memcmp(data, "SDIF", 4) == 0) {
-        const int status = print_census(inputPath.c_str(), file, {"-p3"}, Console{sink, sink});
-        if (status != 0 && status != 1)
-            std::abort();
+        const Census census = take_census(inputPath.c_str(), file, {"-p3"});
+        print_census(census, Console{sink, sink});
         Damage damage;
         print_sdif_csv(file, sink, &damage);
         Plot plot;
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort(); // an offset beyond the bytes
         if (contents.error.empty())
             write_svg(plot_of(contents), sink);
-        print_partials("input", contents, sink);
+        print_partials("input", summarize_partials(contents), sink);
         print_csv(contents, sink);
     }
     SDIF_CloseInput(file);

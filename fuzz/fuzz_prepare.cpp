@@ -10,6 +10,8 @@
 #include "fuzz_files.h"
 #include "run_prepare.h"
 
+using namespace prepare;
+
 namespace {
 
 std::string inputPath, outputPath;
@@ -38,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     options.shaping.maxPartials = 3;
     options.shaping.to = 20;
     options.shaping.minDurationMs = 1;
-    const int status = run_prepare(options, sink);
+    const Report report = run_prepare(options);
+    print_report(report, sink);
+    const int status = exit_status(report);
     if (status != 0 && status != 1)
         std::abort();
     if (status == 1 && std::filesystem::exists(outputPath))

@@ -10,6 +10,8 @@
 #include "breakpoint_reader.h"
 #include "synth.h"
 
+using namespace render;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     const breakpoint_file::Contents contents =
         breakpoint_file::parse(std::string_view(reinterpret_cast<const char *>(data), size));

@@ -13,13 +13,17 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "breakpoint_format.h"
+#include "constant_text.h"
 #include "sdif.h"
 
 namespace prepare {
 
 namespace {
 
-constexpr double kHighestFrequency = 32767; // the most a breakpoint file holds
+constexpr double kHighestFrequency = BREAKPOINT_MAX; // the most a breakpoint file holds
+constexpr auto kAboveHighest =
+    text_concat(text("with a frequency above "), decimal<BREAKPOINT_MAX>(), text(" Hz"));
 
 // Why a row cannot be kept, or null when it can.
 const char *row_fault(const SDIF_PartialRow &row) {
@@ -32,7 +36,7 @@ const char *row_fault(const SDIF_PartialRow &row) {
     if (row.frequency <= 0)
         return "with a frequency that is not positive";
     if (row.frequency > kHighestFrequency)
-        return "with a frequency above 32767 Hz";
+        return kAboveHighest.chars;
     if (row.amplitude < 0)
         return "with a negative amplitude";
     return nullptr;

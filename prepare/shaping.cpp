@@ -7,6 +7,7 @@
 #include <set>
 
 #include "breakpoint_format.h"
+#include "constant_text.h"
 
 namespace prepare {
 
@@ -84,6 +85,13 @@ double last_time(const Partial &p) {
 
 } // namespace
 
+namespace {
+
+constexpr auto kAfterLimit = text_concat(text("after trackmill's "),
+                                         fixed<TIME_LIMIT_CENTISECONDS, 2>(), text("-second limit"));
+
+} // namespace
+
 double window_end(const Shaping &shaping) {
     return std::min(shaping.to - shaping.from, TIME_LIMIT);
 }
@@ -92,7 +100,7 @@ void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, Shapi
     const double high = window_end(shaping);
     const bool limitFirst = !(shaping.to - shaping.from < TIME_LIMIT);
     const char *before = shaping.fromGiven ? "before --from" : "before time 0";
-    const char *after = limitFirst ? "after trackmill's 32.76-second limit" : "after --to";
+    const char *after = limitFirst ? kAfterLimit.chars : "after --to";
     std::vector<Partial> kept;
     for (Partial &partial : *partials) {
         for (Point &point : partial.points)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis.h"
+#include "breakpoint_format.h"
 
 namespace prepare {
 
@@ -16,7 +17,7 @@ struct Shaping {
     double to = INFINITY;
     bool fromGiven = false, toGiven = false;
     double fadeMs = 5;
-    int maxPartials = 1024;
+    int maxPartials = MAX_PARTIALS;
     double minDurationMs = -INFINITY;
     double minPeakDb = -INFINITY;
     double bandLow = -INFINITY, bandHigh = INFINITY;

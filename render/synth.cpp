@@ -12,6 +12,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "breakpoint_format.h"
+
 namespace render {
 
 namespace {
@@ -83,8 +85,8 @@ void for_each_segment(const SynthPartial &partial, int rate, std::int64_t from, 
         Segment segment{n, n1, 0, 0, 0, 0};
         linear_at(amp, ka, n, rate, &segment.a0, &segment.da);
         linear_at(freq, kf, n, rate, &segment.w0, &segment.dw);
-        segment.a0 /= 32767.0;
-        segment.da /= 32767.0;
+        segment.a0 /= FULL_SCALE;
+        segment.da /= FULL_SCALE;
         segment.w0 *= kTwoPi / rate;
         segment.dw *= kTwoPi / rate;
         visit(segment);

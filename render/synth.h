@@ -1,6 +1,6 @@
 // The oscillator bank: one sine oscillator per partial of a breakpoint file.
 //
-// Sample n is at time n / rate. A partial's amplitude a(n) (value / 32767)
+// Sample n is at time n / rate. A partial's amplitude a(n) (value / FULL_SCALE)
 // and frequency f(n) are linear in time between the breakpoints of its
 // amplitude track and of its frequency track, each on its own times, the
 // frequency held at its first or last value outside its track. The partial

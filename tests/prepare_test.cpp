@@ -331,14 +331,14 @@ TEST_P(Errors, LeaveTheOutputUntouched) {
     const ErrorCase &c = GetParam();
     const std::string folder = program::make_folder();
     ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", c.input));
-    ASSERT_TRUE(fixture::write_file(folder + "/out.sdif", {'k', 'e', 'e', 'p'}));
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"in.sdif", "out.sdif"});
-    const program::Outcome outcome = program::run_prepare(folder, args);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, c.err);
-    EXPECT_EQ(program::read_file(folder + "/out.sdif"), "keep");
-    EXPECT_EQ(program::entries_in(folder), 2);
+    const program::OverExisting run =
+        program::run_over_existing(program::run_prepare, folder, args, "out.sdif");
+    EXPECT_EQ(run.outcome.status, 1);
+    EXPECT_EQ(run.outcome.err, c.err);
+    EXPECT_TRUE(run.untouched);
+    EXPECT_TRUE(run.nothingBeside);
     program::remove_folder(folder);
 }
 

@@ -41,6 +41,22 @@ int entries_in(const std::string &folder) {
     return n;
 }
 
+OverExisting run_over_existing(Runner run, const std::string &folder,
+                               const std::vector<std::string> &args, const std::string &output) {
+    const std::string path = folder + "/" + output;
+    if (!file_exists(path)) {
+        std::ofstream out(path, std::ios::binary);
+        out << "keep";
+    }
+    const std::string before = read_file(path);
+    const int entries = entries_in(folder);
+    OverExisting result;
+    result.outcome = run(folder, args);
+    result.untouched = read_file(path) == before;
+    result.nothingBeside = entries_in(folder) == entries;
+    return result;
+}
+
 bool file_exists(const std::string &path) {
     std::error_code error;
     return std::filesystem::exists(path, error);

@@ -36,6 +36,21 @@ Outcome run_inspect(const std::string &folder, const std::vector<std::string> &a
 Outcome run_prepare(const std::string &folder, const std::vector<std::string> &args);
 Outcome run_render(const std::string &folder, const std::vector<std::string> &args);
 
+// A run over an output that exists already: what it did, and whether the
+// output still holds what it held, with nothing left beside it.
+struct OverExisting {
+    Outcome outcome;
+    bool untouched = false;     // the output holds its old bytes
+    bool nothingBeside = false; // the folder holds what it held before the run
+};
+
+using Runner = Outcome (*)(const std::string &folder, const std::vector<std::string> &args);
+
+// Writes a few bytes to folder/output (unless it is a file of the folder
+// already), then runs run with args in folder.
+OverExisting run_over_existing(Runner run, const std::string &folder,
+                               const std::vector<std::string> &args, const std::string &output);
+
 std::string read_file(const std::string &path);
 // The number of files and folders in folder (the runs' captures aside).
 int entries_in(const std::string &folder);

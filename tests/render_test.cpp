@@ -312,14 +312,14 @@ TEST_P(Errors, LeaveTheOutputUntouched) {
     const std::string folder = program::make_folder();
     ASSERT_TRUE(fixture::write_file(folder + "/" + c.inputName,
                                     fixture::Bytes(c.input.begin(), c.input.end())));
-    ASSERT_TRUE(fixture::write_file(folder + "/" + c.output, {'k', 'e', 'e', 'p'}));
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {c.inputName, c.output});
-    const program::Outcome outcome = program::run_render(folder, args);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, c.err);
-    EXPECT_EQ(program::read_file(folder + "/" + c.output), "keep");
-    EXPECT_EQ(program::entries_in(folder), c.inputName == c.output ? 1 : 2);
+    const program::OverExisting run =
+        program::run_over_existing(program::run_render, folder, args, c.output);
+    EXPECT_EQ(run.outcome.status, 1);
+    EXPECT_EQ(run.outcome.err, c.err);
+    EXPECT_TRUE(run.untouched);
+    EXPECT_TRUE(run.nothingBeside);
     program::remove_folder(folder);
 }
 

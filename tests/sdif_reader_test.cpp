@@ -43,6 +43,11 @@ TEST(ErrorText, EveryCodeHasItsText) {
     }
 }
 
+TEST(ErrorText, ThePrintableTextOfTheEmptyEntryIsEmpty) {
+    EXPECT_STREQ(SDIF_PrintableErrorText(SDIF_PlatformUnsupported), "");
+    EXPECT_STREQ(SDIF_PrintableErrorText(SDIF_ReadFailed), "I/O error: couldn't read");
+}
+
 TEST(Platform, CheckPasses) {
     EXPECT_EQ(SDIF_CheckPlatform(), SDIF_Ok);
 }
