@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace command_line {
 
@@ -22,7 +23,7 @@ struct Spec {
 
 Spec spec_of(const Program &program) {
     Spec spec;
-    for (std::size_t i = 0; i < program.optionCount; i++) {
+    for (std::size_t i = 0; i < program.options.size(); i++) {
         const Option &o = program.options[i];
         const int has = o.value == Value::None       ? no_argument
                         : o.value == Value::Required ? required_argument
@@ -34,7 +35,7 @@ Spec spec_of(const Program &program) {
             spec.shortOptions += o.value == Value::None ? "" : o.value == Value::Required ? ":" : "::";
         }
     }
-    const int help = kFirstLong + static_cast<int>(program.optionCount);
+    const int help = kFirstLong + static_cast<int>(program.options.size());
     spec.longOptions.push_back({"help", no_argument, nullptr, help});
     spec.longOptions.push_back({"version", no_argument, nullptr, help + 1});
     spec.longOptions.push_back({nullptr, 0, nullptr, 0});
@@ -45,11 +46,11 @@ Spec spec_of(const Program &program) {
 std::size_t index_of(const Program &program, int code) {
     if (code >= kFirstLong)
         return static_cast<std::size_t>(code - kFirstLong);
-    for (std::size_t i = 0; i < program.optionCount; i++) {
+    for (std::size_t i = 0; i < program.options.size(); i++) {
         if (program.options[i].shortName == code)
             return i;
     }
-    return program.optionCount;
+    return program.options.size();
 }
 
 } // namespace
@@ -62,8 +63,7 @@ std::string spelled(const Option &option) {
 
 std::string usage(const Program &program) {
     std::string text = program.heading;
-    for (std::size_t i = 0; i < program.optionCount; i++) {
-        const Option &o = program.options[i];
+    for (const Option &o : program.options) {
         if (o.synopsis == nullptr)
             continue;
         std::string left = o.synopsis;
@@ -85,10 +85,10 @@ bool parse_number(const char *text, double *value) {
     return end != text && *end == '\0' && errno == 0 && std::isfinite(*value);
 }
 
-Outcome read(const Program &program, int argc, char **argv, Take take, void *context,
-             std::vector<const char *> *files, const Console &console) {
+Outcome read(const Program &program, int argc, char **argv, void *context,
+             const Console &console) {
     const Spec spec = spec_of(program);
-    const int help = kFirstLong + static_cast<int>(program.optionCount);
+    const int help = kFirstLong + static_cast<int>(program.options.size());
     opterr = 0; // the messages are the program's
     optind = 0; // start afresh, also on a second call
     for (;;) {
@@ -111,7 +111,10 @@ Outcome read(const Program &program, int argc, char **argv, Take take, void *con
             const bool isLong = optopt == 0 || optopt >= kFirstLong;
             const char *what =
                 isLong || argv[optind - 1] == alone || optind >= argc ? argv[optind - 1] : argv[optind];
-            say(console, program.unrecognised, what);
+            if (program.own != nullptr)
+                say(console, *program.own->unrecognised, what);
+            else
+                say(console, MSG_UNRECOGNISED, program.name, what);
             print_usage(program, console);
             return Outcome::Failed;
         }
@@ -120,30 +123,43 @@ Outcome read(const Program &program, int argc, char **argv, Take take, void *con
             const Option &o = program.options[i];
             if (o.missing != nullptr)
                 say(console, *o.missing);
+            else if (program.own != nullptr)
+                say(console, *program.own->needsValue, spelled(o).c_str());
             else
-                say(console, program.needsValue, spelled(o).c_str());
-            if (program.usageAfterMissing)
+                say(console, MSG_NEEDS_VALUE, program.name, spelled(o).c_str());
+            if (program.own != nullptr)
                 print_usage(program, console);
             return Outcome::Failed;
         }
-        if (!take(context, index_of(program, code), optarg, console))
+        if (!program.take(context, index_of(program, code), optarg, console))
             return Outcome::Failed;
     }
-    for (int i = optind; i < argc; i++)
-        files->push_back(argv[i]);
-    if (files->size() != program.files) {
-        const MessageText *why = files->size() < program.files ? program.tooFew : program.tooMany;
-        if (why != nullptr)
-            say(console, *why);
+    const auto files = static_cast<std::size_t>(argc - optind);
+    if (files != program.files) {
+        if (program.own == nullptr)
+            say(console, MSG_FILES, program.name);
+        else if (files > program.files && program.own->tooMany != nullptr)
+            say(console, *program.own->tooMany);
         print_usage(program, console);
         return Outcome::Failed;
+    }
+    for (int i = optind; i < argc; i++) {
+        if (!program.take(context, FILE_ARGUMENT, argv[i], console))
+            return Outcome::Failed;
     }
     return Outcome::Run;
 }
 
+bool take_file(std::size_t option, const char *text, const char **input, const char **output) {
+    if (option != FILE_ARGUMENT)
+        return false;
+    (*input == nullptr ? *input : *output) = text;
+    return true;
+}
+
 bool bad_value(const Program &program, const Console &console, std::size_t option,
                const char *value, const char *why) {
-    say(console, *program.badValue, spelled(program.options[option]).c_str(), value, why);
+    say(console, MSG_BAD_VALUE, program.name, spelled(program.options[option]).c_str(), value, why);
     return false;
 }
 

@@ -7,8 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "console.h"
 
@@ -18,6 +19,17 @@ namespace command_line {
 // program's name and the version).
 inline constexpr MessageText MSG_HELP{"%s", false};
 inline constexpr MessageText MSG_VERSION{"%s %s\n", false};
+
+// The messages of a program that has none of its own, each beginning with
+// its name: an option it does not know and one whose value is missing
+// (each taking the option as spelled) or bad (the option, the value and
+// why), and too few or too many files.
+inline constexpr MessageText MSG_UNRECOGNISED{"%s: unrecognised option %s\n", true};
+inline constexpr MessageText MSG_NEEDS_VALUE{"%s: %s needs a value\n", true};
+inline constexpr MessageText MSG_BAD_VALUE{"%s: %s %s: %s\n", true};
+inline constexpr MessageText MSG_FILES{"%s: name one input and one output\n", true};
+inline constexpr const MessageText *COMMAND_LINE_MESSAGES[] = {
+    &MSG_UNRECOGNISED, &MSG_NEEDS_VALUE, &MSG_BAD_VALUE, &MSG_FILES};
 
 enum class Value {
     None,     // a switch
@@ -34,48 +46,57 @@ struct Option {
     const MessageText *missing = nullptr; // instead of the program's needsValue, for this option
 };
 
+// Called for each option in the order given, with its index in the
+// program's table and its value (null when it has none), then for each
+// file with FILE_ARGUMENT. Returns false after the message of a bad value
+// on console.
+inline constexpr std::size_t FILE_ARGUMENT = SIZE_MAX;
+using Take = bool (*)(void *context, std::size_t option, const char *value,
+                      const Console &console);
+
+// A program's own messages, instead of the ones above, and not beginning
+// with its name: for an option it does not know and one whose value is
+// missing (each taking the option as spelled), and for too many files
+// (null: the usage alone); its options say what is wrong with a value.
+struct OwnMessages {
+    const MessageText *unrecognised;
+    const MessageText *needsValue;
+    const MessageText *tooMany;
+};
+
 // A program's command line: its options, the texts of its --help and
-// --version, its messages for an option it does not know and one whose
-// value is missing (each taking the option as spelled) or bad (taking the
-// option, the value and why), and how many files it takes.
+// --version, its files, its messages, and what reads its options.
 struct Program {
-    const char *name;             // for --version
-    const char *heading;          // the first lines of --help
-    const Option *options;
-    std::size_t optionCount;
-    int column;                   // the width of the help lines' left column
-    const char *separator;        // between the columns
-    const char *notes;            // lines after the options, before --help, --version
-    const MessageText &unrecognised;
-    const MessageText &needsValue;
-    bool usageAfterMissing;       // the usage follows a missing value too
-    const MessageText *badValue;  // null for a program whose options say it themselves
-    std::size_t files;            // how many it takes
-    const MessageText *tooFew;    // before the usage, when fewer are given; null: the usage alone
-    const MessageText *tooMany;   // likewise, when more are given
+    const char *name;     // for --version and the messages
+    const char *heading;  // the first lines of --help
+    std::span<const Option> options;
+    int column;           // the width of the help lines' left column
+    Take take;
+    const char *separator = "  "; // between the columns
+    const char *notes = "";       // lines after the options, before --help, --version
+    std::size_t files = 2;        // how many it takes
+    const OwnMessages *own = nullptr; // its own messages; the usage then follows a missing value
 };
 
 // What a run asks for.
 enum class Outcome {
-    Run,     // the options were read; the files follow
+    Run,     // the options and the files were read
     Printed, // --help or --version was printed
     Failed,  // a message was printed
 };
 
-// Called for each option in the order given, with its index in the
-// program's table and its value (null when it has none). Returns false
-// after the message of a bad value on console.
-using Take = bool (*)(void *context, std::size_t option, const char *value,
-                      const Console &console);
-
-// Reads argv by the program's table, handing each option to take and
-// storing the other arguments in *files, which must be as many as the
+// Reads argv by the program's table, handing each option, then each file,
+// to the program's take with context; the files must be as many as the
 // program takes. --help and --version end the reading at once, and are
 // printed on console.
-Outcome read(const Program &program, int argc, char **argv, Take take, void *context,
-             std::vector<const char *> *files, const Console &console);
+Outcome read(const Program &program, int argc, char **argv, void *context,
+             const Console &console);
 
-// Prints the program's message for a bad value of option. Returns false.
+// For the take of a program of one input and one output: stores a file in
+// *input, then in *output. Returns true when option is a file.
+bool take_file(std::size_t option, const char *text, const char **input, const char **output);
+
+// Prints MSG_BAD_VALUE for a bad value of option. Returns false.
 bool bad_value(const Program &program, const Console &console, std::size_t option,
                const char *value, const char *why);
 

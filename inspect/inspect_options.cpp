@@ -27,6 +27,9 @@ const command_line::Option kOptions[] = {
 bool take(void *context, std::size_t option, const char *text, const Console &console) {
     Options *o = static_cast<Options *>(context);
     switch (option) {
+    case command_line::FILE_ARGUMENT:
+        o->path = text;
+        break;
     case kCsv:
         o->csv = true;
         break;
@@ -57,35 +60,25 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
 
 } // namespace
 
+const command_line::OwnMessages kOwnMessages = {&MSG_UNRECOGNISED, &MSG_NEEDS_VALUE, &MSG_ONE_FILE};
+
 const command_line::Program COMMAND_LINE = {
-    "trackmill-inspect",
-    "trackmill-inspect: show what an sdif file or an Orvane tessel data file holds.\n"
+    .name = "trackmill-inspect",
+    .heading = "trackmill-inspect: show what an sdif file or an Orvane tessel data file holds.\n"
     "usage: trackmill-inspect [options] file\n"
     "        file.sdif : frames by type and stream, partial streams, what trackmill\n"
     "                    would do with the file, advice, and where it is damaged\n"
     "        file.kvb  : checks the breakpoint file and reports each partial\n",
-    kOptions,
-    std::size(kOptions),
-    10,
-    ": ",
-    "",
-    MSG_UNRECOGNISED,
-    MSG_NEEDS_VALUE,
-    true,
-    nullptr,
-    1,
-    nullptr,
-    &MSG_ONE_FILE,
+    .options = kOptions,
+    .column = 10,
+    .take = take,
+    .separator = ": ",
+    .files = 1,
+    .own = &kOwnMessages,
 };
 
 command_line::Outcome read_options(int argc, char **argv, Options *o, const Console &console) {
-    std::vector<const char *> files;
-    const command_line::Outcome outcome =
-        command_line::read(COMMAND_LINE, argc, argv, take, o, &files, console);
-    if (outcome != command_line::Outcome::Run)
-        return outcome;
-    o->path = files[0];
-    return command_line::Outcome::Run;
+    return command_line::read(COMMAND_LINE, argc, argv, o, console);
 }
 
 } // namespace inspect

@@ -6,10 +6,6 @@
 
 namespace prepare {
 
-inline constexpr MessageText MSG_UNRECOGNISED{"trackmill-prepare: unrecognised option %s\n", true};
-inline constexpr MessageText MSG_NEEDS_VALUE{"trackmill-prepare: %s needs a value\n", true};
-inline constexpr MessageText MSG_BAD_VALUE{"trackmill-prepare: %s %s: %s\n", true};
-inline constexpr MessageText MSG_FILES{"trackmill-prepare: name one input and one output\n", true};
 inline constexpr MessageText MSG_CANNOT_OPEN{"trackmill-prepare: cannot open %s: %s\n", true};
 inline constexpr MessageText MSG_UNREADABLE{"trackmill-prepare: %s: %s\n", true};
 inline constexpr MessageText MSG_SAME_FILE{
@@ -28,8 +24,7 @@ inline constexpr MessageText MSG_STDOUT_FAILED{
 
 // All of them, for the tests and the manual.
 inline constexpr const MessageText *PREPARE_MESSAGES[] = {
-    &MSG_UNRECOGNISED,  &MSG_NEEDS_VALUE,
-    &MSG_BAD_VALUE,  &MSG_FILES,        &MSG_CANNOT_OPEN,   &MSG_UNREADABLE,
+    &MSG_CANNOT_OPEN,   &MSG_UNREADABLE,
     &MSG_SAME_FILE,  &MSG_NOTHING_LEFT, &MSG_ONE_FRAME,     &MSG_CANNOT_CREATE,
     &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED};
 

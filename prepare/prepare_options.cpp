@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 #include "breakpoint_format.h"
 #include "constant_text.h"
@@ -39,6 +38,8 @@ const command_line::Option kOptions[] = {
 // Reads the value of one option. Returns false after the message.
 bool take(void *context, std::size_t option, const char *text, const Console &console) {
     Options *o = static_cast<Options *>(context);
+    if (command_line::take_file(option, text, &o->input, &o->output))
+        return true;
     const auto bad = [&](const char *why) {
         return command_line::bad_value(COMMAND_LINE, console, option, text, why);
     };
@@ -101,37 +102,23 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
 } // namespace
 
 const command_line::Program COMMAND_LINE = {
-    "trackmill-prepare",
-    "trackmill-prepare: turn an analysis into an sdif file that trackmill converts cleanly.\n"
+    .name = "trackmill-prepare",
+    .heading = "trackmill-prepare: turn an analysis into an sdif file that trackmill converts cleanly.\n"
     "usage: trackmill-prepare [options] in.sdif out.sdif\n",
-    kOptions,
-    std::size(kOptions),
-    17,
-    "  ",
-    "",
-    MSG_UNRECOGNISED,
-    MSG_NEEDS_VALUE,
-    false,
-    &MSG_BAD_VALUE,
-    2,
-    &MSG_FILES,
-    &MSG_FILES,
+    .options = kOptions,
+    .column = 17,
+    .take = take,
 };
 
 command_line::Outcome read_options(int argc, char **argv, Options *o, const Console &console) {
-    std::vector<const char *> files;
-    const command_line::Outcome outcome =
-        command_line::read(COMMAND_LINE, argc, argv, take, o, &files, console);
-    if (outcome != command_line::Outcome::Run)
-        return outcome;
-    if (o->shaping.toGiven && o->shaping.to <= o->shaping.from) {
+    const command_line::Outcome outcome = command_line::read(COMMAND_LINE, argc, argv, o, console);
+    if (outcome == command_line::Outcome::Run && o->shaping.toGiven &&
+        o->shaping.to <= o->shaping.from) {
         command_line::bad_value(COMMAND_LINE, console, kTo, std::to_string(o->shaping.to).c_str(),
                                 "must come after --from");
         return command_line::Outcome::Failed;
     }
-    o->input = files[0];
-    o->output = files[1];
-    return command_line::Outcome::Run;
+    return outcome;
 }
 
 } // namespace prepare

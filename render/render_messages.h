@@ -6,10 +6,6 @@
 
 namespace render {
 
-inline constexpr MessageText MSG_UNRECOGNISED{"trackmill-render: unrecognised option %s\n", true};
-inline constexpr MessageText MSG_NEEDS_VALUE{"trackmill-render: %s needs a value\n", true};
-inline constexpr MessageText MSG_BAD_VALUE{"trackmill-render: %s %s: %s\n", true};
-inline constexpr MessageText MSG_FILES{"trackmill-render: name one input and one output\n", true};
 inline constexpr MessageText MSG_BAD_OUTPUT{"trackmill-render: %s: %s\n", true};
 inline constexpr MessageText MSG_CANNOT_OPEN{"trackmill-render: cannot open %s: %s\n", true};
 inline constexpr MessageText MSG_MALFORMED{"trackmill-render: %s: %s\n", true}; // error_text
@@ -25,8 +21,7 @@ inline constexpr MessageText MSG_STDOUT_FAILED{
 
 // All of them, for the tests and the manual.
 inline constexpr const MessageText *RENDER_MESSAGES[] = {
-    &MSG_UNRECOGNISED, &MSG_NEEDS_VALUE,
-    &MSG_BAD_VALUE,   &MSG_FILES,         &MSG_BAD_OUTPUT,   &MSG_CANNOT_OPEN,
+    &MSG_BAD_OUTPUT,   &MSG_CANNOT_OPEN,
     &MSG_MALFORMED,   &MSG_SAME_FILE,    &MSG_NO_SCRATCH,
     &MSG_CANNOT_CREATE, &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED};
 

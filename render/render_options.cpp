@@ -27,9 +27,8 @@ const command_line::Option kOptions[] = {
 
 bool take(void *context, std::size_t option, const char *text, const Console &console) {
     Options *o = static_cast<Options *>(context);
-    const auto bad = [&](const char *why) {
-        return command_line::bad_value(COMMAND_LINE, console, option, text, why);
-    };
+    if (command_line::take_file(option, text, &o->input, &o->output))
+        return true;
     const std::string name = command_line::spelled(kOptions[option]);
     switch (option) {
     case kNoNormalize:
@@ -38,19 +37,21 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
     case kScale:
     case kPartials:
         if (text == nullptr) { // trackmill's options carry their value
-            say(console, MSG_UNRECOGNISED, name.c_str());
+            say(console, command_line::MSG_UNRECOGNISED, COMMAND_LINE.name, name.c_str());
             command_line::print_usage(COMMAND_LINE, console);
             return false;
         }
         o->trackmillOptions.push_back(name + text);
         return true;
-    case kBits:
-        o->bits = text;
-        if (o->bits != "16" && o->bits != "24" && o->bits != "32f")
-            return bad("give 16, 24 or 32f");
-        return true;
     default:
         break;
+    }
+    const auto bad = [&](const char *why) {
+        return command_line::bad_value(COMMAND_LINE, console, option, text, why);
+    };
+    if (option == kBits) {
+        o->bits = text;
+        return o->bits == "16" || o->bits == "24" || o->bits == "32f" || bad("give 16, 24 or 32f");
     }
     double v = 0;
     if (!command_line::parse_number(text, &v))
@@ -78,32 +79,17 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
 } // namespace
 
 const command_line::Program COMMAND_LINE = {
-    "trackmill-render",
-    "trackmill-render: hear what the synthesizer will play.\n"
+    .name = "trackmill-render",
+    .heading = "trackmill-render: hear what the synthesizer will play.\n"
     "usage: trackmill-render [options] in.kvb|in.sdif out.wav\n",
-    kOptions,
-    std::size(kOptions),
-    14,
-    "  ",
-    "        the format follows the extension of the output: .wav, .flac or .aiff\n",
-    MSG_UNRECOGNISED,
-    MSG_NEEDS_VALUE,
-    false,
-    &MSG_BAD_VALUE,
-    2,
-    &MSG_FILES,
-    &MSG_FILES,
+    .options = kOptions,
+    .column = 14,
+    .take = take,
+    .notes = "        the format follows the extension of the output: .wav, .flac or .aiff\n",
 };
 
 command_line::Outcome read_options(int argc, char **argv, Options *o, const Console &console) {
-    std::vector<const char *> files;
-    const command_line::Outcome outcome =
-        command_line::read(COMMAND_LINE, argc, argv, take, o, &files, console);
-    if (outcome != command_line::Outcome::Run)
-        return outcome;
-    o->input = files[0];
-    o->output = files[1];
-    return command_line::Outcome::Run;
+    return command_line::read(COMMAND_LINE, argc, argv, o, console);
 }
 
 } // namespace render

@@ -12,8 +12,6 @@ namespace {
 using command_line::Outcome;
 using command_line::Value;
 
-constexpr MessageText kUnknown{"unknown %s\n", true};
-constexpr MessageText kNeeds{"%s needs a value\n", true};
 constexpr MessageText kWhole{"-n wants a whole number\n", true};
 
 const command_line::Option kOptions[] = {
@@ -23,13 +21,15 @@ const command_line::Option kOptions[] = {
     {nullptr, 's', Value::Attached, "-sN", "a factor"},
 };
 
-constexpr MessageText kBad{"%s %s: %s\n", true};
-constexpr MessageText kFiles{"two files\n", true};
+bool take(void *context, std::size_t option, const char *value, const Console &console);
 
 const command_line::Program kProgram = {
-    "prog", "prog: try the layer.\nusage: prog [options] in out\n", kOptions, std::size(kOptions),
-    15,     "  ", "        notes after the options\n", kUnknown, kNeeds, false, &kBad, 2, &kFiles,
-    nullptr,
+    .name = "prog",
+    .heading = "prog: try the layer.\nusage: prog [options] in out\n",
+    .options = kOptions,
+    .column = 15,
+    .take = take,
+    .notes = "        notes after the options\n",
 };
 
 struct Case {
@@ -40,12 +40,20 @@ struct Case {
     std::string printed;
 };
 
-// Takes every option, but a count that is not a whole number.
+// Takes every option, but a count that is not a whole number, and notes
+// the files after "files:".
 bool take(void *context, std::size_t option, const char *value, const Console &console) {
+    std::string &taken = *static_cast<std::string *>(context);
+    if (option == command_line::FILE_ARGUMENT) {
+        if (taken.find("files:") == std::string::npos)
+            taken += "files:";
+        taken += std::string(" ") + value;
+        return true;
+    }
     if (option == 2 && std::string(value).find_first_not_of("0123456789") != std::string::npos)
         return command_line::bad_value(kProgram, console, option, value, "not a whole number");
-    *static_cast<std::string *>(context) += command_line::spelled(kOptions[option]) + "=" +
-                                            (value != nullptr ? value : "(none)") + ";";
+    taken += command_line::spelled(kOptions[option]) + "=" + (value != nullptr ? value : "(none)") +
+             ";";
     return true;
 }
 
@@ -65,13 +73,9 @@ TEST_P(Reading, HandsOverOptionsAndFiles) {
     argv.push_back(nullptr);
     MessageLog log;
     std::string taken;
-    std::vector<const char *> files;
     const Outcome outcome = command_line::read(kProgram, static_cast<int>(words.size()), argv.data(),
-                                               take, &taken, &files, {nullptr, nullptr, &log});
+                                               &taken, {nullptr, nullptr, &log});
     EXPECT_EQ(outcome, c.outcome);
-    taken += "files:";
-    for (const char *file : files)
-        taken += std::string(" ") + file;
     if (c.outcome == Outcome::Run) {
         EXPECT_EQ(taken, c.taken);
     }
@@ -94,10 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Reading,
     ::testing::Values(
         Case{"a bad value, named as the table names it", {"-n", "x"}, Outcome::Failed, "",
-             "--count x: not a whole number\n"},
-        Case{"too few files, the message and the usage", {"a"}, Outcome::Failed, "",
-             "two files\n" + kUsage},
-        Case{"too many files, the usage alone", {"a", "b", "c"}, Outcome::Failed, "", kUsage},
+             "prog: --count x: not a whole number\n"},
+        Case{"too few files, with the usage", {"a"}, Outcome::Failed, "",
+             "prog: name one input and one output\n" + kUsage},
+        Case{"too many files, with the usage", {"a", "b", "c"}, Outcome::Failed, "",
+             "prog: name one input and one output\n" + kUsage},
         Case{"a value in the next argument", {"--fade", "3", "a", "b"}, Outcome::Run,
              "--fade=3;files: a b", ""},
         Case{"a value after =", {"--fade=3", "a", "b"}, Outcome::Run, "--fade=3;files: a b", ""},
@@ -109,13 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"short options, a value attached or none", {"-s0.5", "-s", "-n", "4", "-n5", "-", "b"},
              Outcome::Run, "-s=0.5;-s=(none);--count=4;--count=5;files: - b", ""},
         Case{"an unknown option with the usage", {"a", "--bogus", "b"}, Outcome::Failed, "",
-             "unknown --bogus\n" + kUsage},
+             "prog: unrecognised option --bogus\n" + kUsage},
         Case{"a switch given a value", {"--salvage=1"}, Outcome::Failed, "",
-             "unknown --salvage=1\n" + kUsage},
+             "prog: unrecognised option --salvage=1\n" + kUsage},
         Case{"an unknown short option as spelled", {"-xyz"}, Outcome::Failed, "",
-             "unknown -xyz\n" + kUsage},
+             "prog: unrecognised option -xyz\n" + kUsage},
         Case{"a missing value names the option", {"a", "b", "--fade"}, Outcome::Failed, "",
-             "--fade needs a value\n"},
+             "prog: --fade needs a value\n"},
         Case{"an option's own message for a missing value", {"-n"}, Outcome::Failed, "",
              "-n wants a whole number\n"},
         Case{"--help from the table, at once", {"--help", "--bogus"}, Outcome::Printed, "", kUsage},

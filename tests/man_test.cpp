@@ -87,6 +87,11 @@ TEST_P(ManPage, DiagnosticsListEveryMessage) {
     if (const command_line::Program *program = GetParam().commandLine) {
         texts.push_back(command_line::usage(*program));
         texts.push_back(std::string(program->name) + " %s");
+        for (const MessageText *message : command_line::COMMAND_LINE_MESSAGES) {
+            std::string text = message->format; // "%s: ...", the program's name first
+            if (program->own == nullptr)
+                texts.push_back(text.replace(0, 2, program->name));
+        }
     }
     for (const std::string &text : texts) {
         std::size_t start = 0;
