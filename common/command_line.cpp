@@ -32,7 +32,9 @@ Spec spec_of(const Program &program) {
             spec.longOptions.push_back({o.name, has, nullptr, kFirstLong + static_cast<int>(i)});
         if (o.shortName != 0) {
             spec.shortOptions += o.shortName;
-            spec.shortOptions += o.value == Value::None ? "" : o.value == Value::Required ? ":" : "::";
+            spec.shortOptions += o.value == Value::None       ? ""
+                                 : o.value == Value::Required ? ":"
+                                                              : "::";
         }
     }
     const int help = kFirstLong + static_cast<int>(program.options.size());
@@ -85,8 +87,7 @@ bool parse_number(const char *text, double *value) {
     return end != text && *end == '\0' && errno == 0 && std::isfinite(*value);
 }
 
-Outcome read(const Program &program, int argc, char **argv, void *context,
-             const Console &console) {
+Outcome read(const Program &program, int argc, char **argv, void *context, const Console &console) {
     const Spec spec = spec_of(program);
     const int help = kFirstLong + static_cast<int>(program.options.size());
     opterr = 0; // the messages are the program's
@@ -109,8 +110,9 @@ Outcome read(const Program &program, int argc, char **argv, void *context,
             // value): getopt_long has moved past it when nothing followed.
             const std::string alone = std::string("-") + static_cast<char>(optopt);
             const bool isLong = optopt == 0 || optopt >= kFirstLong;
-            const char *what =
-                isLong || argv[optind - 1] == alone || optind >= argc ? argv[optind - 1] : argv[optind];
+            const char *what = isLong || argv[optind - 1] == alone || optind >= argc
+                                   ? argv[optind - 1]
+                                   : argv[optind];
             if (program.own != nullptr)
                 say(console, *program.own->unrecognised, what);
             else

@@ -28,8 +28,8 @@ inline constexpr MessageText MSG_UNRECOGNISED{"%s: unrecognised option %s\n", tr
 inline constexpr MessageText MSG_NEEDS_VALUE{"%s: %s needs a value\n", true};
 inline constexpr MessageText MSG_BAD_VALUE{"%s: %s %s: %s\n", true};
 inline constexpr MessageText MSG_FILES{"%s: name one input and one output\n", true};
-inline constexpr const MessageText *COMMAND_LINE_MESSAGES[] = {
-    &MSG_UNRECOGNISED, &MSG_NEEDS_VALUE, &MSG_BAD_VALUE, &MSG_FILES};
+inline constexpr const MessageText *COMMAND_LINE_MESSAGES[] = {&MSG_UNRECOGNISED, &MSG_NEEDS_VALUE,
+                                                               &MSG_BAD_VALUE, &MSG_FILES};
 
 enum class Value {
     None,     // a switch
@@ -38,11 +38,11 @@ enum class Value {
 };
 
 struct Option {
-    const char *name;      // long name without the dashes; null for a short option only
-    char shortName;        // 0 when it has none
+    const char *name; // long name without the dashes; null for a short option only
+    char shortName;   // 0 when it has none
     Value value;
-    const char *synopsis;  // the left column of its help line; null when another's line tells it
-    const char *help;      // the right column
+    const char *synopsis; // the left column of its help line; null when another's line tells it
+    const char *help;     // the right column
     const MessageText *missing = nullptr; // instead of the program's needsValue, for this option
 };
 
@@ -51,8 +51,7 @@ struct Option {
 // file with FILE_ARGUMENT. Returns false after the message of a bad value
 // on console.
 inline constexpr std::size_t FILE_ARGUMENT = SIZE_MAX;
-using Take = bool (*)(void *context, std::size_t option, const char *value,
-                      const Console &console);
+using Take = bool (*)(void *context, std::size_t option, const char *value, const Console &console);
 
 // A program's own messages, instead of the ones above, and not beginning
 // with its name: for an option it does not know and one whose value is
@@ -67,14 +66,14 @@ struct OwnMessages {
 // A program's command line: its options, the texts of its --help and
 // --version, its files, its messages, and what reads its options.
 struct Program {
-    const char *name;     // for --version and the messages
-    const char *heading;  // the first lines of --help
+    const char *name;    // for --version and the messages
+    const char *heading; // the first lines of --help
     std::span<const Option> options;
-    int column;           // the width of the help lines' left column
+    int column; // the width of the help lines' left column
     Take take;
-    const char *separator = "  "; // between the columns
-    const char *notes = "";       // lines after the options, before --help, --version
-    std::size_t files = 2;        // how many it takes
+    const char *separator = "  ";     // between the columns
+    const char *notes = "";           // lines after the options, before --help, --version
+    std::size_t files = 2;            // how many it takes
     const OwnMessages *own = nullptr; // its own messages; the usage then follows a missing value
 };
 
@@ -85,12 +84,17 @@ enum class Outcome {
     Failed,  // a message was printed
 };
 
+// The exit status of a run that ends with its command line: 0 after
+// --help or --version, 1 after a message.
+inline int exit_status(Outcome outcome) {
+    return outcome == Outcome::Printed ? 0 : 1;
+}
+
 // Reads argv by the program's table, handing each option, then each file,
 // to the program's take with context; the files must be as many as the
 // program takes. --help and --version end the reading at once, and are
 // printed on console.
-Outcome read(const Program &program, int argc, char **argv, void *context,
-             const Console &console);
+Outcome read(const Program &program, int argc, char **argv, void *context, const Console &console);
 
 // For the take of a program of one input and one output: stores a file in
 // *input, then in *output. Returns true when option is a file.

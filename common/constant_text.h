@@ -6,14 +6,12 @@
 
 #include <cstddef>
 
-template <std::size_t N>
-struct ConstantText {
+template <std::size_t N> struct ConstantText {
     char chars[N]; // terminated
 };
 
 // A literal as a ConstantText.
-template <std::size_t N>
-constexpr ConstantText<N> text(const char (&literal)[N]) {
+template <std::size_t N> constexpr ConstantText<N> text(const char (&literal)[N]) {
     ConstantText<N> t{};
     for (std::size_t i = 0; i < N; i++)
         t.chars[i] = literal[i];
@@ -31,11 +29,10 @@ constexpr std::size_t decimal_length(long long v) {
 }
 
 // V in decimal.
-template <long long V>
-constexpr ConstantText<decimal_length(V) + 1> decimal() {
+template <long long V> constexpr ConstantText<decimal_length(V) + 1> decimal() {
     ConstantText<decimal_length(V) + 1> t{};
-    unsigned long long u = V < 0 ? 0ULL - static_cast<unsigned long long>(V)
-                                 : static_cast<unsigned long long>(V);
+    unsigned long long u =
+        V < 0 ? 0ULL - static_cast<unsigned long long>(V) : static_cast<unsigned long long>(V);
     std::size_t at = decimal_length(V);
     t.chars[at] = '\0';
     do {
@@ -49,7 +46,8 @@ constexpr ConstantText<decimal_length(V) + 1> decimal() {
 
 // V / 10^Places with Places decimals: fixed<3276, 2>() is "32.76". V >= 0.
 template <long long V, int Places>
-constexpr ConstantText<decimal_length(V) + (decimal_length(V) <= Places ? Places + 1 - decimal_length(V) : 0) + 2>
+constexpr ConstantText<decimal_length(V) +
+                       (decimal_length(V) <= Places ? Places + 1 - decimal_length(V) : 0) + 2>
 fixed() {
     constexpr std::size_t digits =
         decimal_length(V) + (decimal_length(V) <= Places ? Places + 1 - decimal_length(V) : 0);

@@ -17,6 +17,28 @@ bool read_all(SDIF_Input *input, std::string *bytes) {
     return !input->failed;
 }
 
+bool open_output(const char *path, AtomicOutput *output, const MessageText &cannotCreate,
+                 LoggedMessage *failure) {
+    if (open_atomic_output(path, output))
+        return true;
+    *failure = message_of(cannotCreate, path, std::strerror(errno));
+    return false;
+}
+
+bool finish_output(AtomicOutput *output, const char *why, const MessageText &writeFailed,
+                   LoggedMessage *failure) {
+    if (why != nullptr) {
+        const std::string reason = why; // the system's reason may change on the way
+        abandon_atomic_output(output);
+        *failure = message_of(writeFailed, output->path.c_str(), reason.c_str());
+        return false;
+    }
+    if (commit_atomic_output(output))
+        return true;
+    *failure = message_of(writeFailed, output->path.c_str(), std::strerror(errno));
+    return false;
+}
+
 bool open_input_not_output(const char *path, const char *output, SDIF_Input *input,
                            const MessageText &cannotOpen, const MessageText &sameFile,
                            LoggedMessage *failure) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "atomic_output.h"
 #include "console.h"
 #include "sdif_read.h"
 
@@ -14,6 +15,17 @@ inline const char *plural(std::int64_t n) {
 
 // Reads the rest of input into bytes. Returns false on a read error.
 bool read_all(SDIF_Input *input, std::string *bytes);
+
+// Opens the output for path (open_atomic_output). Returns true, or false
+// with the failure: cannotCreate (path, the system's reason).
+bool open_output(const char *path, AtomicOutput *output, const MessageText &cannotCreate,
+                 LoggedMessage *failure);
+
+// Puts the output in place when why is null, else abandons it. Returns
+// true, or false with the failure: writeFailed (its path, and why or the
+// system's reason for a commit that failed).
+bool finish_output(AtomicOutput *output, const char *why, const MessageText &writeFailed,
+                   LoggedMessage *failure);
 
 // Opens path as an input, refusing an output that names it (the same
 // device and inode). Returns true with *input, or false with the failure:

@@ -137,8 +137,7 @@ std::vector<Advice> advice_for(const std::vector<Gathered> &groups, const Verdic
     }
     if (!trackFrames && !otherTypes.empty())
         advice.push_back(advice_of(AdviceKind::OtherFrameTypes, 0, 0, otherTypes));
-    const Gathered *group =
-        stream_of_interest(groups, verdict.conversion.collected.selectedStream);
+    const Gathered *group = stream_of_interest(groups, verdict.conversion.collected.selectedStream);
     if (group == nullptr)
         return advice;
     const FrameStream &s = group->stream;
@@ -163,7 +162,7 @@ std::vector<Advice> advice_for(const std::vector<Gathered> &groups, const Verdic
         advice.push_back(advice_of(AdviceKind::BeforeTimeZero, s.negativeRows));
     if (verdict.conversion.clipped > 0 && verdict.maxAmplitude > 1)
         advice.push_back(advice_of(AdviceKind::LoudAmplitudes, 0, verdict.maxAmplitude,
-                          trackmill::largest_safe_scale(verdict.maxAmplitude)));
+                                   trackmill::largest_safe_scale(verdict.maxAmplitude)));
     if (verdict.conversion.clipped > 0 && verdict.maxFrequency >= BREAKPOINT_MAX + 1)
         advice.push_back(advice_of(AdviceKind::HighFrequencies, 0, verdict.maxFrequency));
     return advice;

@@ -39,16 +39,16 @@ struct FrameStream {
     TimeSpan times;                // of the frames
     std::vector<MatrixKind> kinds; // in the order first met
     // Partial frames only:
-    std::string dataTypes;         // of the matrices, e.g. "float32, float64"
+    std::string dataTypes; // of the matrices, e.g. "float32, float64"
     std::int64_t rows = 0, negativeRows = 0;
     bool anyIndex = false;
     double lowIndex = 0, highIndex = 0;
-    std::int64_t mostAtOnce = 0;   // index spans that overlap at one instant
-    TimeSpan rowTimes;             // of the rows, RBEP offsets added
+    std::int64_t mostAtOnce = 0; // index spans that overlap at one instant
+    TimeSpan rowTimes;           // of the rows, RBEP offsets added
 };
 
 enum class AdviceKind {
-    OtherFrameTypes,  // text: the partial frame types, none of them 1TRC
+    OtherFrameTypes, // text: the partial frame types, none of them 1TRC
     Float64,
     NumberedFromZero,
     HighIndices,      // count of indices above the limit, value the highest
@@ -69,13 +69,13 @@ struct Advice {
 
 struct Census {
     std::string path;
-    LoggedMessage refusal;     // a file the census cannot take: nothing else is set
+    LoggedMessage refusal; // a file the census cannot take: nothing else is set
     SDIF_GlobalHeader header{};
     std::int64_t fileSize = 0;
     std::vector<FrameStream> streams; // in the order first met
     Verdict verdict;
     std::vector<Advice> advice;
-    std::string damage;        // empty when the file is intact
+    std::string damage; // empty when the file is intact
     std::int64_t damageOffset = 0;
 };
 

@@ -98,7 +98,8 @@ void print_advice(const Advice &a, std::FILE *out) {
                      n, n == 1 ? " lies" : "s lie");
         break;
     case AdviceKind::LoudAmplitudes:
-        std::fprintf(out, "advice: amplitudes reach %.4f; -s%s keeps them within the 16-bit range\n",
+        std::fprintf(out,
+                     "advice: amplitudes reach %.4f; -s%s keeps them within the 16-bit range\n",
                      a.value, a.text.c_str());
         break;
     case AdviceKind::HighFrequencies:

@@ -63,7 +63,8 @@ int inspect_breakpoints(const Options &options, SDIF_Input *input, const Console
         print_csv(contents, console.out);
     else
         print_partials(options.path, summarize_partials(contents), console.out);
-    return options.svgPath == nullptr ? 0 : write_svg_file(options, *input, plot_of(contents), console);
+    return options.svgPath == nullptr ? 0
+                                      : write_svg_file(options, *input, plot_of(contents), console);
 }
 
 int report_damage(const Options &options, const Damage &damage, const Console &console) {
@@ -78,7 +79,9 @@ int report_damage(const Options &options, const Damage &damage, const Console &c
 int inspect_sdif(const Options &options, SDIF_Input *input, const Console &console) {
     Damage damage;
     if (options.csv)
-        return print_sdif_csv(input, console.out, &damage) ? 0 : report_damage(options, damage, console);
+        return print_sdif_csv(input, console.out, &damage)
+                   ? 0
+                   : report_damage(options, damage, console);
     const Census census = take_census(options.path, input, options.trackmillOptions);
     print_census(census, console);
     const int status = exit_status(census);

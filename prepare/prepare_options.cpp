@@ -14,7 +14,17 @@ namespace {
 
 using command_line::Value;
 
-enum OptionIndex { kStream, kSalvage, kFrom, kTo, kMinDuration, kMinPeak, kBand, kFade, kMaxPartials };
+enum OptionIndex {
+    kStream,
+    kSalvage,
+    kFrom,
+    kTo,
+    kMinDuration,
+    kMinPeak,
+    kBand,
+    kFade,
+    kMaxPartials
+};
 
 constexpr auto kMaxPartialsHelp =
     text_concat(text("at most N slots, 1 to "), decimal<MAX_PARTIALS>(), text(" ("),
@@ -24,14 +34,20 @@ constexpr auto kMaxPartialsRange =
     text_concat(text("give a whole number from 1 to "), decimal<MAX_PARTIALS>());
 
 const command_line::Option kOptions[] = {
-    {"stream", 0, Value::Required, "--stream ID", "the stream to read (default: the first of partial frames)"},
-    {"salvage", 0, Value::None, "--salvage", "use the frames before damage instead of refusing the file"},
-    {"from", 0, Value::Required, "--from S, --to S", "keep this time window, shifted to start at 0"},
+    {"stream", 0, Value::Required, "--stream ID",
+     "the stream to read (default: the first of partial frames)"},
+    {"salvage", 0, Value::None, "--salvage",
+     "use the frames before damage instead of refusing the file"},
+    {"from", 0, Value::Required, "--from S, --to S",
+     "keep this time window, shifted to start at 0"},
     {"to", 0, Value::Required, nullptr, nullptr},
     {"min-duration", 0, Value::Required, "--min-duration MS", "drop partials shorter than this"},
-    {"min-peak", 0, Value::Required, "--min-peak DB", "drop partials whose peak is below this (0 dB = amplitude 1)"},
-    {"band", 0, Value::Required, "--band LO-HI", "drop partials whose mean frequency lies outside (Hz)"},
-    {"fade", 0, Value::Required, "--fade MS", "fade in and out of partials that start or end loud (5)"},
+    {"min-peak", 0, Value::Required, "--min-peak DB",
+     "drop partials whose peak is below this (0 dB = amplitude 1)"},
+    {"band", 0, Value::Required, "--band LO-HI",
+     "drop partials whose mean frequency lies outside (Hz)"},
+    {"fade", 0, Value::Required, "--fade MS",
+     "fade in and out of partials that start or end loud (5)"},
     {"max-partials", 0, Value::Required, "--max-partials N", kMaxPartialsHelp.chars},
 };
 
@@ -83,9 +99,7 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
             return bad("give milliseconds, at least 0");
         (option == kFade ? o->shaping.fadeMs : o->shaping.minDurationMs) = v;
         break;
-    case kMinPeak:
-        o->shaping.minPeakDb = v;
-        break;
+    case kMinPeak: o->shaping.minPeakDb = v; break;
     case kFrom:
     case kTo:
         if (v < 0)
@@ -93,8 +107,7 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
         (option == kFrom ? o->shaping.from : o->shaping.to) = v;
         (option == kFrom ? o->shaping.fromGiven : o->shaping.toGiven) = true;
         break;
-    default:
-        break;
+    default: break;
     }
     return true;
 }
@@ -103,8 +116,9 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
 
 const command_line::Program COMMAND_LINE = {
     .name = "trackmill-prepare",
-    .heading = "trackmill-prepare: turn an analysis into an sdif file that trackmill converts cleanly.\n"
-    "usage: trackmill-prepare [options] in.sdif out.sdif\n",
+    .heading =
+        "trackmill-prepare: turn an analysis into an sdif file that trackmill converts cleanly.\n"
+        "usage: trackmill-prepare [options] in.sdif out.sdif\n",
     .options = kOptions,
     .column = 17,
     .take = take,

@@ -25,7 +25,6 @@ extern const command_line::Program COMMAND_LINE;
 // Reads the options of argv. Returns Run with the options, Printed after
 // --help or --version, or Failed after the message (and the usage where it
 // belongs).
-command_line::Outcome read_options(int argc, char **argv, Options *options,
-                                   const Console &console);
+command_line::Outcome read_options(int argc, char **argv, Options *options, const Console &console);
 
 } // namespace prepare

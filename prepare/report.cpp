@@ -25,15 +25,18 @@ void print_counts(const char *what, const char *unit, const Counts &counts, std:
 }
 
 void print_read(const Analysis &a, std::size_t partials, std::FILE *out) {
-    std::fprintf(out, "read: %s stream %d, %s: %lld frame%s, %lld row%s, %zu partial%s, indices %g to "
+    std::fprintf(out,
+                 "read: %s stream %d, %s: %lld frame%s, %lld row%s, %zu partial%s, indices %g to "
                  "%g, %s to %s s\n",
-                 a.frameType.c_str(), a.stream, a.dataTypes.empty() ? "no matrices" : a.dataTypes.c_str(),
+                 a.frameType.c_str(), a.stream,
+                 a.dataTypes.empty() ? "no matrices" : a.dataTypes.c_str(),
                  static_cast<long long>(a.frames), plural(a.frames), static_cast<long long>(a.rows),
                  plural(a.rows), partials, plural(static_cast<std::int64_t>(partials)), a.lowIndex,
                  a.highIndex, seconds(a.firstTime).c_str(), seconds(a.lastTime).c_str());
     std::fprintf(out, "streams of partial frames: %s\n", a.streamsSeen.c_str());
     if (a.sizeMismatches > 0)
-        std::fprintf(out, "note: %lld frame%s a size field that disagrees with %s matrices; read by "
+        std::fprintf(out,
+                     "note: %lld frame%s a size field that disagrees with %s matrices; read by "
                      "the matrices\n",
                      static_cast<long long>(a.sizeMismatches),
                      a.sizeMismatches == 1 ? " has" : "s have",
@@ -60,7 +63,8 @@ void print_written(const std::string &path, const Written &w, const std::string 
                  static_cast<long long>(w.frames), static_cast<long long>(w.rows),
                  seconds(w.firstTime).c_str(), seconds(w.lastTime).c_str());
     if (w.largestAmplitude > 0)
-        std::fprintf(out, "largest amplitude %.4f: trackmill -s%s keeps every value within the 16-bit "
+        std::fprintf(out,
+                     "largest amplitude %.4f: trackmill -s%s keeps every value within the 16-bit "
                      "range\n",
                      double{w.largestAmplitude}, safeScale.c_str());
 }

@@ -24,30 +24,20 @@ namespace {
 bool write_output(const Options &o, const std::vector<Partial> &partials, int slots,
                   Written *written, LoggedMessage *failure) {
     AtomicOutput output;
-    if (!open_atomic_output(o.output, &output)) {
-        *failure = message_of(MSG_CANNOT_CREATE, o.output, std::strerror(errno));
+    if (!open_output(o.output, &output, MSG_CANNOT_CREATE, failure))
         return false;
-    }
     const SDIF_NameValues table = {
         {"program", std::string("trackmill-prepare ") + TRACKMILL_VERSION},
         {"source", std::filesystem::path(o.input).filename().string()},
         {"options", o.given}};
-    if (!write_prepared(output.file, partials, slots, table, written)) {
-        const int error = errno;
-        abandon_atomic_output(&output);
-        *failure = message_of(MSG_WRITE_FAILED, o.output, std::strerror(error));
-        return false;
-    }
+    if (!write_prepared(output.file, partials, slots, table, written))
+        return finish_output(&output, std::strerror(errno), MSG_WRITE_FAILED, failure);
     if (written->frames < 2) {
         abandon_atomic_output(&output);
         *failure = message_of(MSG_ONE_FRAME);
         return false;
     }
-    if (!commit_atomic_output(&output)) {
-        *failure = message_of(MSG_WRITE_FAILED, o.output, std::strerror(errno));
-        return false;
-    }
-    return true;
+    return finish_output(&output, nullptr, MSG_WRITE_FAILED, failure);
 }
 
 } // namespace

@@ -16,15 +16,15 @@ namespace prepare {
 // written, as far as the run went, and the message that stopped it.
 struct Report {
     bool read = false;
-    Analysis analysis;             // without its partials, which went to shaping
+    Analysis analysis; // without its partials, which went to shaping
     std::size_t partialsRead = 0;
     bool shaped = false;
     ShapingReport shaping;
     bool written = false;
     std::string outputPath;
     Written output;
-    std::string safeScale;         // trackmill's -s for the largest amplitude, when there is one
-    LoggedMessage failure;         // empty after a run that succeeded
+    std::string safeScale; // trackmill's -s for the largest amplitude, when there is one
+    LoggedMessage failure; // empty after a run that succeeded
 };
 
 // Prepares the input of the options into their output, through a

@@ -13,10 +13,9 @@ using namespace render;
 int main(int argc, char **argv) {
     const Console console{stdout, stderr};
     Options options;
-    const command_line::Outcome outcome = read_options(argc, argv, &options, console);
-    if (outcome != command_line::Outcome::Run)
-        return checked_stdout(outcome == command_line::Outcome::Printed ? 0 : 1, console,
-                              MSG_STDOUT_FAILED);
+    if (const auto read = read_options(argc, argv, &options, console);
+        read != command_line::Outcome::Run)
+        return checked_stdout(command_line::exit_status(read), console, MSG_STDOUT_FAILED);
     const Report report = run_render(options, console);
     print_report(report, console);
     return checked_stdout(exit_status(report), console, MSG_STDOUT_FAILED);

@@ -21,7 +21,8 @@ const command_line::Option kOptions[] = {
      "clip a mix beyond full scale instead of scaling it to -1 dBFS"},
     {"tail", 0, Value::Required, "--tail MS", "silence after the last breakpoint (0)"},
     {"threads", 0, Value::Required, "--threads N", "threads to render with (all cores)"},
-    {nullptr, 's', Value::Attached, "-sN -pN", "(sdif input) trackmill's options for its conversion"},
+    {nullptr, 's', Value::Attached, "-sN -pN",
+     "(sdif input) trackmill's options for its conversion"},
     {nullptr, 'p', Value::Attached, nullptr, nullptr},
 };
 
@@ -31,9 +32,7 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
         return true;
     const std::string name = command_line::spelled(kOptions[option]);
     switch (option) {
-    case kNoNormalize:
-        o->normalize = false;
-        return true;
+    case kNoNormalize: o->normalize = false; return true;
     case kScale:
     case kPartials:
         if (text == nullptr) { // trackmill's options carry their value
@@ -43,8 +42,7 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
         }
         o->trackmillOptions.push_back(name + text);
         return true;
-    default:
-        break;
+    default: break;
     }
     const auto bad = [&](const char *why) {
         return command_line::bad_value(COMMAND_LINE, console, option, text, why);
@@ -81,7 +79,7 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
 const command_line::Program COMMAND_LINE = {
     .name = "trackmill-render",
     .heading = "trackmill-render: hear what the synthesizer will play.\n"
-    "usage: trackmill-render [options] in.kvb|in.sdif out.wav\n",
+               "usage: trackmill-render [options] in.kvb|in.sdif out.wav\n",
     .options = kOptions,
     .column = 14,
     .take = take,

@@ -14,7 +14,7 @@ struct Options {
     int rate = 44100;
     std::string bits = "24";
     double gainDb = 0, tailMs = 0;
-    unsigned threads = 0; // 0: all cores
+    unsigned threads = 0;                      // 0: all cores
     std::vector<std::string> trackmillOptions; // -sN, -pN
     const char *input = nullptr;
     const char *output = nullptr;
@@ -26,7 +26,6 @@ extern const command_line::Program COMMAND_LINE;
 // Reads the options of argv. Returns Run with the options, Printed after
 // --help or --version, or Failed after the message (and the usage where it
 // belongs).
-command_line::Outcome read_options(int argc, char **argv, Options *options,
-                                   const Console &console);
+command_line::Outcome read_options(int argc, char **argv, Options *options, const Console &console);
 
 } // namespace render

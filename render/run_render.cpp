@@ -84,22 +84,12 @@ bool load_breakpoints(const Options &o, SDIF_Input *input, const Console &trackm
 bool write_output(const Options &o, const SoundFormat &format, const Mix &mix, double scale,
                   std::int64_t *clipped, LoggedMessage *failure) {
     AtomicOutput output;
-    if (!open_atomic_output(o.output, &output)) {
-        *failure = message_of(MSG_CANNOT_CREATE, o.output, std::strerror(errno));
+    if (!open_output(o.output, &output, MSG_CANNOT_CREATE, failure))
         return false;
-    }
     std::fflush(output.file);
     const std::string failed = write_sound(fileno(output.file), format, o.rate, mix, scale, clipped);
-    if (!failed.empty()) {
-        abandon_atomic_output(&output);
-        *failure = message_of(MSG_WRITE_FAILED, o.output, failed.c_str());
-        return false;
-    }
-    if (!commit_atomic_output(&output)) {
-        *failure = message_of(MSG_WRITE_FAILED, o.output, std::strerror(errno));
-        return false;
-    }
-    return true;
+    return finish_output(&output, failed.empty() ? nullptr : failed.c_str(), MSG_WRITE_FAILED,
+                         failure);
 }
 
 } // namespace

@@ -13,15 +13,15 @@ namespace render {
 // What a run rendered, or the message that stopped it.
 struct Report {
     bool rendered = false;
-    std::size_t partials = 0;  // that sound
-    std::int64_t frames = 0;   // samples of each channel
+    std::size_t partials = 0; // that sound
+    std::int64_t frames = 0;  // samples of each channel
     int rate = 0;
-    std::string format;        // e.g. "24-bit WAV"
-    double peak = 0;           // of the mix, before any scaling: 1 is full scale
-    double scale = 1;          // below 1 when the mix was scaled down to -1 dBFS
-    std::int64_t clipped = 0;  // samples clipped to full scale
-    int nyquistPartials = 0;   // partials silent somewhere at half the rate
-    LoggedMessage failure;     // empty after a run that succeeded
+    std::string format;       // e.g. "24-bit WAV"
+    double peak = 0;          // of the mix, before any scaling: 1 is full scale
+    double scale = 1;         // below 1 when the mix was scaled down to -1 dBFS
+    std::int64_t clipped = 0; // samples clipped to full scale
+    int nyquistPartials = 0;  // partials silent somewhere at half the rate
+    LoggedMessage failure;    // empty after a run that succeeded
 };
 
 // Renders the input of the options into their output, through a temporary

@@ -98,7 +98,8 @@ SdifResult seek_memory(SDIF_Input *in, long n) {
     if (n < 0 && in->offset < -std::int64_t{n})
         return SDIF_SkipFailed;
     const std::int64_t to = in->offset + n;
-    in->pos = static_cast<std::size_t>(std::min<std::int64_t>(to, static_cast<std::int64_t>(in->end)));
+    in->pos =
+        static_cast<std::size_t>(std::min<std::int64_t>(to, static_cast<std::int64_t>(in->end)));
     in->atEnd = false;
     return SDIF_Ok;
 }

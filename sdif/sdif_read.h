@@ -20,14 +20,14 @@ inline constexpr std::size_t SDIF_InputBufferBytes = std::size_t{1} << 20;
 // block device, memory) or is read through what it skips (a pipe, a FIFO,
 // a character device). Movable, not copyable; SDIF_CloseInput closes it.
 struct SDIF_Input {
-    int fd = -1;                  // -1 for bytes in memory
-    bool cannotSeek = false;      // skips read through
-    std::int64_t size = -1;       // of a regular file or of memory; -1 when unknown
-    std::int64_t offset = 0;      // of the next byte to read, from the start
-    const unsigned char *bytes = nullptr; // what is buffered: the own buffer or the memory
-    std::size_t pos = 0, end = 0; // the unread part of bytes
-    bool atEnd = false;           // the last read met the end
-    bool failed = false;          // the last read met an error
+    int fd = -1;                             // -1 for bytes in memory
+    bool cannotSeek = false;                 // skips read through
+    std::int64_t size = -1;                  // of a regular file or of memory; -1 when unknown
+    std::int64_t offset = 0;                 // of the next byte to read, from the start
+    const unsigned char *bytes = nullptr;    // what is buffered: the own buffer or the memory
+    std::size_t pos = 0, end = 0;            // the unread part of bytes
+    bool atEnd = false;                      // the last read met the end
+    bool failed = false;                     // the last read met an error
     std::unique_ptr<unsigned char[]> buffer; // SDIF_InputBufferBytes, for a descriptor
 };
 
