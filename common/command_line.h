@@ -90,6 +90,19 @@ inline int exit_status(Outcome outcome) {
     return outcome == Outcome::Printed ? 0 : 1;
 }
 
+// A companion program's main: reads its options, runs it when they let it
+// (run returns the exit status), and checks standard output at the end.
+template <typename Options>
+int run_program(int argc, char **argv,
+                Outcome (*read_options)(int, char **, Options *, const Console &),
+                int (*run)(const Options &, const Console &), const MessageText &stdoutFailed) {
+    const Console console{stdout, stderr};
+    Options options;
+    const Outcome read = read_options(argc, argv, &options, console);
+    const int status = read == Outcome::Run ? run(options, console) : exit_status(read);
+    return checked_stdout(status, console, stdoutFailed);
+}
+
 // Reads argv by the program's table, handing each option, then each file,
 // to the program's take with context; the files must be as many as the
 // program takes. --help and --version end the reading at once, and are

@@ -2,21 +2,24 @@
 // in memory exactly as trackmill would convert it, to a sound file with an
 // oscillator bank, so that the user hears the 16-bit, whole-millisecond
 // result before taking it anywhere.
-#include <cstdio>
-
 #include "render_messages.h"
 #include "render_options.h"
 #include "run_render.h"
 
 using namespace render;
 
-int main(int argc, char **argv) {
-    const Console console{stdout, stderr};
-    Options options;
-    if (const auto read = read_options(argc, argv, &options, console);
-        read != command_line::Outcome::Run)
-        return checked_stdout(command_line::exit_status(read), console, MSG_STDOUT_FAILED);
+namespace {
+
+// The run once the options are read: render, trackmill's messages printed
+// as they come, then report.
+int render_file(const Options &options, const Console &console) {
     const Report report = run_render(options, console);
     print_report(report, console);
-    return checked_stdout(exit_status(report), console, MSG_STDOUT_FAILED);
+    return exit_status(report);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    return command_line::run_program(argc, argv, read_options, render_file, MSG_STDOUT_FAILED);
 }
