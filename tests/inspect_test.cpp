@@ -337,6 +337,38 @@ std::vector<std::string> all(const std::string &text, const std::string &pattern
 
 // Twelve partials of 40 frames: partial k fades in from silence and holds
 // 0.5 / k, so its loudest lines are drawn at the opacity of its level.
+// Read through a pipe, a file gives what it gives read from disk: the kind
+// is told without consuming its first bytes. The census alone needs a file
+// it can measure.
+TEST(Inspect, ThroughAPipeAsFromTheFile) {
+    const std::string folder = program::make_folder();
+    const struct {
+        std::string input;
+        std::vector<std::string> options;
+    } cases[] = {{kExampleOutput, {}}, {kExampleOutput, {"--csv"}}, {text(kExample), {"--csv"}}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(fixture::write_file(folder + "/in.x", Bytes(c.input.begin(), c.input.end())));
+        std::vector<std::string> args = c.options;
+        args.push_back("in.x");
+        const program::Outcome file = program::run_inspect(folder, args);
+        args.back() = "/dev/stdin";
+        const program::Outcome piped = program::run_program(
+            INSPECT_BINARY, "trackmill-inspect", folder, args, 10, &c.input);
+        EXPECT_EQ(file.status, 0) << file.err;
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        std::string out = file.out;
+        if (out.rfind("in.x", 0) == 0)
+            out.replace(0, 4, "/dev/stdin");
+        EXPECT_EQ(piped.out, out);
+    }
+    const std::string census = text(kExample);
+    EXPECT_EQ(program::run_program(INSPECT_BINARY, "trackmill-inspect", folder, {"/dev/stdin"}, 10,
+                                   &census)
+                  .err,
+              "/dev/stdin: cannot find the size of the file\n");
+    program::remove_folder(folder);
+}
+
 TEST(InspectSvg, GroupsPartialsAndDrawsTheirAmplitude) {
     const std::string folder = program::make_folder();
     std::vector<fixture::Frame> frames;

@@ -109,12 +109,17 @@ Outcome run_prepare(const std::string &folder, const std::vector<std::string> &a
     return run_program(PREPARE_BINARY, "trackmill-prepare", folder, args);
 }
 
-Outcome run_render(const std::string &folder, const std::vector<std::string> &args) {
+Outcome run_render(const std::string &folder, const std::vector<std::string> &args,
+                   const std::string *input) {
 #ifdef RENDER_BINARY
-    return run_program(RENDER_BINARY, "trackmill-render", folder, args);
+    return run_program(RENDER_BINARY, "trackmill-render", folder, args, 10, input);
 #else
-    return run_program("/nonexistent/trackmill-render", "trackmill-render", folder, args);
+    return run_program("/nonexistent/trackmill-render", "trackmill-render", folder, args, 10, input);
 #endif
+}
+
+Outcome run_render(const std::string &folder, const std::vector<std::string> &args) {
+    return run_render(folder, args, nullptr);
 }
 
 Outcome run_program(const char *binary, const char *name, const std::string &folder,

@@ -35,6 +35,9 @@ Outcome run_trackmill(const std::string &folder, const std::vector<std::string> 
 Outcome run_inspect(const std::string &folder, const std::vector<std::string> &args);
 Outcome run_prepare(const std::string &folder, const std::vector<std::string> &args);
 Outcome run_render(const std::string &folder, const std::vector<std::string> &args);
+// run_render with input on its standard input.
+Outcome run_render(const std::string &folder, const std::vector<std::string> &args,
+                   const std::string *input);
 
 // A run over an output that exists already: what it did, and whether the
 // output still holds what it held, with nothing left beside it.

@@ -287,6 +287,13 @@ TEST(Render, SdifInputIsTrackmillsConversionSampleForSample) {
     EXPECT_EQ(fromSdif.err, "");
     EXPECT_EQ(fromSdif.out, warnings + fromKvb.out);
     EXPECT_TRUE(program::read_file(folder + "/a.wav") == program::read_file(folder + "/b.wav"));
+    // Through a pipe, either kind of input gives the same sound.
+    const std::string bytes(sdif.begin(), sdif.end());
+    const std::string kvbBytes = program::read_file(folder + "/in.kvb");
+    EXPECT_EQ(program::run_render(folder, {"-p1", "/dev/stdin", "c.wav"}, &bytes).out, fromSdif.out);
+    EXPECT_EQ(program::run_render(folder, {"/dev/stdin", "d.wav"}, &kvbBytes).out, fromKvb.out);
+    EXPECT_TRUE(program::read_file(folder + "/c.wav") == program::read_file(folder + "/a.wav"));
+    EXPECT_TRUE(program::read_file(folder + "/d.wav") == program::read_file(folder + "/a.wav"));
     program::remove_folder(folder);
 }
 
