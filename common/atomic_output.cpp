@@ -2,47 +2,142 @@
 #include "atomic_output.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
-bool open_atomic_output(const char *path, AtomicOutput *output) {
+namespace {
+
+// The file path names, its symbolic links followed: path itself when it is
+// no link. Returns false for a link that leads nowhere.
+bool resolve(const std::string &path, std::string *target) {
+    struct stat link;
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+        *target = path;
+        return true;
+    }
+    char *real = realpath(path.c_str(), nullptr);
+    if (real == nullptr)
+        return false;
+    *target = real;
+    std::free(real);
+    return true;
+}
+
+std::string folder_of(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The permissions a new file gets from fopen.
+mode_t new_file_mode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool open_in_place(AtomicOutput *output) {
+    output->direct = true;
+    output->file = std::fopen(output->path.c_str(), "wb");
+    return output->file != nullptr;
+}
+
+// A temporary file beside target: unnamed where the file system makes such
+// files and /proc can name them later, else named target.XXXXXX. Returns
+// its descriptor, or -1 with errno set.
+int make_temporary(AtomicOutput *output) {
+    if (access("/proc/self/fd", X_OK) == 0) {
+        const int fd = open(folder_of(output->target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return fd;
+    }
+    std::string pattern = output->target + ".XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd >= 0)
+        output->temporaryPath = pattern;
+    return fd;
+}
+
+// Gives the unnamed file open as fd a name beside its target, for the
+// rename. Returns false with errno set.
+bool name_temporary(int fd, AtomicOutput *output) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; attempt++) {
+        const std::string name =
+            output->target + "." + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            output->temporaryPath = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// Holds back the signals that end a program from a terminal or a session,
+// while the temporary file has a name; releasing them delivers any that came.
+void hold_signals(sigset_t *before) {
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &ending, before);
+}
+
+} // namespace
+
+bool open_atomic_output(const char *path, AtomicOutput *output, OutputRules rules) {
     *output = AtomicOutput{};
     output->path = path;
     struct stat info;
-    if (stat(path, &info) == 0 && !S_ISREG(info.st_mode)) {
-        output->file = std::fopen(path, "wb");
-        return output->file != nullptr;
-    }
-    std::string pattern = output->path + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
+    const bool exists = stat(path, &info) == 0;
+    if ((exists && !S_ISREG(info.st_mode)) || (exists && rules.directWhenLinked && info.st_nlink > 1) ||
+        !resolve(output->path, &output->target))
+        return open_in_place(output);
+    const int fd = make_temporary(output);
     if (fd < 0)
-        return false;
-    // The permissions a new file gets from fopen, not mkstemp's 0600.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0 || (output->file = fdopen(fd, "wb")) == nullptr) {
+        return exists && rules.directWhenNoNewFile && open_in_place(output);
+    if (fchmod(fd, exists ? info.st_mode & 07777 : new_file_mode()) != 0 ||
+        (output->file = fdopen(fd, "wb")) == nullptr) {
         const int error = errno;
         close(fd);
-        unlink(pattern.c_str());
+        if (!output->temporaryPath.empty())
+            unlink(output->temporaryPath.c_str());
         errno = error;
         return false;
     }
-    output->temporaryPath = pattern;
     return true;
 }
 
 bool commit_atomic_output(AtomicOutput *output) {
-    const bool written = std::ferror(output->file) == 0;
-    const bool closed = std::fclose(output->file) == 0;
+    std::FILE *file = output->file;
     output->file = nullptr;
-    if (output->temporaryPath.empty())
-        return written && closed;
-    if (written && closed && std::rename(output->temporaryPath.c_str(), output->path.c_str()) == 0)
-        return true;
-    unlink(output->temporaryPath.c_str());
-    return false;
+    if (output->direct) {
+        const bool written = std::ferror(file) == 0;
+        return std::fclose(file) == 0 && written;
+    }
+    bool done = std::fflush(file) == 0 && std::ferror(file) == 0;
+    sigset_t before;
+    hold_signals(&before);
+    if (done && output->temporaryPath.empty())
+        done = name_temporary(fileno(file), output);
+    done = std::fclose(file) == 0 && done;
+    done = done && std::rename(output->temporaryPath.c_str(), output->target.c_str()) == 0;
+    if (!done && !output->temporaryPath.empty()) {
+        const int error = errno;
+        unlink(output->temporaryPath.c_str());
+        errno = error;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return done;
 }
 
 void abandon_atomic_output(AtomicOutput *output) {

@@ -1,22 +1,38 @@
 // An output file that appears only when it is complete: written to a
-// temporary file beside it and renamed over it on success, so that a
-// failure leaves nothing behind and never touches an existing file. An
-// output that exists and is not a regular file (a device, a FIFO) is
-// written directly and never replaced.
+// temporary file beside the file it replaces and renamed over it on
+// success, so that a failure, or a signal that ends the program, leaves
+// nothing behind and never touches an existing file.
+//
+// The temporary file has no name while it is written (O_TMPFILE), so that
+// nothing is left of it however the program ends; it gets one only for the
+// rename, with SIGINT, SIGTERM and SIGHUP held back meanwhile. Where the
+// file system cannot make such a file, it is a named file beside the output
+// (output.XXXXXX). An output that exists keeps its permission bits; an
+// output named by a symbolic link is written through to the link's target.
+// An output that exists and is not a regular file (a device, a FIFO) is
+// written directly and never replaced, and so, on request, is a file with
+// other hard links and a file in a folder where no new file can be made.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+struct OutputRules {
+    bool directWhenLinked = false;    // a file with other hard links is written in place
+    bool directWhenNoNewFile = false; // a file whose folder takes no new file is written in place
+};
+
 struct AtomicOutput {
-    std::string path;
-    std::string temporaryPath; // empty when written directly
+    std::string path;          // as named
+    std::string target;        // the file that is replaced: path, or where its links lead
+    std::string temporaryPath; // a named temporary file; empty for an unnamed one
+    bool direct = false;       // written in place
     std::FILE *file = nullptr;
 };
 
 // Opens the output for path. Returns true with output->file, or false with
 // errno set.
-bool open_atomic_output(const char *path, AtomicOutput *output);
+bool open_atomic_output(const char *path, AtomicOutput *output, OutputRules rules = {});
 
 // Closes the output and puts it in place. Returns false, with nothing left
 // behind, when a write, the close or the rename fails.

@@ -31,7 +31,13 @@ int convert_input(SDIF_Input *input, const RunSettings &settings, BreakpointWrit
         write_breakpoint_file(writer, conversion->table, settings,
                               conversion->totals.totalPartials, &conversion->outputCount, console);
     conversion->clipped = writer->clipped;
-    return written ? 0 : 1;
+    if (!written)
+        return 1;
+    // A writer to a file keeps its last block for the close; one to memory
+    // or nowhere hands it on here.
+    if (writer->output == nullptr)
+        flush_breakpoints(writer);
+    return 0;
 }
 
 void release_conversion(Conversion *conversion) {

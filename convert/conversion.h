@@ -33,7 +33,8 @@ bool open_input(const char *inputPath, SDIF_Input *input, const Console &console
 // Collection, then, when two frames or more were accepted, the summary and
 // the breakpoint file through writer, for input standing at its first frame
 // header. Returns the exit status trackmill ends with, its output's close
-// aside: 0, or 1 after the message of the error.
+// aside: 0, or 1 after the message of the error. A writer to a file keeps
+// the file's last block, for the caller to flush with the close.
 int convert_input(SDIF_Input *input, const RunSettings &settings, BreakpointWriter *writer,
                   const Console &console, Conversion *conversion);
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "atomic_output.h"
 #include "conversion.h"
 #include "messages.h"
 #include "options.h"
@@ -18,28 +19,31 @@ namespace trackmill {
 
 namespace {
 
-bool close_output(std::FILE *output, const Console &console) {
-    if (std::fclose(output) == 0)
-        return true;
-    say(console, MSG_WRITE_FAILED);
-    return false;
-}
-
-// Collection, summary and output for two open files; closes output. Returns
+// Collection, summary and output for an open input and output; puts the
+// output in place when the run succeeds, and abandons it otherwise. Returns
 // the exit status.
-int convert_to_file(SDIF_Input *input, std::FILE *output, const char *outputPath,
+int convert_to_file(SDIF_Input *input, AtomicOutput *output, const char *outputPath,
                     const RunSettings &settings, const Console &console) {
     const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
-    writer->output = output;
+    writer->output = output->file;
     Conversion conversion;
     const int status = convert_input(input, settings, writer.get(), console, &conversion);
     release_conversion(&conversion);
     if (status != 0) {
-        std::fclose(output);
+        abandon_atomic_output(output);
         return status;
     }
-    if (!close_output(output, console))
+    // What the writer holds last goes out with the close: a failure there
+    // is the close's, after every message of the run.
+    if (!flush_breakpoints(writer.get())) {
+        abandon_atomic_output(output);
+        say(console, MSG_WRITE_FAILED);
         return 1;
+    }
+    if (!commit_atomic_output(output)) {
+        say(console, MSG_WRITE_FAILED);
+        return 1;
+    }
     if (conversion.converted) {
         say(console, MSG_COMPLETED);
         say(console, MSG_WRITTEN, conversion.outputCount, outputPath);
@@ -79,13 +83,16 @@ int run_trackmill(int argc, char **argv, const Console &console) {
         SDIF_CloseInput(&input);
         return 1;
     }
-    std::FILE *output = std::fopen(outputPath, "wb");
-    if (output == nullptr) {
+    // Written through a temporary file, but for an output that is not a
+    // regular file, one with other hard links, and one whose folder takes
+    // no new file: those are written in place, as they always were.
+    AtomicOutput output;
+    if (!open_atomic_output(outputPath, &output, {.directWhenLinked = true, .directWhenNoNewFile = true})) {
         say(console, MSG_OUTFILE, outputPath);
         SDIF_CloseInput(&input);
         return 1;
     }
-    const int status = convert_to_file(&input, output, outputPath, settings, console);
+    const int status = convert_to_file(&input, &output, outputPath, settings, console);
     SDIF_CloseInput(&input);
     return status;
 }

@@ -61,11 +61,6 @@ bool write_breakpoint_file(BreakpointWriter *writer, const PartialTable &table,
         writer->clipped += record.clipped;
         written++;
     }
-    // The count and whatever the last partials left in the block.
-    if (!flush_breakpoints(writer)) {
-        say(console, MSG_WRITE_FAILED);
-        return false;
-    }
     if (writer->clipped > 0)
         say(console, MSG_CLIPPED, writer->clipped);
     *outputCount = count;

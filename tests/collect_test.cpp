@@ -65,7 +65,7 @@ struct Case {
     int status;
     std::string out;
     std::string err;
-    std::string output; // the bytes of out.kvb, which always exists here
+    std::string output; // the bytes of out.kvb, which a failure leaves unmade
 };
 
 void PrintTo(const Case &c, std::ostream *os) {
@@ -80,7 +80,7 @@ TEST_P(Collection, Converts) {
     EXPECT_EQ(result.outcome.status, c.status);
     EXPECT_EQ(result.outcome.out, c.out);
     EXPECT_EQ(result.outcome.err, c.err);
-    EXPECT_TRUE(result.outputExists);
+    EXPECT_EQ(result.outputExists, c.status == 0);
     EXPECT_EQ(result.output, c.output);
 }
 

@@ -1,0 +1,139 @@
+// trackmill's output file: written through a temporary file and put in
+// place only when the run succeeds, so that a failure leaves an existing
+// output as it was and nothing beside it; outputs that cannot be replaced
+// are written in place.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "end_to_end.h"
+#include "expected_text.h"
+#include "program_run.h"
+#include "sdif_fixture.h"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::track_frame;
+
+const Bytes kExample = fixture::sdif_file(
+    {track_frame(0.0, {{1, 440.0f, 0.5f, 0}}), track_frame(0.5, {{1, 442.5f, 0.25f, 0}})});
+const std::string kExampleOutput =
+    conversion::kvb({1, -1, 0, 16383, 500, 8191, 32767, -2, 0, 440, 500, 442, 32767});
+
+program::Outcome trackmill(const std::string &folder, const std::vector<std::string> &args) {
+    return program::run_trackmill(folder, args);
+}
+
+struct FailureCase {
+    const char *what;
+    Bytes input;
+    std::string err;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class Failure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(Failure, LeavesTheOutputAsItWas) {
+    const FailureCase &c = GetParam();
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", c.input));
+    const program::OverExisting run =
+        program::run_over_existing(trackmill, folder, {"in.sdif", "out.kvb"}, "out.kvb");
+    EXPECT_EQ(run.outcome.status, 1);
+    EXPECT_EQ(run.outcome.err, c.err);
+    EXPECT_TRUE(run.untouched);
+    EXPECT_TRUE(run.nothingBeside);
+    program::remove_folder(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Failure,
+    ::testing::Values(
+        FailureCase{"a refused index",
+                    fixture::sdif_file({track_frame(0, {{0, 440, 0.5f, 0}}), track_frame(1, {})}),
+                    "Illegal partial index 0.00 found in frame 1.\n"},
+        FailureCase{"a file cut inside a row", fixture::cut(kExample, 6), "\nerror reading tracks"}));
+
+// A successful run replaces the file, keeps its permission bits, and
+// writes through a symbolic link to its target; an input with no frames to
+// convert still leaves an empty file.
+TEST(Output, ReplacesTheFileKeepingItsModeAndLinks) {
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kExample));
+    ASSERT_TRUE(fixture::write_file(folder + "/none.sdif", fixture::sdif_file({})));
+    std::filesystem::create_directory(folder + "/elsewhere");
+    ASSERT_TRUE(fixture::write_file(folder + "/elsewhere/target.kvb", {'o', 'l', 'd'}));
+    ASSERT_EQ(chmod((folder + "/elsewhere/target.kvb").c_str(), 0600), 0);
+    std::filesystem::create_symlink("elsewhere/target.kvb", folder + "/link.kvb");
+
+    const program::Outcome run = trackmill(folder, {"in.sdif", "link.kvb"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/link.kvb"));
+    EXPECT_EQ(program::read_file(folder + "/elsewhere/target.kvb"), kExampleOutput);
+    struct stat info;
+    ASSERT_EQ(stat((folder + "/elsewhere/target.kvb").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(program::entries_in(folder + "/elsewhere"), 1);
+
+    ASSERT_TRUE(fixture::write_file(folder + "/empty.kvb", {'o', 'l', 'd'}));
+    EXPECT_EQ(trackmill(folder, {"none.sdif", "empty.kvb"}).status, 0);
+    EXPECT_EQ(program::read_file(folder + "/empty.kvb"), "");
+    EXPECT_EQ(program::entries_in(folder), 5);
+    program::remove_folder(folder);
+}
+
+// A file with another hard link is written in place, so that both names
+// keep showing one file.
+TEST(Output, AFileWithOtherLinksIsWrittenInPlace) {
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kExample));
+    ASSERT_TRUE(fixture::write_file(folder + "/out.kvb", {'o', 'l', 'd'}));
+    std::filesystem::create_hard_link(folder + "/out.kvb", folder + "/also.kvb");
+    EXPECT_EQ(trackmill(folder, {"in.sdif", "out.kvb"}).status, 0);
+    EXPECT_EQ(program::read_file(folder + "/also.kvb"), kExampleOutput);
+    program::remove_folder(folder);
+}
+
+// A folder that takes no new file: an existing, writable output in it is
+// written in place. (Root may make files anywhere, so this needs a user.)
+TEST(Output, AFolderWithoutRoomForANewFileGetsTheOutputInPlace) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write into any folder";
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kExample));
+    std::filesystem::create_directory(folder + "/closed");
+    ASSERT_TRUE(fixture::write_file(folder + "/closed/out.kvb", {'o', 'l', 'd'}));
+    ASSERT_EQ(chmod((folder + "/closed").c_str(), 0555), 0);
+    EXPECT_EQ(trackmill(folder, {"in.sdif", "closed/out.kvb"}).status, 0);
+    EXPECT_EQ(program::read_file(folder + "/closed/out.kvb"), kExampleOutput);
+    const program::Outcome none = trackmill(folder, {"in.sdif", "closed/new.kvb"});
+    EXPECT_EQ(none.err, "\nunable to open outfile closed/new.kvb");
+    chmod((folder + "/closed").c_str(), 0755);
+    program::remove_folder(folder);
+}
+
+// A write that fails at the close changes no message before it: the
+// warning of clipped values still comes, then the write error.
+TEST(Output, AFullDiskFailsAfterTheRunsMessages) {
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(
+        folder + "/in.sdif",
+        fixture::sdif_file({track_frame(0, {{1, 40000, 0.5f, 0}}), track_frame(1, {})})));
+    const program::Outcome run = trackmill(folder, {"in.sdif", "/dev/full"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("Warning: 1 values clipped to the 16-bit range.\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.err, "Error writing to outfile.\n");
+    program::remove_folder(folder);
+}
+
+} // namespace
