@@ -25,18 +25,30 @@ bool open_output(const char *path, AtomicOutput *output, const MessageText &cann
     return false;
 }
 
-bool finish_output(AtomicOutput *output, const char *why, const MessageText &writeFailed,
-                   LoggedMessage *failure) {
-    if (why != nullptr) {
-        const std::string reason = why; // the system's reason may change on the way
+bool flush_output(AtomicOutput *output, const char *why, const MessageText &writeFailed,
+                  LoggedMessage *failure) {
+    const std::string reason = why != nullptr                   ? why
+                               : std::fflush(output->file) != 0 ? std::strerror(errno)
+                                                                : "";
+    if (reason.empty())
+        return true;
+    abandon_atomic_output(output);
+    *failure = message_of(writeFailed, output->path.c_str(), reason.c_str());
+    return false;
+}
+
+int commit_after_report(AtomicOutput *output, int status, const Console &console,
+                        const MessageText &writeFailed) {
+    if (output->file == nullptr)
+        return status;
+    if (console.out != nullptr && (std::fflush(console.out) != 0 || std::ferror(console.out))) {
         abandon_atomic_output(output);
-        *failure = message_of(writeFailed, output->path.c_str(), reason.c_str());
-        return false;
+        return 1;
     }
     if (commit_atomic_output(output))
-        return true;
-    *failure = message_of(writeFailed, output->path.c_str(), std::strerror(errno));
-    return false;
+        return status;
+    say(console, writeFailed, output->path.c_str(), std::strerror(errno));
+    return 1;
 }
 
 bool open_input_not_output(const char *path, const char *output, SDIF_Input *input,

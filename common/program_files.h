@@ -21,11 +21,18 @@ bool read_all(SDIF_Input *input, std::string *bytes);
 bool open_output(const char *path, AtomicOutput *output, const MessageText &cannotCreate,
                  LoggedMessage *failure);
 
-// Puts the output in place when why is null, else abandons it. Returns
-// true, or false with the failure: writeFailed (its path, and why or the
-// system's reason for a commit that failed).
-bool finish_output(AtomicOutput *output, const char *why, const MessageText &writeFailed,
-                   LoggedMessage *failure);
+// Hands on what was written of the output when why is null, else
+// abandons it. Returns true, or false with the output abandoned and the
+// failure: writeFailed (its path, and why or the system's reason).
+bool flush_output(AtomicOutput *output, const char *why, const MessageText &writeFailed,
+                  LoggedMessage *failure);
+
+// Puts an output that is still open in place once the run's report has
+// reached console's standard output, or abandons it when that failed (the
+// check of standard output then says so). Returns status, or 1 after
+// writeFailed.
+int commit_after_report(AtomicOutput *output, int status, const Console &console,
+                        const MessageText &writeFailed);
 
 // Opens path as an input, refusing an output that names it (the same
 // device and inode). Returns true with *input, or false with the failure:

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "fuzz_files.h"
+#include "prepare_messages.h"
+#include "program_files.h"
 #include "run_prepare.h"
 
 using namespace prepare;
@@ -40,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     options.shaping.maxPartials = 3;
     options.shaping.to = 20;
     options.shaping.minDurationMs = 1;
-    const Report report = run_prepare(options);
+    Report report = run_prepare(options);
     print_report(report, sink);
-    const int status = exit_status(report);
+    const int status = commit_after_report(&report.pending, exit_status(report), sink, MSG_WRITE_FAILED);
     if (status != 0 && status != 1)
         std::abort();
     if (status == 1 && std::filesystem::exists(outputPath))

@@ -36,9 +36,14 @@ int write_svg_file(const Options &options, const SDIF_Input &input, Plot plot,
     }
     plot.title = std::filesystem::path(options.path).filename().string();
     plot.linear = options.linear;
-    if (!write_svg(plot, svg.file)) {
+    if (!write_svg(plot, svg.file) || std::fflush(svg.file) != 0) {
         abandon_atomic_output(&svg);
         say(console, MSG_WRITE_FAILED);
+        return 1;
+    }
+    // The drawing is put in place only when the report reached standard output.
+    if (std::fflush(console.out) != 0 || std::ferror(console.out)) {
+        abandon_atomic_output(&svg);
         return 1;
     }
     if (!commit_atomic_output(&svg)) {

@@ -3,17 +3,19 @@
 // partial that fits, and says what it changed.
 #include "prepare_messages.h"
 #include "prepare_options.h"
+#include "program_files.h"
 #include "run_prepare.h"
 
 using namespace prepare;
 
 namespace {
 
-// The run once the options are read: prepare the file, then report.
+// The run once the options are read: prepare the file, report, and put the
+// file in place once the report is out.
 int prepare_file(const Options &options, const Console &console) {
-    const Report report = run_prepare(options);
+    Report report = run_prepare(options);
     print_report(report, console);
-    return exit_status(report);
+    return commit_after_report(&report.pending, exit_status(report), console, MSG_WRITE_FAILED);
 }
 
 } // namespace

@@ -19,25 +19,24 @@ namespace prepare {
 
 namespace {
 
-// Writes the partials through a temporary file renamed on success. Returns
-// true, or false with the failure.
+// Writes the partials into a temporary file, left open for the commit.
+// Returns true, or false with the failure and nothing left.
 bool write_output(const Options &o, const std::vector<Partial> &partials, int slots,
-                  Written *written, LoggedMessage *failure) {
-    AtomicOutput output;
-    if (!open_output(o.output, &output, MSG_CANNOT_CREATE, failure))
+                  AtomicOutput *output, Written *written, LoggedMessage *failure) {
+    if (!open_output(o.output, output, MSG_CANNOT_CREATE, failure))
         return false;
     const SDIF_NameValues table = {
         {"program", std::string("trackmill-prepare ") + TRACKMILL_VERSION},
         {"source", std::filesystem::path(o.input).filename().string()},
         {"options", o.given}};
-    if (!write_prepared(output.file, partials, slots, table, written))
-        return finish_output(&output, std::strerror(errno), MSG_WRITE_FAILED, failure);
+    if (!write_prepared(output->file, partials, slots, table, written))
+        return flush_output(output, std::strerror(errno), MSG_WRITE_FAILED, failure);
     if (written->frames < 2) {
-        abandon_atomic_output(&output);
+        abandon_atomic_output(output);
         *failure = message_of(MSG_ONE_FRAME);
         return false;
     }
-    return finish_output(&output, nullptr, MSG_WRITE_FAILED, failure);
+    return flush_output(output, nullptr, MSG_WRITE_FAILED, failure);
 }
 
 } // namespace
@@ -69,7 +68,8 @@ Report run_prepare(const Options &o) {
         report.failure = message_of(MSG_NOTHING_LEFT);
         return report;
     }
-    if (!write_output(o, partials, report.shaping.slots, &report.output, &report.failure))
+    if (!write_output(o, partials, report.shaping.slots, &report.pending, &report.output,
+                      &report.failure))
         return report;
     report.written = true;
     report.outputPath = o.output;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analysis.h"
+#include "atomic_output.h"
 #include "console.h"
 #include "prepare_options.h"
 #include "shaping.h"
@@ -23,12 +24,14 @@ struct Report {
     bool written = false;
     std::string outputPath;
     Written output;
+    AtomicOutput pending;          // written, and put in place only after the report
     std::string safeScale; // trackmill's -s for the largest amplitude, when there is one
     LoggedMessage failure; // empty after a run that succeeded
 };
 
-// Prepares the input of the options into their output, through a
-// temporary file renamed on success. Prints nothing.
+// Prepares the input of the options into a temporary file for their
+// output, left for commit_after_report once the report is out. Prints
+// nothing.
 Report run_prepare(const Options &options);
 
 // The exit status of a run: 0, or 1 after a failure (and nothing left of

@@ -3,6 +3,7 @@
 // oscillator bank, so that the user hears the 16-bit, whole-millisecond
 // result before taking it anywhere.
 #include "render_messages.h"
+#include "program_files.h"
 #include "render_options.h"
 #include "run_render.h"
 
@@ -11,11 +12,11 @@ using namespace render;
 namespace {
 
 // The run once the options are read: render, trackmill's messages printed
-// as they come, then report.
+// as they come, report, and put the file in place once the report is out.
 int render_file(const Options &options, const Console &console) {
-    const Report report = run_render(options, console);
+    Report report = run_render(options, console);
     print_report(report, console);
-    return exit_status(report);
+    return commit_after_report(&report.pending, exit_status(report), console, MSG_WRITE_FAILED);
 }
 
 } // namespace

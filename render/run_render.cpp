@@ -79,17 +79,16 @@ bool load_breakpoints(const Options &o, SDIF_Input *input, const Console &trackm
     return status == 0;
 }
 
-// Writes the mix times scale through a temporary file. Returns true, or
-// false with the failure.
+// Writes the mix times scale into a temporary file, left open for the
+// commit. Returns true, or false with the failure and nothing left.
 bool write_output(const Options &o, const SoundFormat &format, const Mix &mix, double scale,
-                  std::int64_t *clipped, LoggedMessage *failure) {
-    AtomicOutput output;
-    if (!open_output(o.output, &output, MSG_CANNOT_CREATE, failure))
+                  AtomicOutput *output, std::int64_t *clipped, LoggedMessage *failure) {
+    if (!open_output(o.output, output, MSG_CANNOT_CREATE, failure))
         return false;
-    std::fflush(output.file);
-    const std::string failed = write_sound(fileno(output.file), format, o.rate, mix, scale, clipped);
-    return finish_output(&output, failed.empty() ? nullptr : failed.c_str(), MSG_WRITE_FAILED,
-                         failure);
+    std::fflush(output->file);
+    const std::string failed = write_sound(fileno(output->file), format, o.rate, mix, scale, clipped);
+    return flush_output(output, failed.empty() ? nullptr : failed.c_str(), MSG_WRITE_FAILED,
+                        failure);
 }
 
 } // namespace
@@ -131,7 +130,8 @@ Report run_render(const Options &o, const Console &trackmill) {
     // A mix beyond full scale is scaled down to a peak of -1 dBFS, or clipped.
     const double scale = o.normalize && mix.peak > 1 ? std::pow(10.0, -1.0 / 20) / mix.peak : 1;
     std::int64_t clipped = 0;
-    const bool written = write_output(o, format, mix, scale, &clipped, &report.failure);
+    const bool written =
+        write_output(o, format, mix, scale, &report.pending, &clipped, &report.failure);
     close_mix(&mix);
     if (!written)
         return report;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "atomic_output.h"
 #include "console.h"
 #include "render_options.h"
 
@@ -21,13 +22,14 @@ struct Report {
     double scale = 1;         // below 1 when the mix was scaled down to -1 dBFS
     std::int64_t clipped = 0; // samples clipped to full scale
     int nyquistPartials = 0;  // partials silent somewhere at half the rate
+    AtomicOutput pending;     // written, and put in place only after the report
     LoggedMessage failure;    // empty after a run that succeeded
 };
 
-// Renders the input of the options into their output, through a temporary
-// file renamed on success. An SDIF input is converted as trackmill would
-// convert it, its warnings and errors going to trackmill's console as they
-// come. Prints nothing else.
+// Renders the input of the options into a temporary file for their output,
+// left for commit_after_report once the report is out. An SDIF input is
+// converted as trackmill would convert it, its warnings and errors going to
+// trackmill's console as they come. Prints nothing else.
 Report run_render(const Options &options, const Console &trackmill);
 
 // The exit status of a run: 0, or 1 after a failure (and nothing left of

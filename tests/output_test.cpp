@@ -4,11 +4,16 @@
 // are written in place.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "end_to_end.h"
@@ -133,6 +138,110 @@ TEST(Output, AFullDiskFailsAfterTheRunsMessages) {
     EXPECT_NE(run.out.find("Warning: 1 values clipped to the 16-bit range.\n"), std::string::npos)
         << run.out;
     EXPECT_EQ(run.err, "Error writing to outfile.\n");
+    program::remove_folder(folder);
+}
+
+// The companion programs' outputs: each run writes in.x to out.x.
+struct Companion {
+    const char *program;
+    std::vector<std::string> options; // before the files
+    const char *output;               // the output's name; "--svg NAME" for inspect
+};
+
+void PrintTo(const Companion &c, std::ostream *os) {
+    *os << c.program;
+}
+
+// The arguments of a run of c on in.sdif into output.
+std::vector<std::string> arguments(const Companion &c, const std::string &output) {
+    std::vector<std::string> args = c.options;
+    if (std::string(c.program) == "trackmill-inspect")
+        args.insert(args.end(), {"--svg", output, "in.sdif"});
+    else
+        args.insert(args.end(), {"in.sdif", output});
+    return args;
+}
+
+std::string shell_words(const std::vector<std::string> &words) {
+    std::string line;
+    for (const std::string &word : words)
+        line += " '" + word + "'";
+    return line;
+}
+
+class CompanionOutput : public ::testing::TestWithParam<Companion> {};
+
+// Through a symbolic link the target is written, its mode kept; the link
+// stays a link.
+TEST_P(CompanionOutput, WritesThroughALinkKeepingTheMode) {
+    const Companion &c = GetParam();
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kExample));
+    std::filesystem::create_directory(folder + "/elsewhere");
+    ASSERT_TRUE(fixture::write_file(folder + "/elsewhere/target", {'o', 'l', 'd'}));
+    ASSERT_EQ(chmod((folder + "/elsewhere/target").c_str(), 0600), 0);
+    std::filesystem::create_symlink(std::string("elsewhere/target"), folder + "/" + c.output);
+    const std::string command = "cd '" + folder + "' && '" + program::program_path(c.program) + "'" +
+                                shell_words(arguments(c, c.output)) + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + c.output));
+    EXPECT_NE(program::read_file(folder + "/elsewhere/target"), "old");
+    struct stat info;
+    ASSERT_EQ(stat((folder + "/elsewhere/target").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(program::entries_in(folder + "/elsewhere"), 1);
+    program::remove_folder(folder);
+}
+
+// A report that cannot reach standard output fails the run, and its output
+// is not put in place.
+TEST_P(CompanionOutput, NothingIsWrittenWhenTheReportIsLost) {
+    const Companion &c = GetParam();
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kExample));
+    const std::string command = "cd '" + folder + "' && '" + program::program_path(c.program) + "'" +
+                                shell_words(arguments(c, c.output)) + " >/dev/full 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(program::entries_in(folder), 1);
+    program::remove_folder(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, CompanionOutput,
+                         ::testing::Values(Companion{"trackmill-prepare", {}, "out.sdif"},
+                                           Companion{"trackmill-render", {}, "out.wav"},
+                                           Companion{"trackmill-inspect", {}, "out.svg"}),
+                         [](const ::testing::TestParamInfo<Companion> &info) {
+                             return std::string(info.param.program).substr(10);
+                         });
+
+// A render ended by a signal, at any moment, leaves nothing beside its
+// output and ends with the signal's status.
+TEST(CompanionOutput, ASignalLeavesNothing) {
+    if (program::program_path("trackmill-render").rfind("/nonexistent", 0) == 0)
+        GTEST_SKIP() << "trackmill-render is not built";
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kExample));
+    for (int delay : {20, 60, 120, 200, 300, 450}) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const std::string binary = program::program_path("trackmill-render");
+            if (chdir(folder.c_str()) != 0 || !freopen("/dev/null", "w", stdout))
+                _exit(127);
+            execl(binary.c_str(), "trackmill-render", "--rate", "8000", "--tail", "3600000",
+                  "in.sdif", "out.wav", static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        kill(pid, SIGTERM);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), SIGTERM);
+            EXPECT_EQ(program::entries_in(folder), 1) << delay << " ms";
+        }
+        std::filesystem::remove(folder + "/out.wav");
+    }
     program::remove_folder(folder);
 }
 

@@ -101,6 +101,17 @@ void end_writer(int pid) {
     waitpid(pid, nullptr, 0);
 }
 
+std::string program_path(const std::string &name) {
+#ifdef RENDER_BINARY
+    if (name == "trackmill-render")
+        return RENDER_BINARY;
+#endif
+    return name == "trackmill"           ? TRACKMILL_BINARY
+           : name == "trackmill-inspect" ? INSPECT_BINARY
+           : name == "trackmill-prepare" ? PREPARE_BINARY
+                                         : "/nonexistent/" + name;
+}
+
 Outcome run_inspect(const std::string &folder, const std::vector<std::string> &args) {
     return run_program(INSPECT_BINARY, "trackmill-inspect", folder, args);
 }

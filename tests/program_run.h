@@ -29,6 +29,9 @@ Outcome run_program(const char *binary, const char *name, const std::string &fol
 int start_writer(const std::string &path, const std::string &bytes);
 void end_writer(int pid);
 
+// The path of a built program: trackmill, trackmill-inspect, and so on.
+std::string program_path(const std::string &name);
+
 // run_program for the built trackmill and trackmill-inspect.
 Outcome run_trackmill(const std::string &folder, const std::vector<std::string> &args,
                       unsigned timeoutSeconds = 10, const std::string *input = nullptr);
