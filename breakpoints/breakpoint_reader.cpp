@@ -50,6 +50,36 @@ bool read_track(Cursor &cursor, std::vector<Point> *points, std::string *error) 
     }
 }
 
+// What bytes that do not begin as a breakpoint file are instead, or ""
+// when they may be one damaged.
+std::string other_kind(std::string_view bytes) {
+    if (bytes.empty())
+        return "it is empty";
+    const struct {
+        std::string_view signature, kind;
+    } kinds[] = {{"RIFF", "RIFF, a WAV file?"}, {"RF64", "RF64, a WAV file?"},
+                 {"FORM", "FORM, an AIFF file?"}, {"fLaC", "fLaC, a FLAC file?"},
+                 {"OggS", "OggS, an Ogg file?"},  {"ID3", "ID3, an MP3 file?"}};
+    for (const auto &k : kinds) {
+        if (bytes.starts_with(k.signature))
+            return "it starts with " + std::string(k.kind);
+    }
+    const std::string_view head = bytes.substr(0, std::min<std::size_t>(bytes.size(), 40));
+    for (const char c : head) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && byte != '\n' && byte != '\r' && byte != '\t') || byte >= 0x7F)
+            return "";
+    }
+    std::string line(head.substr(0, head.find_first_of("\r\n")));
+    return "it starts with text, \"" + line + "\"";
+}
+
+Contents fail_start(Contents &contents, std::string_view bytes, std::size_t at,
+                    const std::string &expected) {
+    contents.otherKind = other_kind(bytes);
+    return fail(contents, at, expected);
+}
+
 } // namespace
 
 Contents parse(std::string_view bytes) {
@@ -57,16 +87,17 @@ Contents parse(std::string_view bytes) {
     Cursor cursor{bytes};
     std::int16_t count;
     if (!cursor.next(&count))
-        return fail(contents, 0, "the count of partials");
+        return fail_start(contents, bytes, 0, "the count of partials");
     if (count < 0)
-        return fail(contents, 0, "a count of partials of at least 0");
+        return fail_start(contents, bytes, 0, "a count of partials of at least 0");
     for (int p = 0; p < count; p++) {
         Partial partial;
         std::string error;
         std::int16_t mark;
         std::size_t at = cursor.offset;
         if (!cursor.next(&mark) || mark != AMPLITUDE_TRACK)
-            return fail(contents, at, "-1, the start of an amplitude track");
+            return p == 0 ? fail_start(contents, bytes, at, "-1, the start of an amplitude track")
+                          : fail(contents, at, "-1, the start of an amplitude track");
         if (!read_track(cursor, &partial.amplitude, &error))
             return fail(contents, cursor.offset, error);
         at = cursor.offset;
@@ -82,6 +113,8 @@ Contents parse(std::string_view bytes) {
 }
 
 std::string error_text(const Contents &contents) {
+    if (!contents.otherKind.empty())
+        return "neither an SDIF file nor a breakpoint file: " + contents.otherKind;
     return "malformed breakpoint file at byte " + std::to_string(contents.offset) + ": expected " +
            contents.error;
 }

@@ -25,6 +25,10 @@ struct Contents {
     std::vector<Partial> partials;
     std::string error;      // empty when the file is well formed
     std::size_t offset = 0; // byte offset of the first malformation
+    // When the bytes do not even begin as a breakpoint file (empty, or
+    // another kind of file): what they are instead, e.g. "it starts with
+    // RIFF, a WAV file?".
+    std::string otherKind;
 };
 
 // Parses bytes; on a malformation, error says what was expected at offset.
@@ -33,7 +37,8 @@ struct Contents {
 Contents parse(std::string_view bytes);
 
 // The malformation as one message: "malformed breakpoint file at byte N:
-// expected ...".
+// expected ...", or for another kind of file "neither an SDIF file nor a
+// breakpoint file: " and what it is.
 std::string error_text(const Contents &contents);
 
 // The value of a track at a time in milliseconds: linear between its

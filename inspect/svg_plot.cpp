@@ -22,6 +22,9 @@ constexpr double kPointSpacing = 0.5;
 // in kOpacitySteps steps.
 constexpr double kFloorDb = -60;
 constexpr int kOpacitySteps = 10;
+// The most ticks on an axis: a step of about an eighth of the span gives
+// at most 17.
+constexpr int kMostTicks = 40;
 
 constexpr char kNoteNames[12][3] = {"C", "C#", "D", "D#", "E", "F",
                                     "F#", "G", "G#", "A", "A#", "B"};
@@ -147,7 +150,10 @@ void put_axes(const Axes &axes, std::FILE *out) {
     std::fprintf(out, "<rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" fill=\"none\"/>\n", kLeft,
                  kTop, kRight - kLeft, kBottom - kTop);
     const double step = nice_step(axes.t1 - axes.t0);
-    for (double t = std::ceil(axes.t0 / step) * step; t <= axes.t1 + step * 1e-9; t += step) {
+    // Ticks are counted: where doubles lie further apart than the step (a
+    // time of 1e17 s), adding it moves nothing.
+    double t = std::ceil(axes.t0 / step) * step;
+    for (int tick = 0; tick < kMostTicks && t <= axes.t1 + step * 1e-9; tick++, t += step) {
         const double x = axes.x(t);
         std::fprintf(out, "<line class=\"tick\" x1=\"%.1f\" y1=\"%g\" x2=\"%.1f\" y2=\"%g\"/>\n", x,
                      kTop, x, kBottom);
@@ -158,7 +164,8 @@ void put_axes(const Axes &axes, std::FILE *out) {
     }
     if (axes.linear) {
         const double hzStep = nice_step(axes.f1 - axes.f0);
-        for (double hz = std::ceil(axes.f0 / hzStep) * hzStep; hz <= axes.f1; hz += hzStep) {
+        double hz = std::ceil(axes.f0 / hzStep) * hzStep;
+        for (int tick = 0; tick < kMostTicks && hz <= axes.f1; tick++, hz += hzStep) {
             char label[32];
             std::snprintf(label, sizeof label, "%g Hz", hz);
             put_frequency_tick(axes, hz, label, out);

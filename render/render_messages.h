@@ -8,6 +8,7 @@ namespace render {
 
 inline constexpr MessageText MSG_BAD_OUTPUT{"trackmill-render: %s: %s\n", true};
 inline constexpr MessageText MSG_CANNOT_OPEN{"trackmill-render: cannot open %s: %s\n", true};
+inline constexpr MessageText MSG_CANNOT_READ{"trackmill-render: cannot read %s: %s\n", true};
 inline constexpr MessageText MSG_MALFORMED{"trackmill-render: %s: %s\n", true}; // error_text
 inline constexpr MessageText MSG_SAME_FILE{
     "trackmill-render: %s is the input itself; name another output\n", true};
@@ -21,7 +22,7 @@ inline constexpr MessageText MSG_STDOUT_FAILED{
 
 // All of them, for the tests and the manual.
 inline constexpr const MessageText *RENDER_MESSAGES[] = {
-    &MSG_BAD_OUTPUT,   &MSG_CANNOT_OPEN,
+    &MSG_BAD_OUTPUT,   &MSG_CANNOT_OPEN, &MSG_CANNOT_READ,
     &MSG_MALFORMED,   &MSG_SAME_FILE,    &MSG_NO_SCRATCH,
     &MSG_CANNOT_CREATE, &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED};
 

@@ -70,7 +70,7 @@ bool load_breakpoints(const Options &o, SDIF_Input *input, const Console &trackm
     if (SDIF_Peek(input, 4, &head) != 4 || std::memcmp(head, "SDIF", 4) != 0) {
         if (read_all(input, kvb))
             return true;
-        *failure = message_of(MSG_CANNOT_OPEN, o.input, std::strerror(errno));
+        *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(errno));
         return false;
     }
     std::vector<unsigned char> bytes;

@@ -56,4 +56,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"no end mark", {1, -1, 0, 5}, "", 0, "a time or the end mark 32767", 8},
         Case{"a byte left over", kOne, "x", 0, "the end of the file", 26}));
 
+// Bytes that do not begin as a breakpoint file are named for what they are;
+// a file that does is malformed where it breaks.
+TEST(Reader, NamesWhatIsNoBreakpointFile) {
+    const struct {
+        std::string bytes, text;
+    } cases[] = {
+        {"", "neither an SDIF file nor a breakpoint file: it is empty"},
+        {std::string("RIFF\x24\0\0\0WAVEfmt ", 16),
+         "neither an SDIF file nor a breakpoint file: it starts with RIFF, a WAV file?"},
+        {std::string("FORM\0\0\0\x10", 8) + "AIFF",
+         "neither an SDIF file nor a breakpoint file: it starts with FORM, an AIFF file?"},
+        {std::string("fLaC\0\0\0\x22", 8),
+         "neither an SDIF file nor a breakpoint file: it starts with fLaC, a FLAC file?"},
+        {"partial,time_ms\n1,0\n",
+         "neither an SDIF file nor a breakpoint file: it starts with text, \"partial,time_ms\""},
+        {conversion::kvb({1, -2, 32767}),
+         "malformed breakpoint file at byte 2: expected -1, the start of an amplitude track"},
+        {conversion::kvb(kOne) + "RIFF", "malformed breakpoint file at byte 26: expected the end of the file"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(breakpoint_file::error_text(breakpoint_file::parse(c.bytes)), c.text) << c.bytes;
+}
+
 } // namespace

@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
              {},
              1,
              "",
-             "in.x: malformed breakpoint file at byte 0: expected the count of partials\n"},
+             "in.x: neither an SDIF file nor a breakpoint file: it is empty\n"},
         Case{"a negative count",
              kvb({-3}),
              {},
@@ -335,8 +335,6 @@ std::vector<std::string> all(const std::string &text, const std::string &pattern
     return found;
 }
 
-// Twelve partials of 40 frames: partial k fades in from silence and holds
-// 0.5 / k, so its loudest lines are drawn at the opacity of its level.
 // Read through a pipe, a file gives what it gives read from disk: the kind
 // is told without consuming its first bytes. The census alone needs a file
 // it can measure.
@@ -369,6 +367,8 @@ TEST(Inspect, ThroughAPipeAsFromTheFile) {
     program::remove_folder(folder);
 }
 
+// Twelve partials of 40 frames: partial k fades in from silence and holds
+// 0.5 / k, so its loudest lines are drawn at the opacity of its level.
 TEST(InspectSvg, GroupsPartialsAndDrawsTheirAmplitude) {
     const std::string folder = program::make_folder();
     std::vector<fixture::Frame> frames;
@@ -402,6 +402,20 @@ TEST(InspectSvg, GroupsPartialsAndDrawsTheirAmplitude) {
 
 // A fundamental gliding from 446 to 605 Hz gets ticks on its semitones; a
 // range of several octaves gets the octaves of A.
+// Times where doubles lie further apart than a tick step: the drawing
+// still ends, with its few ticks.
+TEST(InspectSvg, TimesBeyondTheStepOfDoublesEnd) {
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(
+        folder + "/far.sdif", fixture::sdif_file({track_frame(1e17, {{1, 440, 0.5f, 0}}),
+                                                  track_frame(1e17 + 32, {{1, 440, 0.5f, 0}})})));
+    const Svg svg = draw(folder, {"--svg", "out.svg", "--linear", "far.sdif"});
+    EXPECT_EQ(svg.outcome.signal, 0);
+    EXPECT_EQ(svg.xmllint, "");
+    EXPECT_LT(svg.text.size(), 20000u);
+    program::remove_folder(folder);
+}
+
 TEST(InspectSvg, FrequencyTicksFollowTheRange) {
     const std::string folder = program::make_folder();
     ASSERT_TRUE(fixture::write_file(
