@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "atomic_output.h"
@@ -11,6 +12,12 @@
 // The "s" of a plural in the reports, for a count other than 1.
 inline const char *plural(std::int64_t n) {
     return n == 1 ? "" : "s";
+}
+
+// The system's text for error, or "short write" for a write that took
+// fewer bytes without one.
+inline const char *reason_of(int error) {
+    return error != 0 ? std::strerror(error) : "short write";
 }
 
 // Reads the rest of input into bytes. Returns false on a read error.

@@ -8,47 +8,87 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <cerrno>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace render {
 
-bool render_mix(const Synth &synth, double gain, unsigned threads, Mix *mix) {
+namespace {
+
+// Renders blocks as next hands them out, until none is left, into the
+// samples file fd, noting the largest magnitude in *peak; a write that
+// fails calls fail.
+template <typename Fail>
+void render_blocks(const Synth &synth, double gain, std::int64_t blocks, int fd,
+                   std::atomic<std::int64_t> *next, double *peak, const Fail &fail) {
+    std::vector<double> block(SYNTH_BLOCK);
+    std::vector<float> samples(SYNTH_BLOCK);
+    for (std::int64_t b; (b = (*next)++) < blocks;) {
+        render_block(synth, b, block.data());
+        const std::int64_t count = std::min(SYNTH_BLOCK, synth.frames - b * SYNTH_BLOCK);
+        for (std::int64_t i = 0; i < count; i++) {
+            const double x = block[static_cast<std::size_t>(i)] * gain;
+            *peak = std::max(*peak, std::fabs(x));
+            samples[static_cast<std::size_t>(i)] = static_cast<float>(x);
+        }
+        const auto bytes = static_cast<std::size_t>(count) * sizeof(float);
+        errno = 0;
+        if (pwrite(fd, samples.data(), bytes,
+                   static_cast<off_t>(b * SYNTH_BLOCK * std::int64_t{sizeof(float)})) !=
+            static_cast<ssize_t>(bytes))
+            fail(MixFailure::Scratch, errno);
+    }
+}
+
+} // namespace
+
+MixFailure render_mix(const Synth &synth, double gain, unsigned threads, Mix *mix) {
     mix->frames = synth.frames;
     mix->samples = std::tmpfile();
-    if (mix->samples == nullptr)
-        return false;
+    if (mix->samples == nullptr) {
+        mix->error = errno;
+        return MixFailure::Scratch;
+    }
     const int fd = fileno(mix->samples);
     const std::int64_t blocks = (synth.frames + SYNTH_BLOCK - 1) / SYNTH_BLOCK;
     std::atomic<std::int64_t> next{0};
-    std::atomic<bool> failed{false};
+    std::atomic<int> failure{0}, error{0}; // the first MixFailure, and its errno
     std::vector<double> peaks(std::max(1u, threads), 0.0);
-    const auto work = [&](unsigned worker) {
-        std::vector<double> block(SYNTH_BLOCK);
-        std::vector<float> samples(SYNTH_BLOCK);
-        for (std::int64_t b; (b = next++) < blocks;) {
-            render_block(synth, b, block.data());
-            const std::int64_t count = std::min(SYNTH_BLOCK, synth.frames - b * SYNTH_BLOCK);
-            for (std::int64_t i = 0; i < count; i++) {
-                const double x = block[static_cast<std::size_t>(i)] * gain;
-                peaks[worker] = std::max(peaks[worker], std::fabs(x));
-                samples[static_cast<std::size_t>(i)] = static_cast<float>(x);
-            }
-            const auto bytes = static_cast<std::size_t>(count) * sizeof(float);
-            if (pwrite(fd, samples.data(), bytes,
-                       static_cast<off_t>(b * SYNTH_BLOCK * std::int64_t{sizeof(float)})) !=
-                static_cast<ssize_t>(bytes))
-                failed = true;
+    const auto fail = [&](MixFailure why, int errorNumber) {
+        int none = 0;
+        if (failure.compare_exchange_strong(none, static_cast<int>(why)))
+            error = errorNumber;
+        next = blocks; // the others stop too
+    };
+    // The library reports what it cannot allocate by throwing: a worker
+    // turns that into the run's failure instead of ending the program.
+    const auto work = [&](unsigned worker) noexcept {
+        try {
+            render_blocks(synth, gain, blocks, fd, &next, &peaks[worker], fail);
+        } catch (const std::bad_alloc &) {
+            fail(MixFailure::Memory, ENOMEM);
         }
     };
+    // The threads that start share the blocks; one that cannot start (a
+    // limit on processes or on memory) leaves its share to them.
     std::vector<std::thread> pool;
-    for (unsigned t = 1; t < threads; t++)
-        pool.emplace_back(work, t);
+    pool.reserve(threads);
+    for (unsigned t = 1; t < threads; t++) {
+        try {
+            pool.emplace_back(work, t);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
     work(0);
     for (std::thread &thread : pool)
         thread.join();
     mix->peak = *std::max_element(peaks.begin(), peaks.end());
-    return !failed;
+    mix->error = error;
+    return static_cast<MixFailure>(failure.load());
 }
 
 void close_mix(Mix *mix) {

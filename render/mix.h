@@ -15,11 +15,19 @@ struct Mix {
     std::FILE *samples = nullptr; // float samples, host order; closed by close_mix
     std::int64_t frames = 0;
     double peak = 0; // the largest magnitude
+    int error = 0;   // the system's reason of a failure; 0 for a short write
 };
 
-// Renders the synth with gain (a factor) applied. Returns false when the
-// temporary file cannot be written.
-bool render_mix(const Synth &synth, double gain, unsigned threads, Mix *mix);
+enum class MixFailure {
+    None,
+    Scratch, // the temporary file of samples could not be made or written
+    Memory,  // an allocation failed
+};
+
+// Renders the synth with gain (a factor) applied, on up to threads threads
+// (those that start). Returns MixFailure::None, or what failed with
+// mix->error.
+MixFailure render_mix(const Synth &synth, double gain, unsigned threads, Mix *mix);
 
 void close_mix(Mix *mix);
 

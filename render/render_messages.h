@@ -12,6 +12,8 @@ inline constexpr MessageText MSG_CANNOT_READ{"trackmill-render: cannot read %s: 
 inline constexpr MessageText MSG_MALFORMED{"trackmill-render: %s: %s\n", true}; // error_text
 inline constexpr MessageText MSG_SAME_FILE{
     "trackmill-render: %s is the input itself; name another output\n", true};
+inline constexpr MessageText MSG_NO_MEMORY{"trackmill-render: out of memory while rendering\n",
+                                           true};
 inline constexpr MessageText MSG_NO_SCRATCH{
     "trackmill-render: cannot keep the rendered samples in a temporary file: %s\n", true};
 inline constexpr MessageText MSG_CANNOT_CREATE{"trackmill-render: cannot create %s: %s\n", true};
@@ -23,7 +25,7 @@ inline constexpr MessageText MSG_STDOUT_FAILED{
 // All of them, for the tests and the manual.
 inline constexpr const MessageText *RENDER_MESSAGES[] = {
     &MSG_BAD_OUTPUT,   &MSG_CANNOT_OPEN, &MSG_CANNOT_READ,
-    &MSG_MALFORMED,   &MSG_SAME_FILE,    &MSG_NO_SCRATCH,
+    &MSG_MALFORMED,   &MSG_SAME_FILE,    &MSG_NO_SCRATCH, &MSG_NO_MEMORY,
     &MSG_CANNOT_CREATE, &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED};
 
 } // namespace render

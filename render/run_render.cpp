@@ -122,8 +122,11 @@ Report run_render(const Options &o, const Console &trackmill) {
     plan_synth(contents, o.rate, render_frames(contents, o.rate, o.tailMs), &synth);
     Mix mix;
     const unsigned threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
-    if (!render_mix(synth, std::pow(10.0, o.gainDb / 20), threads, &mix)) {
-        report.failure = message_of(MSG_NO_SCRATCH, std::strerror(errno));
+    const MixFailure failed = render_mix(synth, std::pow(10.0, o.gainDb / 20), threads, &mix);
+    if (failed != MixFailure::None) {
+        report.failure = failed == MixFailure::Memory
+                             ? message_of(MSG_NO_MEMORY)
+                             : message_of(MSG_NO_SCRATCH, reason_of(mix.error));
         close_mix(&mix);
         return report;
     }

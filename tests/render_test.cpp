@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <numbers>
 #include <ostream>
@@ -297,6 +298,30 @@ TEST(Render, SdifInputIsTrackmillsConversionSampleForSample) {
     program::remove_folder(folder);
 }
 
+const std::string kGood = file_of({{{{0, 10000}, {100, 10000}}, {{0, 440}, {100, 440}}}});
+
+// Threads that cannot start (here for want of address space for their
+// stacks) leave their share to those that did: the same sound, status 0.
+TEST(Render, ThreadsThatCannotStartLeaveTheirShare) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+#endif
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(
+        folder + "/in.kvb", fixture::Bytes(kGood.begin(), kGood.end())));
+    ASSERT_EQ(program::run_render(folder, {"in.kvb", "one.wav"}).status, 0);
+    const std::string command = "cd '" + folder + "' && ulimit -v 200000 && '" +
+                                program::program_path("trackmill-render") +
+                                "' --threads 256 in.kvb many.wav >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(program::read_file(folder + "/many.wav") == program::read_file(folder + "/one.wav"));
+    program::remove_folder(folder);
+}
+
 struct ErrorCase {
     const char *what;
     std::string input;
@@ -330,7 +355,6 @@ TEST_P(Errors, LeaveTheOutputUntouched) {
     program::remove_folder(folder);
 }
 
-const std::string kGood = file_of({{{{0, 10000}, {100, 10000}}, {{0, 440}, {100, 440}}}});
 
 std::string text(const fixture::Bytes &bytes) {
     return std::string(bytes.begin(), bytes.end());
