@@ -10,10 +10,16 @@
 #include <filesystem>
 #include <string>
 
-// A new temporary file named for the target; aborts when none can be made.
+// A new temporary file named for the target, in memory (/dev/shm) where
+// the system has it: on a busy machine a write to a disk-backed /tmp can
+// stall past the fuzzer's time limit. Aborts when none can be made.
 inline std::string make_fuzz_file(const char *target) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(target) + "-XXXXXX")).string();
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::is_directory("/dev/shm", error) &&
+                                                 access("/dev/shm", W_OK) == 0
+                                             ? std::filesystem::path("/dev/shm")
+                                             : std::filesystem::temp_directory_path();
+    std::string pattern = (folder / (std::string(target) + "-XXXXXX")).string();
     const int fd = mkstemp(pattern.data());
     if (fd < 0)
         std::abort();

@@ -198,6 +198,8 @@ Census take_census(const char *path, SDIF_Input *input,
     }
     if (verdictOfHeader != SDIF_Ok) {
         census.refusal = message_of(MSG_NOT_SDIF, path, SDIF_PrintableErrorText(verdictOfHeader));
+        census.verdict = predict_trackmill(path, trackmillOptions);
+        census.verdictGiven = true;
         return census;
     }
     census.header = walk.header;
@@ -226,7 +228,12 @@ Census take_census(const char *path, SDIF_Input *input,
     for (Gathered &group : groups)
         summarize(&group);
     census.verdict = predict_trackmill(path, trackmillOptions);
+    census.verdictGiven = true;
     census.advice = advice_for(groups, census.verdict);
+    const bool anyPartials = std::any_of(groups.begin(), groups.end(),
+                                         [](const Gathered &group) { return group.stream.partial; });
+    if (census.damage.empty() && !anyPartials)
+        census.advice.push_back(advice_of(AdviceKind::NoPartials));
     if (!census.damage.empty()) {
         census.advice.push_back(advice_of(AdviceKind::Damaged, census.damageOffset));
         if (looks_converted_to_lf(input))

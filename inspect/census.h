@@ -58,6 +58,7 @@ enum class AdviceKind {
     HighFrequencies,  // value: the highest frequency
     Damaged,          // count: the byte offset of the damage
     TextModeTransfer, // no byte 0x0D where one is all but certain
+    NoPartials,       // no partial frames at all
 };
 
 struct Advice {
@@ -69,7 +70,8 @@ struct Advice {
 
 struct Census {
     std::string path;
-    LoggedMessage refusal; // a file the census cannot take: nothing else is set
+    LoggedMessage refusal; // a file the census cannot take: only the verdict may be set
+    bool verdictGiven = false; // the verdict is set
     SDIF_GlobalHeader header{};
     std::int64_t fileSize = 0;
     std::vector<FrameStream> streams; // in the order first met
@@ -89,7 +91,8 @@ Census take_census(const char *path, SDIF_Input *input,
 int exit_status(const Census &census);
 
 // Prints the census on console's standard output, the damage or the
-// refusal on its standard error.
+// refusal on its standard error. A file refused by its header still gets
+// the verdict.
 void print_census(const Census &census, const Console &console);
 
 } // namespace inspect

@@ -114,6 +114,11 @@ void print_advice(const Advice &a, std::FILE *out) {
                      "converts the frames before it\n",
                      n);
         break;
+    case AdviceKind::NoPartials:
+        std::fputs("advice: the file holds no partial frames (1TRC, 1HRM or RBEP): neither "
+                   "trackmill nor trackmill-prepare can make a breakpoint file of it\n",
+                   out);
+        break;
     case AdviceKind::TextModeTransfer:
         std::fputs("advice: the file holds no byte 0x0D and its counts stop adding up: it looks "
                    "damaged by a text-mode transfer that turned CR LF into LF; fetch the "
@@ -127,6 +132,8 @@ void print_advice(const Advice &a, std::FILE *out) {
 
 void print_census(const Census &c, const Console &console) {
     if (c.refusal.message != nullptr) {
+        if (c.verdictGiven)
+            print_verdict(c.verdict, console.out);
         say_kept(console, c.refusal);
         return;
     }

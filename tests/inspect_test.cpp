@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
              0,
              kExampleHeader +
                  "16 bytes\nno frames\ntrackmill would exit 0: No 1TRC frames found in this "
-                 "sdif file.\n",
+                 "sdif file.\nadvice: the file holds no partial frames (1TRC, 1HRM or RBEP): "
+                 "neither trackmill nor trackmill-prepare can make a breakpoint file of it\n",
              ""},
         Case{"a frame that runs past the end",
              text(cut(kExample, 16)),
@@ -205,7 +206,8 @@ INSTANTIATE_TEST_SUITE_P(
              text(fixture::sdif_header({"SDIF", 8, 2, 1})),
              {},
              1,
-             "",
+             "trackmill would exit 1: Couldn't open in.x: Obsolete SDIF file from an old version "
+             "of SDIF\n",
              "in.x: not a valid SDIF file: Obsolete SDIF file from an old version of SDIF\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -649,6 +651,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Advice,
     ::testing::Values(
         AdviceCase{"none for a clean file", fixture::sdif_file({steady(0), steady(1)}), ""},
+        AdviceCase{"a residual analysis, without partials",
+                   fixture::sdif_file({fixture::other_frame("1FQ0", 0, 0),
+                                       fixture::other_frame("1NOI", 0.5, 0)}),
+                   "advice: the file holds no partial frames (1TRC, 1HRM or RBEP): neither "
+                   "trackmill nor trackmill-prepare can make a breakpoint file of it\n"},
         AdviceCase{"partials from 0",
                    fixture::sdif_file({track_frame(0, {{0, 440, 0.5f, 0}}), steady(1)}),
                    "advice: the partials are numbered from 0, which trackmill refuses; "
