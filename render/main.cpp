@@ -2,10 +2,13 @@
 // in memory exactly as trackmill would convert it, to a sound file with an
 // oscillator bank, so that the user hears the 16-bit, whole-millisecond
 // result before taking it anywhere.
-#include "render_messages.h"
+#include <unistd.h>
+
 #include "program_files.h"
+#include "render_messages.h"
 #include "render_options.h"
 #include "run_render.h"
+#include "same_file.h"
 
 using namespace render;
 
@@ -14,9 +17,13 @@ namespace {
 // The run once the options are read: render, trackmill's messages printed
 // as they come, report, and put the file in place once the report is out.
 int render_file(const Options &options, const Console &console) {
-    Report report = run_render(options, console);
-    print_report(report, console);
-    return commit_after_report(&report.pending, exit_status(report), console, MSG_WRITE_FAILED);
+    // A sound sent to standard output leaves it to the sound: the report
+    // goes to standard error.
+    const Console report_to = same_file(STDOUT_FILENO, options.output) ? Console{stderr, stderr}
+                                                                        : console;
+    Report report = run_render(options, report_to);
+    print_report(report, report_to);
+    return commit_after_report(&report.pending, exit_status(report), report_to, MSG_WRITE_FAILED);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "mix.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -104,7 +106,13 @@ std::string sound_format(const std::string &path, const std::string &bits, int r
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     int major;
     std::string name;
-    if (path.rfind('.') == std::string::npos)
+    // A pipe, a FIFO or a device without a telling name gets WAV.
+    struct stat file;
+    const bool stream = stat(path.c_str(), &file) == 0 && !S_ISREG(file.st_mode) &&
+                        !S_ISDIR(file.st_mode);
+    if (stream && extension != "flac" && extension != "aiff" && extension != "aif")
+        extension = "wav";
+    if (path.rfind('.') == std::string::npos && !stream)
         return "the format follows the extension of the output: .wav, .flac or .aiff";
     if (extension == "wav" || extension == "wave")
         major = SF_FORMAT_WAV, name = "WAV";
@@ -134,11 +142,28 @@ std::string sound_format(const std::string &path, const std::string &bits, int r
         return name + " cannot hold " + bits + "-bit samples at " + std::to_string(rate) + " Hz";
     format->format = major | subtype;
     format->name = (bits == "32f" ? std::string("32-bit float ") : bits + "-bit ") + name;
+    format->sampleBytes = bits == "16" ? 2 : bits == "24" ? 3 : 4;
     return "";
 }
 
-std::string write_sound(int fd, const SoundFormat &format, int rate, const Mix &mix, double scale,
-                        std::int64_t *clipped) {
+std::string fit_length(std::int64_t frames, SoundFormat *format) {
+    const int major = format->format & SF_FORMAT_TYPEMASK;
+    if (frames <= SIZED_FORMAT_LIMIT / format->sampleBytes ||
+        (major != SF_FORMAT_WAV && major != SF_FORMAT_AIFF))
+        return "";
+    if (major == SF_FORMAT_AIFF)
+        return "an AIFF file holds at most 4 GiB, and " + std::to_string(frames) +
+               " samples take more: use a .wav output (written as RF64) or .flac";
+    format->format = SF_FORMAT_RF64 | (format->format & SF_FORMAT_SUBMASK);
+    format->name += " (RF64)";
+    return "";
+}
+
+namespace {
+
+// Writes the mix into fd, a file that can seek.
+std::string write_seekable(int fd, const SoundFormat &format, int rate, const Mix &mix,
+                           double scale, std::int64_t *clipped) {
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
@@ -169,6 +194,49 @@ std::string write_sound(int fd, const SoundFormat &format, int rate, const Mix &
     }
     if (sf_close(sound) != 0 && error.empty())
         error = "the sound file could not be completed";
+    return error;
+}
+
+// Copies the whole of the file from to the end of to. Returns "" or why not.
+std::string copy_file(int from, int to) {
+    if (lseek(from, 0, SEEK_SET) == -1)
+        return std::strerror(errno);
+    std::vector<char> chunk(1 << 20);
+    for (;;) {
+        const ssize_t got = read(from, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::strerror(errno);
+        if (got == 0)
+            return "";
+        for (ssize_t done = 0; done < got;) {
+            errno = 0;
+            const ssize_t wrote = write(to, chunk.data() + done, static_cast<std::size_t>(got - done));
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                return errno != 0 ? std::strerror(errno) : "short write";
+            done += wrote;
+        }
+    }
+}
+
+} // namespace
+
+std::string write_sound(int fd, const SoundFormat &format, int rate, const Mix &mix, double scale,
+                        std::int64_t *clipped) {
+    if (lseek(fd, 0, SEEK_CUR) != -1)
+        return write_seekable(fd, format, rate, mix, scale, clipped);
+    // A pipe or a FIFO: a header is complete only where its sizes can be
+    // written after the samples, so the file is made whole first, then sent.
+    std::FILE *whole = std::tmpfile();
+    if (whole == nullptr)
+        return std::strerror(errno);
+    std::string error = write_seekable(fileno(whole), format, rate, mix, scale, clipped);
+    if (error.empty())
+        error = copy_file(fileno(whole), fd);
+    std::fclose(whole);
     return error;
 }
 

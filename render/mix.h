@@ -34,12 +34,22 @@ void close_mix(Mix *mix);
 struct SoundFormat {
     int format = 0;   // libsndfile's major format and subtype
     std::string name; // e.g. "24-bit WAV"
+    int sampleBytes = 0;
 };
 
-// The format for the extension of path (.wav, .flac, .aiff) and the sample
-// format (16, 24, 32f). Returns "" or why it cannot be.
+// The most bytes of samples a WAV or an AIFF file holds: its sizes are
+// 32-bit, and the header takes some of them.
+inline constexpr std::int64_t SIZED_FORMAT_LIMIT = (std::int64_t{1} << 32) - 4096;
+
+// The format for the extension of path (.wav, .flac, .aiff; WAV for a pipe,
+// a FIFO or a device named otherwise) and the sample format (16, 24, 32f).
+// Returns "" or why it cannot be.
 std::string sound_format(const std::string &path, const std::string &bits, int rate,
                          SoundFormat *format);
+
+// The format for frames samples: a WAV that would pass 4 GiB becomes RF64,
+// the WAV of 64-bit sizes. Returns "", or why the format cannot hold them.
+std::string fit_length(std::int64_t frames, SoundFormat *format);
 
 // Writes the mix, times scale, to the open file descriptor fd in the
 // format; with clip, samples beyond full scale are clipped and counted in

@@ -118,8 +118,13 @@ Report run_render(const Options &o, const Console &trackmill) {
             message_of(MSG_MALFORMED, o.input, breakpoint_file::error_text(contents).c_str());
         return report;
     }
+    const std::int64_t frames = render_frames(contents, o.rate, o.tailMs);
+    if (const std::string tooLong = fit_length(frames, &format); !tooLong.empty()) {
+        report.failure = message_of(MSG_BAD_OUTPUT, o.output, tooLong.c_str());
+        return report;
+    }
     Synth synth;
-    plan_synth(contents, o.rate, render_frames(contents, o.rate, o.tailMs), &synth);
+    plan_synth(contents, o.rate, frames, &synth);
     Mix mix;
     const unsigned threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
     const MixFailure failed = render_mix(synth, std::pow(10.0, o.gainDb / 20), threads, &mix);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "end_to_end.h"
+#include "mix.h"
 #include "program_run.h"
 #include "sdif_fixture.h"
 
@@ -299,6 +301,67 @@ TEST(Render, SdifInputIsTrackmillsConversionSampleForSample) {
 }
 
 const std::string kGood = file_of({{{{0, 10000}, {100, 10000}}, {{0, 440}, {100, 440}}}});
+
+// Through a pipe or a FIFO each format gets the bytes it gets in a file,
+// its header complete; a sound on standard output sends the report to
+// standard error.
+TEST(Render, PipesAndFifosGetCompleteFiles) {
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.kvb", fixture::Bytes(kGood.begin(), kGood.end())));
+    std::string binary = program::program_path("trackmill-render");
+    binary.insert(0, 1, '\'').push_back('\'');
+    const std::string cd = "cd '" + folder + "' && ";
+    for (const char *extension : {"wav", "aiff", "flac"}) {
+        const std::string file = std::string("file.") + extension;
+        const std::string fifo = std::string("fifo.") + extension;
+        ASSERT_EQ(program::run_render(folder, {"in.kvb", file}).status, 0);
+        ASSERT_EQ(mkfifo((folder + "/" + fifo).c_str(), 0600), 0);
+        const std::string command = cd + "cat " + fifo + " > got." + extension + " & " + cd +
+                                    binary + " in.kvb " + fifo + " >/dev/null && wait";
+        EXPECT_EQ(std::system(command.c_str()), 0) << extension;
+        EXPECT_TRUE(program::read_file(folder + "/got." + extension) ==
+                    program::read_file(folder + "/" + file))
+            << extension;
+    }
+    const std::string piped =
+        cd + binary + " in.kvb /dev/stdout 2>report.txt | cat > piped.wav";
+    EXPECT_EQ(std::system(piped.c_str()), 0);
+    EXPECT_TRUE(program::read_file(folder + "/piped.wav") == program::read_file(folder + "/file.wav"));
+    EXPECT_EQ(program::read_file(folder + "/report.txt").rfind("rendered: 1 partial,", 0), 0u);
+    program::remove_folder(folder);
+}
+
+// A WAV file that would pass 4 GiB is written as RF64, whose sizes are
+// 64-bit; an AIFF file, which has no such form, is refused before the
+// render; FLAC counts its samples in 36 bits.
+TEST(Render, LongOutputsTakeAFormatThatHoldsThem) {
+    const struct {
+        const char *path, *bits;
+        std::int64_t frames;
+        std::string error, name;
+    } cases[] = {
+        {"a.wav", "16", render::SIZED_FORMAT_LIMIT / 2, "", "16-bit WAV"},
+        {"a.wav", "16", render::SIZED_FORMAT_LIMIT / 2 + 1, "", "16-bit WAV (RF64)"},
+        {"a.wav", "32f", render::SIZED_FORMAT_LIMIT, "", "32-bit float WAV (RF64)"},
+        {"a.aiff", "24", render::SIZED_FORMAT_LIMIT / 3,  "", "24-bit AIFF"},
+        {"a.aiff", "24", render::SIZED_FORMAT_LIMIT / 3 + 1,
+         "an AIFF file holds at most 4 GiB, and 1431654401 samples take more: use a .wav output "
+         "(written as RF64) or .flac",
+         "24-bit AIFF"},
+        {"a.flac", "24", render::SIZED_FORMAT_LIMIT, "", "24-bit FLAC"},
+    };
+    for (const auto &c : cases) {
+        render::SoundFormat format;
+        ASSERT_EQ(render::sound_format(c.path, c.bits, 48000, &format), "");
+        EXPECT_EQ(render::fit_length(c.frames, &format), c.error) << c.path << " " << c.frames;
+        EXPECT_EQ(format.name, c.name);
+        SF_INFO info{};
+        info.samplerate = 48000;
+        info.channels = 1;
+        info.format = format.format;
+        EXPECT_TRUE(sf_format_check(&info)) << format.name;
+    }
+}
 
 // Threads that cannot start (here for want of address space for their
 // stacks) leave their share to those that did: the same sound, status 0.
