@@ -6,6 +6,9 @@
 //   wide.sdif     the dense case with 6 columns per row
 //   render.sdif   1024 partials x 3276 frames at 10 ms, frequencies spread
 //                 from 50 Hz to 18 kHz, for trackmill-render
+//   many-partials.kvb
+//                 32767 partials of two breakpoints 32 s apart, for
+//                 trackmill-render's memory
 //   dense-rbep.sdif, long-rbep.sdif
 //                 the dense and long cases as RBEP frames, partials numbered
 //                 from 0, each row with a time offset of up to 1 ms
@@ -23,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "breakpoint_format.h"
 #include "sdif_write.h"
 
 namespace {
@@ -30,8 +34,8 @@ namespace {
 // A 1TRC frame of `partials` rows of `columns` floats, partial k gliding
 // around k x 110 Hz, with a 1/k amplitude; or an RBEP frame of 6 columns,
 // partials from 0, the last column a time offset.
-void put_track_frame(SDIF_Bytes &bytes, double time, int partials, int columns,
-                     std::int32_t stream, bool rbep = false) {
+void put_track_frame(SDIF_Bytes &bytes, double time, int partials, int columns, std::int32_t stream,
+                     bool rbep = false) {
     std::vector<float> values;
     values.reserve(static_cast<std::size_t>(partials) * columns);
     for (int k = 1; k <= partials; k++) {
@@ -94,6 +98,28 @@ bool write_render_input(const std::string &path) {
     return std::fclose(file) == 0 && written;
 }
 
+// The most partials a breakpoint file holds, each of two breakpoints 32 s
+// apart (786 KB): the renderer's memory must not grow with them.
+bool write_many_partials(const std::string &path) {
+    std::vector<unsigned char> bytes;
+    const auto put = [&](int value) {
+        bytes.push_back(static_cast<unsigned char>(value & 0xFF));
+        bytes.push_back(static_cast<unsigned char>((value >> 8) & 0xFF));
+    };
+    put(BREAKPOINT_MAX);
+    for (int k = 0; k < BREAKPOINT_MAX; k++) {
+        const int hz = 50 + (k % 2000) * 7;
+        for (const int value : {int{AMPLITUDE_TRACK}, 0, 3, 32000, 3, int{END_OF_TRACK},
+                                int{FREQUENCY_TRACK}, 0, hz, 32000, hz, int{END_OF_TRACK}})
+            put(value);
+    }
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
 bool write_inputs(const std::string &folder) {
     return write_input(folder + "/dense.sdif", 3276, 0.01, 1024, 4, 0) &&
            write_input(folder + "/long.sdif", 32760, 0.001, 64, 4, 0) &&
@@ -101,7 +127,8 @@ bool write_inputs(const std::string &folder) {
            write_input(folder + "/wide.sdif", 3276, 0.01, 1024, 6, 0) &&
            write_input(folder + "/dense-rbep.sdif", 3276, 0.01, 1024, 6, 0, true) &&
            write_input(folder + "/long-rbep.sdif", 32760, 0.001, 64, 6, 0, true) &&
-           write_render_input(folder + "/render.sdif");
+           write_render_input(folder + "/render.sdif") &&
+           write_many_partials(folder + "/many-partials.kvb");
 }
 
 bool write_huge_inputs(const std::string &folder) {

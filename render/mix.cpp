@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -20,16 +21,33 @@ namespace render {
 
 namespace {
 
-// Renders blocks as next hands them out, until none is left, into the
+// The blocks in order, each with the phases it starts from, for the
+// workers to take.
+struct Handout {
+    std::mutex lock;
+    PhaseRun run;
+    std::int64_t blocks = 0;
+    bool stopped = false;
+};
+
+// The next block and its phases, or -1 when none is left.
+std::int64_t take_block(const Synth &synth, Handout *handout, std::vector<double> *phases) {
+    const std::lock_guard<std::mutex> hold(handout->lock);
+    if (handout->stopped || handout->run.next >= handout->blocks)
+        return -1;
+    return next_block_phases(synth, &handout->run, phases);
+}
+
+// Renders blocks as the handout gives them, until none is left, into the
 // samples file fd, noting the largest magnitude in *peak; a write that
 // fails calls fail.
 template <typename Fail>
-void render_blocks(const Synth &synth, double gain, std::int64_t blocks, int fd,
-                   std::atomic<std::int64_t> *next, double *peak, const Fail &fail) {
-    std::vector<double> block(SYNTH_BLOCK);
+void render_blocks(const Synth &synth, double gain, int fd, Handout *handout, double *peak,
+                   const Fail &fail) {
+    std::vector<double> block(SYNTH_BLOCK), phases;
     std::vector<float> samples(SYNTH_BLOCK);
-    for (std::int64_t b; (b = (*next)++) < blocks;) {
-        render_block(synth, b, block.data());
+    for (std::int64_t b; (b = take_block(synth, handout, &phases)) >= 0;) {
+        render_block(synth, b, phases, block.data());
         const std::int64_t count = std::min(SYNTH_BLOCK, synth.frames - b * SYNTH_BLOCK);
         for (std::int64_t i = 0; i < count; i++) {
             const double x = block[static_cast<std::size_t>(i)] * gain;
@@ -55,21 +73,23 @@ MixFailure render_mix(const Synth &synth, double gain, unsigned threads, Mix *mi
         return MixFailure::Scratch;
     }
     const int fd = fileno(mix->samples);
-    const std::int64_t blocks = (synth.frames + SYNTH_BLOCK - 1) / SYNTH_BLOCK;
-    std::atomic<std::int64_t> next{0};
+    Handout handout;
+    handout.run = start_phases(synth);
+    handout.blocks = (synth.frames + SYNTH_BLOCK - 1) / SYNTH_BLOCK;
     std::atomic<int> failure{0}, error{0}; // the first MixFailure, and its errno
     std::vector<double> peaks(std::max(1u, threads), 0.0);
     const auto fail = [&](MixFailure why, int errorNumber) {
         int none = 0;
         if (failure.compare_exchange_strong(none, static_cast<int>(why)))
             error = errorNumber;
-        next = blocks; // the others stop too
+        const std::lock_guard<std::mutex> hold(handout.lock);
+        handout.stopped = true; // the others stop too
     };
     // The library reports what it cannot allocate by throwing: a worker
     // turns that into the run's failure instead of ending the program.
     const auto work = [&](unsigned worker) noexcept {
         try {
-            render_blocks(synth, gain, blocks, fd, &next, &peaks[worker], fail);
+            render_blocks(synth, gain, fd, &handout, &peaks[worker], fail);
         } catch (const std::bad_alloc &) {
             fail(MixFailure::Memory, ENOMEM);
         }

@@ -218,15 +218,21 @@ void start_segment(Lanes &lanes, int l, LaneTrack &track, const Segment &s, doub
     track.wAngle = s.w0 + s.dw * static_cast<double>(s.n1 - s.n0);
 }
 
-// Renders a group of partials (at most kLanes) of a block into out.
+// Whether the partial sounds in the samples [start, end).
+bool sounds_in(const SynthPartial &partial, std::int64_t start, std::int64_t end) {
+    return partial.last >= start && partial.first < end;
+}
+
+// Renders a group of partials (at most kLanes) of a block into out, each
+// from its phase at the block's start.
 void render_group(const Synth &synth, const std::vector<const SynthPartial *> &group,
-                  std::int64_t block, std::int64_t start, std::int64_t end, double *out) {
+                  const double *phases, std::int64_t start, std::int64_t end, double *out) {
     Lanes lanes{};
     LaneTrack tracks[kLanes];
     std::vector<std::int64_t> boundaries = {start, end};
     for (std::size_t l = 0; l < group.size(); l++) {
         const SynthPartial &partial = *group[l];
-        tracks[l].phase = partial.phase[static_cast<std::size_t>(block - partial.first / SYNTH_BLOCK)];
+        tracks[l].phase = phases[l];
         for_each_segment(partial, synth.rate, std::max(partial.first, start),
                          std::min(partial.last + 1, end), [&](const Segment &s) {
                              tracks[l].segments.push_back(s);
@@ -284,39 +290,60 @@ void plan_synth(const breakpoint_file::Contents &contents, int rate, std::int64_
         partial.last = std::min(frames - 1, sample_at_or_before(source.amplitude.back().time, rate));
         if (partial.first > partial.last)
             continue;
-        double phase = 0;
-        for (std::int64_t b = partial.first / SYNTH_BLOCK; b <= partial.last / SYNTH_BLOCK; b++) {
-            const std::int64_t from = std::max(partial.first, block_start(b));
-            const std::int64_t to = std::min(partial.last + 1, block_start(b + 1));
-            partial.phase.push_back(phase);
-            for_each_segment(partial, rate, from, to, [&](const Segment &s) {
-                phase += phase_of(s);
-                const double last = s.w0 + s.dw * static_cast<double>(s.n1 - s.n0 - 1);
-                partial.reachesNyquist =
-                    partial.reachesNyquist || above_nyquist(s.w0) || above_nyquist(last);
-            });
-        }
+        // |w| is largest at a segment's ends, so whole segments tell.
+        for_each_segment(partial, rate, partial.first, partial.last + 1, [&](const Segment &s) {
+            const double last = s.w0 + s.dw * static_cast<double>(s.n1 - s.n0 - 1);
+            partial.reachesNyquist =
+                partial.reachesNyquist || above_nyquist(s.w0) || above_nyquist(last);
+        });
         synth->nyquistPartials += partial.reachesNyquist;
         synth->partials.push_back(std::move(partial));
     }
 }
 
-void render_block(const Synth &synth, std::int64_t block, double *out) {
+PhaseRun start_phases(const Synth &synth) {
+    return {std::vector<double>(synth.partials.size(), 0.0), 0};
+}
+
+// The phase adds up block by block, each block's segments in turn, so that
+// it is the same whoever renders which block.
+std::int64_t next_block_phases(const Synth &synth, PhaseRun *run, std::vector<double> *phases) {
+    const std::int64_t block = run->next++;
+    const std::int64_t start = block_start(block);
+    const std::int64_t end = std::min(synth.frames, block_start(block + 1));
+    phases->clear();
+    for (std::size_t p = 0; p < synth.partials.size(); p++) {
+        const SynthPartial &partial = synth.partials[p];
+        if (!sounds_in(partial, start, end))
+            continue;
+        double &phase = run->phase[p];
+        phases->push_back(phase);
+        for_each_segment(partial, synth.rate, std::max(partial.first, start),
+                         std::min(partial.last + 1, end),
+                         [&](const Segment &s) { phase += phase_of(s); });
+    }
+    return block;
+}
+
+void render_block(const Synth &synth, std::int64_t block, const std::vector<double> &phases,
+                  double *out) {
     const std::int64_t start = block_start(block);
     const std::int64_t end = std::min(synth.frames, block_start(block + 1));
     std::fill(out, out + (end - start), 0.0);
     std::vector<const SynthPartial *> group;
+    std::size_t first = 0; // the phase of the group's first partial
     for (const SynthPartial &partial : synth.partials) {
-        if (partial.last < start || partial.first >= end)
+        if (!sounds_in(partial, start, end))
             continue;
         group.push_back(&partial);
         if (group.size() == kLanes) {
-            render_group(synth, group, block, start, end, out);
+            render_group(synth, group, phases.data() + first, start, end, out);
+            first += group.size();
             group.clear();
         }
     }
     if (!group.empty())
-        render_group(synth, group, block, start, end, out);
+        render_group(synth, group, phases.data() + first, start, end, out);
 }
 
 } // namespace render

@@ -9,9 +9,11 @@
 // phi(n + 1) = phi(n) + 2 pi f(n) / rate, and its sample is a(n) sin phi(n).
 // Where |f(n)| is at or above half the rate it is silent.
 //
-// The mix is rendered in blocks of SYNTH_BLOCK samples, each on its own:
-// the phase of every partial at the start of every block is known in
-// advance, so blocks can be rendered in any order, on any thread.
+// The mix is rendered in blocks of SYNTH_BLOCK samples, each on its own
+// once the phase of each of its partials at its start is known: the phases
+// are worked out block after block as the blocks are handed out
+// (PhaseRun), so that a block can be rendered on any thread, and memory
+// holds one phase per partial, not one per partial and block.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +29,6 @@ struct SynthPartial {
     const std::vector<breakpoint_file::Point> *amplitude = nullptr;
     const std::vector<breakpoint_file::Point> *frequency = nullptr;
     std::int64_t first = 0, last = -1; // the samples it sounds, both included
-    std::vector<double> phase;          // at its start in each block from first's on
     bool reachesNyquist = false;
 };
 
@@ -46,8 +47,24 @@ std::int64_t render_frames(const breakpoint_file::Contents &contents, int rate, 
 void plan_synth(const breakpoint_file::Contents &contents, int rate, std::int64_t frames,
                 Synth *synth);
 
+// The phases of the partials, block after block.
+struct PhaseRun {
+    std::vector<double> phase; // of each partial of the synth, at the start of block next
+    std::int64_t next = 0;
+};
+
+// Starts a run at block 0.
+PhaseRun start_phases(const Synth &synth);
+
+// Stores in *phases the phase at the start of block run->next of each
+// partial that sounds in it, in the synth's order, and moves the run on to
+// the next block. Returns that block.
+std::int64_t next_block_phases(const Synth &synth, PhaseRun *run, std::vector<double> *phases);
+
 // Renders block b of the mix into out (SYNTH_BLOCK samples, fewer in the
-// last block; out is overwritten).
-void render_block(const Synth &synth, std::int64_t block, double *out);
+// last block; out is overwritten), from the phases next_block_phases gave
+// for it.
+void render_block(const Synth &synth, std::int64_t block, const std::vector<double> &phases,
+                  double *out);
 
 } // namespace render
