@@ -1,8 +1,9 @@
 // Damaged inputs: a small valid file cut at every byte offset and with every
 // byte in turn replaced by 0x00, 0xFF and 0x80, and every input the fuzzer
-// ever found a fault with. Each run must end with status 0 or 1 within a
-// second, print only trackmill's own texts, and leave no output file when it
-// stopped before opening one.
+// ever found a fault with. Each run of trackmill must end with status 0 or 1
+// within a second, print only trackmill's own texts, and leave no output
+// file when it fails; each run of the companion programs the same, a
+// failure saying why on standard error.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,11 +47,68 @@ std::string check_run(const std::string &folder, const Bytes &input) {
         return "foreign standard output: " + rest;
     if (!owned_texts::only_owned(outcome.err, false, &rest))
         return "foreign standard error: " + rest;
-    const bool stoppedBeforeOutput = outcome.err.rfind("Couldn't open", 0) == 0;
-    if (stoppedBeforeOutput && program::file_exists(folder + "/out.kvb"))
-        return "an output file after a run that never opened one";
+    if (outcome.status == 1 && program::file_exists(folder + "/out.kvb"))
+        return "an output file after a failure";
     return "";
 }
+
+// A companion program on a damaged input: its command line, and its output.
+struct Companion {
+    const char *name;
+    std::vector<std::string> args;
+    const char *output;
+};
+
+void PrintTo(const Companion &c, std::ostream *os) {
+    *os << c.name;
+}
+
+std::string check_companion(const Companion &c, const std::string &folder, const Bytes &input) {
+    std::filesystem::remove(folder + "/" + c.output);
+    if (!fixture::write_file(folder + "/in.sdif", input))
+        return "cannot write the input";
+    const program::Outcome outcome =
+        program::run_program(program::program_path(c.name).c_str(), c.name, folder, c.args, 2);
+    if (outcome.signal != 0)
+        return "ended by signal " + std::to_string(outcome.signal);
+    if (outcome.status != 0 && outcome.status != 1)
+        return "status " + std::to_string(outcome.status);
+    if (outcome.status == 1 && outcome.err.empty())
+        return "a failure without a word";
+    if (outcome.status == 1 && program::file_exists(folder + "/" + c.output))
+        return "an output file after a failure";
+    return "";
+}
+
+class CompanionSweep : public ::testing::TestWithParam<Companion> {};
+
+TEST_P(CompanionSweep, EveryCutAndEveryByteReplaced) {
+    const Companion &c = GetParam();
+    if (program::program_path(c.name).rfind("/nonexistent", 0) == 0)
+        GTEST_SKIP() << c.name << " is not built";
+    const std::string folder = program::make_folder();
+    const Bytes valid = small_valid_input();
+    ASSERT_EQ(check_companion(c, folder, valid), "");
+    for (std::size_t length = 0; length < valid.size(); length++) {
+        const Bytes cut(valid.begin(), valid.begin() + length);
+        ASSERT_EQ(check_companion(c, folder, cut), "") << "cut to " << length << " bytes";
+    }
+    for (std::size_t at = 0; at < valid.size(); at++) {
+        Bytes damaged = valid;
+        damaged[at] ^= 0xFF;
+        ASSERT_EQ(check_companion(c, folder, damaged), "") << "byte " << at << " inverted";
+    }
+    program::remove_folder(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, CompanionSweep,
+    ::testing::Values(Companion{"trackmill-inspect", {"--svg", "out.svg", "in.sdif"}, "out.svg"},
+                      Companion{"trackmill-prepare", {"--salvage", "in.sdif", "out.sdif"}, "out.sdif"},
+                      Companion{"trackmill-render", {"in.sdif", "out.wav"}, "out.wav"}),
+    [](const ::testing::TestParamInfo<Companion> &info) {
+        return std::string(info.param.name).substr(10);
+    });
 
 TEST(Sweep, EveryCutAndEveryByteReplaced) {
     const std::string folder = program::make_folder();
