@@ -127,11 +127,12 @@ void put_frequency_tick(const Axes &axes, double hz, const std::string &label, s
                  kLeft - 6, y + 4, label.c_str());
 }
 
-// Ticks on notes: octaves of A on wide ranges, whole tones or semitones on
-// narrow ones, so that a range of a fourth or more has at least three.
+// Ticks on notes: octaves of A on ranges of four octaves or more, A and
+// D# on two to four, whole tones or semitones on narrow ones, so that a
+// range of a fourth or more has at least three.
 void put_note_ticks(const Axes &axes, std::FILE *out) {
     const double span = 12 * std::log2(axes.f1 / axes.f0);
-    const int step = span >= 36 ? 12 : span >= 12 ? 2 : 1;
+    const int step = span >= 48 ? 12 : span >= 24 ? 6 : span >= 12 ? 2 : 1;
     const int first = static_cast<int>(std::ceil(12 * std::log2(axes.f0 / 440)));
     const int last = static_cast<int>(std::floor(12 * std::log2(axes.f1 / 440)));
     for (int n = first; n <= last; n++) {
@@ -192,18 +193,21 @@ int opacity_step(double amplitude) {
     return static_cast<int>(std::ceil(fraction * kOpacitySteps - 1e-9));
 }
 
+// The swatches of the legend, from 0 dB down to the floor, whose swatch is
+// the faintest line drawn.
 void put_legend(std::FILE *out) {
     std::fputs("<g class=\"legend\" font-size=\"11\" fill=\"#333\">\n", out);
-    double x = kRight - 250;
+    double x = kRight - 300;
     std::fprintf(out, "<text x=\"%g\" y=\"32\" text-anchor=\"end\">amplitude</text>\n", x - 6);
     for (int db = 0; db >= kFloorDb; db -= 20) {
-        const double opacity = opacity_step(std::pow(10.0, db / 20.0)) / double{kOpacitySteps};
+        const int step = std::max(1, opacity_step(std::pow(10.0, db / 20.0)));
+        const double opacity = step / double{kOpacitySteps};
         std::fprintf(out,
                      "<line x1=\"%g\" y1=\"28\" x2=\"%g\" y2=\"28\" stroke=\"#333\" "
                      "stroke-width=\"2\" stroke-opacity=\"%.1f\"/>\n",
                      x, x + 20, opacity);
         std::fprintf(out, "<text x=\"%g\" y=\"32\">%d dB</text>\n", x + 24, db);
-        x += 64;
+        x += 76;
     }
     std::fputs("</g>\n", out);
 }
@@ -215,7 +219,8 @@ struct Drawn {
 
 // The points of a partial as drawn: on the axes, the loudest of those that
 // fall into one kPointSpacing of x (the first and the last of each run
-// kept), in runs broken where a frequency is off the axis.
+// kept), in runs broken where a frequency is off the axis and between two
+// silent points, where one partial of a slot hands over to the next.
 std::vector<std::vector<Drawn>> drawn_points(const PlotPartial &partial, const Axes &axes) {
     std::vector<std::vector<Drawn>> runs;
     Drawn last{};
@@ -227,12 +232,17 @@ std::vector<std::vector<Drawn>> drawn_points(const PlotPartial &partial, const A
     };
     const auto slot = [](const Drawn &d) { return std::floor(d.x / kPointSpacing); };
     bool inRun = false;
+    double previousAmplitude = -1;
     for (const PlotPoint &point : partial.points) {
-        if (!axes.shows(point.frequency) || !std::isfinite(point.time)) {
+        const bool handover = point.amplitude == 0 && previousAmplitude == 0;
+        previousAmplitude = point.amplitude;
+        const bool shown = axes.shows(point.frequency) && std::isfinite(point.time);
+        if (!shown || handover) {
             if (inRun)
                 end_run();
             inRun = false;
-            continue;
+            if (!shown)
+                continue;
         }
         last = {axes.x(point.time), axes.y(point.frequency), point.amplitude};
         if (!inRun) {

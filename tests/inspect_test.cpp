@@ -10,11 +10,14 @@
 #include <filesystem>
 #include <ostream>
 #include <regex>
+#include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "end_to_end.h"
 #include "program_run.h"
+#include "svg_plot.h"
 #include "sdif_fixture.h"
 
 using conversion::kvb;
@@ -416,6 +419,32 @@ TEST(InspectSvg, TimesBeyondTheStepOfDoublesEnd) {
     EXPECT_EQ(svg.xmllint, "");
     EXPECT_LT(svg.text.size(), 20000u);
     program::remove_folder(folder);
+}
+
+// Where one partial of a slot hands over to the next at amplitude 0, the
+// line breaks, however close the two lie on the drawing: no stroke joins
+// their frequencies.
+TEST(InspectSvg, BreaksTheLineWhereASlotHandsOver) {
+    inspect::Plot plot;
+    plot.partials.push_back({"1",
+                             {{0, 100, 0.5}, {50, 100, 0.5}, {50.01, 100, 0}, {50.02, 5000, 0},
+                              {50.03, 5000, 0.5}, {100, 5000, 0.5}}});
+    std::FILE *out = std::tmpfile();
+    ASSERT_TRUE(inspect::write_svg(plot, out));
+    std::rewind(out);
+    std::string text;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, out)) > 0;)
+        text.append(chunk, got);
+    std::fclose(out);
+    // Every relative move of every path stays on its partial's frequency.
+    for (const std::string &d : all(text, "<path [^>]* d=\"M[^l]*l([^\"]*)\"")) {
+        std::istringstream moves(d);
+        double dx = 0, dy = 0;
+        while (moves >> dx >> dy)
+            EXPECT_LT(std::fabs(dy), 1.0) << d;
+    }
+    EXPECT_EQ(all(text, "(<path )").size(), 2u) << text;
 }
 
 TEST(InspectSvg, FrequencyTicksFollowTheRange) {
