@@ -47,4 +47,9 @@ void release_conversion(Conversion *conversion);
 int dry_run(const char *inputPath, const RunSettings &settings, const Console &console,
             Conversion *conversion);
 
+// dry_run on input, open at its start (a file or bytes in memory), which
+// trackmill would read as inputPath: its global header is checked first.
+int dry_run_input(const char *inputPath, SDIF_Input *input, const RunSettings &settings,
+                  const Console &console, Conversion *conversion);
+
 } // namespace trackmill

@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     SDIF_Input *file = &input;
     if (size >= 4 && std::memcmp(data, "SDIF", 4) == 0) {
-        const Census census = take_census(inputPath.c_str(), file, {"-p3"});
+        const std::string bytes(reinterpret_cast<const char *>(data), size);
+        const Census census = take_census(inputPath.c_str(), bytes, {"-p3"});
         print_census(census, Console{sink, sink});
         Damage damage;
         print_sdif_csv(file, sink, &damage);

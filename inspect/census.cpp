@@ -170,40 +170,36 @@ std::vector<Advice> advice_for(const std::vector<Gathered> &groups, const Verdic
 
 // A file without a single byte 0x0D whose counts stop adding up is likely
 // to have passed a text-mode transfer that turned CR LF into LF.
-bool looks_converted_to_lf(SDIF_Input *input) {
-    constexpr std::int64_t kEnoughBytes = 4096; // where a 0x0D is all but certain
-    if (input->size < kEnoughBytes || SDIF_Rewind(input) != SDIF_Ok)
-        return false;
-    char chunk[1 << 16];
-    std::size_t got;
-    while ((got = SDIF_ReadUpTo(chunk, sizeof chunk, input)) > 0) {
-        if (std::find(chunk, chunk + got, '\r') != chunk + got)
-            return false;
-    }
-    return true;
+bool looks_converted_to_lf(const std::string &bytes) {
+    constexpr std::size_t kEnoughBytes = 4096; // where a 0x0D is all but certain
+    return bytes.size() >= kEnoughBytes && bytes.find('\r') == std::string::npos;
+}
+
+// An input over the bytes, at their start.
+SDIF_Input input_over(const std::string &bytes) {
+    SDIF_Input input;
+    SDIF_OpenMemory(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &input);
+    return input;
 }
 
 } // namespace
 
-Census take_census(const char *path, SDIF_Input *input,
+Census take_census(const char *path, const std::string &bytes,
                    const std::vector<std::string> &trackmillOptions) {
     Census census;
     census.path = path;
-    SDIF_Rewind(input); // a pipe is read once, from where it stands
+    SDIF_Input forVerdict = input_over(bytes);
+    SDIF_Input input = input_over(bytes);
     SDIF_Walk walk;
-    const SdifResult verdictOfHeader = SDIF_WalkStart(&walk, input);
-    if (input->size < 0) {
-        census.refusal = message_of(MSG_NO_SIZE, path);
-        return census;
-    }
+    const SdifResult verdictOfHeader = SDIF_WalkStart(&walk, &input);
     if (verdictOfHeader != SDIF_Ok) {
         census.refusal = message_of(MSG_NOT_SDIF, path, SDIF_PrintableErrorText(verdictOfHeader));
-        census.verdict = predict_trackmill(path, trackmillOptions);
+        census.verdict = predict_trackmill(path, &forVerdict, trackmillOptions);
         census.verdictGiven = true;
         return census;
     }
     census.header = walk.header;
-    census.fileSize = input->size;
+    census.fileSize = input.size;
 
     std::vector<Gathered> groups;
     std::vector<SDIF_PartialRow> rows;
@@ -227,7 +223,7 @@ Census take_census(const char *path, SDIF_Input *input,
     }
     for (Gathered &group : groups)
         summarize(&group);
-    census.verdict = predict_trackmill(path, trackmillOptions);
+    census.verdict = predict_trackmill(path, &forVerdict, trackmillOptions);
     census.verdictGiven = true;
     census.advice = advice_for(groups, census.verdict);
     const bool anyPartials = std::any_of(groups.begin(), groups.end(),
@@ -236,7 +232,7 @@ Census take_census(const char *path, SDIF_Input *input,
         census.advice.push_back(advice_of(AdviceKind::NoPartials));
     if (!census.damage.empty()) {
         census.advice.push_back(advice_of(AdviceKind::Damaged, census.damageOffset));
-        if (looks_converted_to_lf(input))
+        if (looks_converted_to_lf(bytes))
             census.advice.push_back(advice_of(AdviceKind::TextModeTransfer));
     }
     for (Gathered &group : groups)

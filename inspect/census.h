@@ -81,10 +81,10 @@ struct Census {
     std::int64_t damageOffset = 0;
 };
 
-// The census of the SDIF file at path, open as input (read from its start;
-// it must be a file that can be read twice). trackmillOptions (-sN, -pN) go
-// to the verdict.
-Census take_census(const char *path, SDIF_Input *input,
+// The census of the SDIF file at path, whose bytes are read once, into
+// memory, so that the census and the verdict see the same file, from a
+// pipe too. trackmillOptions (-sN, -pN) go to the verdict.
+Census take_census(const char *path, const std::string &bytes,
                    const std::vector<std::string> &trackmillOptions);
 
 // 0 for an intact file, 1 for a damaged or refused one.

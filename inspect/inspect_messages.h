@@ -14,7 +14,6 @@ inline constexpr MessageText MSG_ONE_FILE{"\ntrackmill-inspect: one file at a ti
 inline constexpr MessageText MSG_CANNOT_OPEN{"Couldn't open %s: %s\n", true};
 inline constexpr MessageText MSG_CANNOT_READ{"Couldn't read %s: %s\n", true};
 inline constexpr MessageText MSG_NOT_SDIF{"%s: not a valid SDIF file: %s\n", true};
-inline constexpr MessageText MSG_NO_SIZE{"%s: cannot find the size of the file\n", true};
 inline constexpr MessageText MSG_DAMAGED{"%s: damaged at byte %lld: %s\n", true};
 inline constexpr MessageText MSG_MALFORMED{"%s: %s\n", true}; // error_text of the reader
 inline constexpr MessageText MSG_SAME_FILE{"\noutfile %s is the same file as infile", true};
@@ -26,7 +25,7 @@ inline constexpr MessageText MSG_STDOUT_FAILED{"Error writing to standard output
 inline constexpr const MessageText *INSPECT_MESSAGES[] = {
     &MSG_NEEDS_VALUE,  &MSG_BAD_STREAM,
     &MSG_UNRECOGNISED, &MSG_ONE_FILE,    &MSG_CANNOT_OPEN,       &MSG_CANNOT_READ,
-    &MSG_NOT_SDIF,     &MSG_NO_SIZE,     &MSG_DAMAGED,           &MSG_MALFORMED,
+    &MSG_NOT_SDIF,     &MSG_DAMAGED,           &MSG_MALFORMED,
     &MSG_SAME_FILE,    &MSG_OUTFILE,     &MSG_WRITE_FAILED,      &MSG_STDOUT_FAILED};
 
 } // namespace inspect

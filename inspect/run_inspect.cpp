@@ -87,13 +87,21 @@ int inspect_sdif(const Options &options, SDIF_Input *input, const Console &conso
         return print_sdif_csv(input, console.out, &damage)
                    ? 0
                    : report_damage(options, damage, console);
-    const Census census = take_census(options.path, input, options.trackmillOptions);
+    // Read once: the census, the verdict and the drawing see the same bytes.
+    std::string bytes;
+    if (!read_all(input, &bytes)) {
+        say(console, MSG_CANNOT_READ, options.path, std::strerror(errno));
+        return 1;
+    }
+    const Census census = take_census(options.path, bytes, options.trackmillOptions);
     print_census(census, console);
     const int status = exit_status(census);
     if (options.svgPath == nullptr || status != 0)
         return status;
+    SDIF_Input memory;
+    SDIF_OpenMemory(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &memory);
     Plot plot;
-    if (!sdif_plot(input, options.stream, &plot, &damage))
+    if (!sdif_plot(&memory, options.stream, &plot, &damage))
         return report_damage(options, damage, console);
     return write_svg_file(options, *input, std::move(plot), console);
 }

@@ -44,14 +44,15 @@ void note_written(const PartialTable &table, std::int32_t outputCount, Verdict *
 
 } // namespace
 
-Verdict predict_trackmill(const char *path, const std::vector<std::string> &options) {
+Verdict predict_trackmill(const char *path, SDIF_Input *input,
+                          const std::vector<std::string> &options) {
     Verdict verdict;
     const Console console{nullptr, nullptr, &verdict.log};
     RunSettings settings;
     if (!read_trackmill_options(options, &settings, console))
         verdict.status = 1;
     else
-        verdict.status = dry_run(path, settings, console, &verdict.conversion);
+        verdict.status = dry_run_input(path, input, settings, console, &verdict.conversion);
     if (verdict.conversion.converted) {
         note_written(verdict.conversion.table, verdict.conversion.outputCount, &verdict);
         verdict.maxAmplitude = verdict.conversion.totals.maxAmp;

@@ -9,6 +9,7 @@
 
 #include "conversion.h"
 #include "console.h"
+#include "sdif_read.h"
 
 namespace inspect {
 
@@ -30,8 +31,10 @@ struct Verdict {
 };
 
 // Runs trackmill's options (-sN, -pN, with its own parsing) and its
-// conversion on path, writing nothing.
-Verdict predict_trackmill(const char *path, const std::vector<std::string> &options);
+// conversion on input, open at its start, as trackmill would on path;
+// writes nothing.
+Verdict predict_trackmill(const char *path, SDIF_Input *input,
+                          const std::vector<std::string> &options);
 
 // Prints the verdict line, then one line per kind of warning trackmill
 // would print, with its count.

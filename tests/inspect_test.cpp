@@ -341,19 +341,23 @@ std::vector<std::string> all(const std::string &text, const std::string &pattern
 }
 
 // Read through a pipe, a file gives what it gives read from disk: the kind
-// is told without consuming its first bytes. The census alone needs a file
-// it can measure.
+// is told without consuming its first bytes, and the census, the verdict
+// and the drawing read the bytes once.
 TEST(Inspect, ThroughAPipeAsFromTheFile) {
     const std::string folder = program::make_folder();
     const struct {
         std::string input;
         std::vector<std::string> options;
-    } cases[] = {{kExampleOutput, {}}, {kExampleOutput, {"--csv"}}, {text(kExample), {"--csv"}}};
+    } cases[] = {{kExampleOutput, {}},
+                 {kExampleOutput, {"--csv"}},
+                 {text(kExample), {"--csv"}},
+                 {text(kExample), {"-p1", "--svg", "out.svg"}}};
     for (const auto &c : cases) {
         ASSERT_TRUE(fixture::write_file(folder + "/in.x", Bytes(c.input.begin(), c.input.end())));
         std::vector<std::string> args = c.options;
         args.push_back("in.x");
         const program::Outcome file = program::run_inspect(folder, args);
+        const std::string svg = program::read_file(folder + "/out.svg");
         args.back() = "/dev/stdin";
         const program::Outcome piped = program::run_program(
             INSPECT_BINARY, "trackmill-inspect", folder, args, 10, &c.input);
@@ -363,12 +367,10 @@ TEST(Inspect, ThroughAPipeAsFromTheFile) {
         if (out.rfind("in.x", 0) == 0)
             out.replace(0, 4, "/dev/stdin");
         EXPECT_EQ(piped.out, out);
+        // The drawing is the same but for its title, the file's name.
+        EXPECT_EQ(program::read_file(folder + "/out.svg"),
+                  std::regex_replace(svg, std::regex("in\\.x"), "stdin"));
     }
-    const std::string census = text(kExample);
-    EXPECT_EQ(program::run_program(INSPECT_BINARY, "trackmill-inspect", folder, {"/dev/stdin"}, 10,
-                                   &census)
-                  .err,
-              "/dev/stdin: cannot find the size of the file\n");
     program::remove_folder(folder);
 }
 
