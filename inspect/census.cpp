@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -29,7 +29,11 @@ void note(TimeSpan *span, double time) {
 // A stream of frames as the walk meets it, with the time span of each index.
 struct Gathered {
     FrameStream stream;
-    std::map<double, TimeSpan> spans; // by index
+    std::unordered_map<double, TimeSpan> spans; // by index
+    // The span of the index each row position of the last matrix held: a
+    // partial usually keeps its place from frame to frame, and is then
+    // found without a lookup.
+    std::vector<std::pair<double, TimeSpan *>> byPosition;
 };
 
 Gathered &group_of(std::vector<Gathered> &groups, const SDIF_FrameHeader &frame) {
@@ -56,18 +60,31 @@ void note_kind(FrameStream &stream, const SDIF_MatrixHeader &matrix) {
     stream.kinds.push_back({type, matrix.matrixDataType, matrix.columnCount});
 }
 
+// The span of index, which row position of a matrix holds.
+TimeSpan *span_of(Gathered &group, std::size_t position, double index) {
+    if (position >= group.byPosition.size())
+        group.byPosition.resize(position + 1, {0.0, nullptr});
+    auto &[known, span] = group.byPosition[position];
+    if (span == nullptr || known != index) {
+        known = index;
+        span = &group.spans[index]; // the map's nodes stay where they are
+    }
+    return span;
+}
+
 void note_rows(Gathered &group, const std::vector<SDIF_PartialRow> &rows) {
-    for (const SDIF_PartialRow &row : rows) {
+    for (std::size_t position = 0; position < rows.size(); position++) {
+        const SDIF_PartialRow &row = rows[position];
         group.stream.rows++;
         if (row.time < 0)
             group.stream.negativeRows++;
         if (!std::isnan(row.index))
-            note(&group.spans[row.index], row.time);
+            note(span_of(group, position, row.index), row.time);
     }
 }
 
 // The most spans that overlap at one instant (spans are closed intervals).
-std::int64_t most_at_once(const std::map<double, TimeSpan> &spans) {
+std::int64_t most_at_once(const std::unordered_map<double, TimeSpan> &spans) {
     std::vector<std::pair<double, int>> events; // (time, +1 start before -1 end)
     for (const auto &[index, span] : spans) {
         if (!span.any)
@@ -95,8 +112,11 @@ void summarize(Gathered *group) {
     if (group->spans.empty())
         return;
     s.anyIndex = true;
-    s.lowIndex = group->spans.begin()->first;
-    s.highIndex = group->spans.rbegin()->first;
+    s.lowIndex = s.highIndex = group->spans.begin()->first;
+    for (const auto &[index, span] : group->spans) {
+        s.lowIndex = std::min(s.lowIndex, index);
+        s.highIndex = std::max(s.highIndex, index);
+    }
     s.mostAtOnce = most_at_once(group->spans);
     for (const auto &[index, span] : group->spans) {
         if (span.any) {
