@@ -105,6 +105,16 @@ Contents parse(std::string_view bytes) {
             return fail(contents, at, "-2, the start of a frequency track");
         if (!read_track(cursor, &partial.frequency, &error))
             return fail(contents, cursor.offset, error);
+        for (const bool frequency : {false, true}) {
+            const std::vector<Point> &track = frequency ? partial.frequency : partial.amplitude;
+            for (std::size_t i = 1; i < track.size(); i++) {
+                if (track[i].time < track[i - 1].time) {
+                    contents.stepsBack.push_back({contents.partials.size(), frequency, i,
+                                                  track[i].time, track[i - 1].time});
+                    break;
+                }
+            }
+        }
         contents.partials.push_back(std::move(partial));
     }
     if (cursor.offset != bytes.size())
@@ -117,6 +127,43 @@ std::string error_text(const Contents &contents) {
         return "neither an SDIF file nor a breakpoint file: " + contents.otherKind;
     return "malformed breakpoint file at byte " + std::to_string(contents.offset) + ": expected " +
            contents.error;
+}
+
+std::vector<std::vector<Point>> runs_of(const std::vector<Point> &track) {
+    std::vector<std::vector<Point>> runs;
+    for (std::size_t i = 0; i < track.size(); i++) {
+        if (i == 0 || track[i].time < track[i - 1].time)
+            runs.emplace_back();
+        runs.back().push_back(track[i]);
+    }
+    return runs;
+}
+
+std::vector<double> frequencies_at_amplitude_points(const Partial &partial) {
+    const std::vector<Point> &amp = partial.amplitude, &freq = partial.frequency;
+    std::vector<double> values;
+    values.reserve(amp.size());
+    const auto goes_back = [](const std::vector<Point> &track) {
+        return std::adjacent_find(track.begin(), track.end(), [](const Point &a, const Point &b) {
+                   return b.time < a.time;
+               }) != track.end();
+    };
+    const bool sameTimes =
+        amp.size() == freq.size() &&
+        std::equal(amp.begin(), amp.end(), freq.begin(),
+                   [](const Point &a, const Point &f) { return a.time == f.time; });
+    if (sameTimes && (goes_back(amp) || goes_back(freq))) {
+        for (const Point &f : freq)
+            values.push_back(f.value);
+        return values;
+    }
+    const std::vector<std::vector<Point>> runs = runs_of(freq);
+    std::size_t run = 0; // the run of the amplitude track that holds breakpoint i
+    for (std::size_t i = 0; i < amp.size(); i++) {
+        run += i > 0 && amp[i].time < amp[i - 1].time;
+        values.push_back(value_at(runs[std::min(run, runs.size() - 1)], amp[i].time));
+    }
+    return values;
 }
 
 double value_at(const std::vector<Point> &track, double ms) {

@@ -21,8 +21,19 @@ struct Partial {
     std::vector<Point> frequency;
 };
 
+// A track whose times go back: trackmill writes one from SDIF frames out
+// of time order, and the format allows it. Such a track is read in file
+// order, a step back a jump, never a stretch to interpolate across.
+struct StepBack {
+    std::size_t partial;    // from 0
+    bool frequencyTrack;    // else the amplitude track
+    std::size_t breakpoint; // the first that goes back, from 0
+    int time, before;       // its time, and that of the breakpoint before it
+};
+
 struct Contents {
     std::vector<Partial> partials;
+    std::vector<StepBack> stepsBack; // the first of each track that has any
     std::string error;      // empty when the file is well formed
     std::size_t offset = 0; // byte offset of the first malformation
     // When the bytes do not even begin as a breakpoint file (empty, or
@@ -43,7 +54,19 @@ std::string error_text(const Contents &contents);
 
 // The value of a track at a time in milliseconds: linear between its
 // breakpoints, held at its first and last value outside them (at a time
-// two breakpoints share, the later one's). The track is not empty.
+// two breakpoints share, the later one's). The track is not empty, and its
+// times do not go back.
 double value_at(const std::vector<Point> &track, double ms);
+
+// A track cut where its times go back: runs of breakpoints in file order
+// whose times do not.
+std::vector<std::vector<Point>> runs_of(const std::vector<Point> &track);
+
+// The frequency of a partial at each breakpoint of its amplitude track:
+// the frequency track's value at that time (value_at) within its run that
+// matches the breakpoint's run, or, for tracks that go back and have the
+// same times (as trackmill writes them), that of the frequency breakpoint in
+// the same place. The frequency track is not empty.
+std::vector<double> frequencies_at_amplitude_points(const Partial &partial);
 
 } // namespace breakpoint_file

@@ -36,6 +36,8 @@ std::vector<PartialSummary> summarize_partials(const breakpoint_file::Contents &
         }
         summaries.push_back(summary);
     }
+    for (const breakpoint_file::StepBack &step : contents.stepsBack)
+        summaries[step.partial].stepsBack.push_back(step);
     return summaries;
 }
 
@@ -53,6 +55,12 @@ void print_partials(const char *path, const std::vector<PartialSummary> &partial
         std::fprintf(out, ", %d to %d ms, %d to %d Hz, amplitude %d to %d\n", s.time.low,
                      s.time.high, s.frequency.low, s.frequency.high, s.amplitude.low,
                      s.amplitude.high);
+        for (const breakpoint_file::StepBack &step : s.stepsBack)
+            std::fprintf(out,
+                         "  warning: partial %zu: its %s track goes back in time at breakpoint %zu "
+                         "(%d ms after %d ms); it is read in file order, a step back a jump\n",
+                         p + 1, step.frequencyTrack ? "frequency" : "amplitude",
+                         step.breakpoint + 1, step.time, step.before);
     }
 }
 
@@ -60,13 +68,16 @@ void print_csv(const breakpoint_file::Contents &contents, std::FILE *out) {
     std::fputs("partial,time_ms,amplitude,frequency\n", out);
     for (std::size_t p = 0; p < contents.partials.size(); p++) {
         const breakpoint_file::Partial &partial = contents.partials[p];
-        for (const breakpoint_file::Point &point : partial.amplitude) {
-            if (partial.frequency.empty())
+        if (partial.frequency.empty()) {
+            for (const breakpoint_file::Point &point : partial.amplitude)
                 std::fprintf(out, "%zu,%d,%d,\n", p + 1, point.time, point.value);
-            else
-                std::fprintf(out, "%zu,%d,%d,%g\n", p + 1, point.time, point.value,
-                             breakpoint_file::value_at(partial.frequency, point.time));
+            continue;
         }
+        const std::vector<double> frequencies =
+            breakpoint_file::frequencies_at_amplitude_points(partial);
+        for (std::size_t i = 0; i < partial.amplitude.size(); i++)
+            std::fprintf(out, "%zu,%d,%d,%g\n", p + 1, partial.amplitude[i].time,
+                         partial.amplitude[i].value, frequencies[i]);
     }
 }
 
@@ -77,10 +88,11 @@ Plot plot_of(const breakpoint_file::Contents &contents) {
         PlotPartial drawn{std::to_string(p + 1), {}};
         if (partial.frequency.empty())
             continue;
-        for (const breakpoint_file::Point &point : partial.amplitude)
-            drawn.points.push_back({point.time / 1000.0,
-                                    breakpoint_file::value_at(partial.frequency, point.time),
-                                    point.value / FULL_SCALE});
+        const std::vector<double> frequencies =
+            breakpoint_file::frequencies_at_amplitude_points(partial);
+        for (std::size_t i = 0; i < partial.amplitude.size(); i++)
+            drawn.points.push_back({partial.amplitude[i].time / 1000.0, frequencies[i],
+                                    partial.amplitude[i].value / FULL_SCALE});
         plot.partials.push_back(std::move(drawn));
     }
     return plot;

@@ -19,13 +19,15 @@ struct ValueRange {
 struct PartialSummary {
     std::size_t breakpoints = 0; // of its amplitude track; the ranges are set when any
     ValueRange time, frequency, amplitude;
+    std::vector<breakpoint_file::StepBack> stepsBack; // of its tracks whose times go back
 };
 
 // One summary per partial of the file, in file order.
 std::vector<PartialSummary> summarize_partials(const breakpoint_file::Contents &contents);
 
 // Prints the count of partials and, for each, its number of breakpoints and
-// its time, frequency and amplitude ranges.
+// its time, frequency and amplitude ranges, and a warning for a track whose
+// times go back.
 void print_partials(const char *path, const std::vector<PartialSummary> &partials, std::FILE *out);
 
 // Prints a header line and one line per breakpoint of the amplitude tracks:

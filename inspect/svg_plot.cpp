@@ -232,10 +232,13 @@ std::vector<std::vector<Drawn>> drawn_points(const PlotPartial &partial, const A
     };
     const auto slot = [](const Drawn &d) { return std::floor(d.x / kPointSpacing); };
     bool inRun = false;
-    double previousAmplitude = -1;
+    double previousAmplitude = -1, previousTime = 0;
     for (const PlotPoint &point : partial.points) {
-        const bool handover = point.amplitude == 0 && previousAmplitude == 0;
+        // A step back in time is a jump, as a silent hand-over is.
+        const bool handover = (point.amplitude == 0 && previousAmplitude == 0) ||
+                              (inRun && point.time < previousTime);
         previousAmplitude = point.amplitude;
+        previousTime = point.time;
         const bool shown = axes.shows(point.frequency) && std::isfinite(point.time);
         if (!shown || handover) {
             if (inRun)

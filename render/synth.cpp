@@ -262,6 +262,33 @@ void render_group(const Synth &synth, const std::vector<const SynthPartial *> &g
     }
 }
 
+// Whether a track's times go back somewhere.
+bool goes_back(const Track &track) {
+    return std::adjacent_find(track.begin(), track.end(), [](const Point &a, const Point &b) {
+               return b.time < a.time;
+           }) != track.end();
+}
+
+// Adds the partial of the two tracks, when it sounds before the end.
+void add_partial(const Track *amplitude, const Track *frequency, Synth *synth) {
+    const int rate = synth->rate;
+    SynthPartial partial;
+    partial.amplitude = amplitude;
+    partial.frequency = frequency;
+    partial.first = std::max<std::int64_t>(0, sample_at_or_after(amplitude->front().time, rate));
+    partial.last = std::min(synth->frames - 1, sample_at_or_before(amplitude->back().time, rate));
+    if (partial.first > partial.last)
+        return;
+    // |w| is largest at a segment's ends, so whole segments tell.
+    for_each_segment(partial, rate, partial.first, partial.last + 1, [&](const Segment &s) {
+        const double last = s.w0 + s.dw * static_cast<double>(s.n1 - s.n0 - 1);
+        partial.reachesNyquist =
+            partial.reachesNyquist || above_nyquist(s.w0) || above_nyquist(last);
+    });
+    synth->nyquistPartials += partial.reachesNyquist;
+    synth->partials.push_back(std::move(partial));
+}
+
 } // namespace
 
 std::int64_t render_frames(const breakpoint_file::Contents &contents, int rate, double tailMs) {
@@ -283,23 +310,21 @@ void plan_synth(const breakpoint_file::Contents &contents, int rate, std::int64_
     for (const breakpoint_file::Partial &source : contents.partials) {
         if (source.amplitude.empty() || source.frequency.empty())
             continue;
-        SynthPartial partial;
-        partial.amplitude = &source.amplitude;
-        partial.frequency = &source.frequency;
-        partial.first = std::max<std::int64_t>(0, sample_at_or_after(source.amplitude.front().time, rate));
-        partial.last = std::min(frames - 1, sample_at_or_before(source.amplitude.back().time, rate));
-        if (partial.first > partial.last)
+        if (goes_back(source.amplitude) || goes_back(source.frequency)) {
+            const auto amplitudes = breakpoint_file::runs_of(source.amplitude);
+            const auto frequencies = breakpoint_file::runs_of(source.frequency);
+            for (std::size_t r = 0; r < amplitudes.size(); r++) {
+                synth->runs.push_back(amplitudes[r]);
+                const Track *amplitude = &synth->runs.back();
+                synth->runs.push_back(frequencies[std::min(r, frequencies.size() - 1)]);
+                add_partial(amplitude, &synth->runs.back(), synth);
+            }
             continue;
-        // |w| is largest at a segment's ends, so whole segments tell.
-        for_each_segment(partial, rate, partial.first, partial.last + 1, [&](const Segment &s) {
-            const double last = s.w0 + s.dw * static_cast<double>(s.n1 - s.n0 - 1);
-            partial.reachesNyquist =
-                partial.reachesNyquist || above_nyquist(s.w0) || above_nyquist(last);
-        });
-        synth->nyquistPartials += partial.reachesNyquist;
-        synth->partials.push_back(std::move(partial));
+        }
+        add_partial(&source.amplitude, &source.frequency, synth);
     }
 }
+
 
 PhaseRun start_phases(const Synth &synth) {
     return {std::vector<double>(synth.partials.size(), 0.0), 0};

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "breakpoint_reader.h"
@@ -37,6 +38,10 @@ struct Synth {
     std::int64_t frames = 0;
     std::vector<SynthPartial> partials; // those that sound
     int nyquistPartials = 0;            // partials silent somewhere at half the rate
+    // The runs of tracks whose times go back: each run of the amplitude
+    // track sounds as a partial of its own, with the matching run of the
+    // frequency track, so that a step back is a jump.
+    std::deque<std::vector<breakpoint_file::Point>> runs;
 };
 
 // The number of samples of a render of contents at rate: the latest

@@ -56,6 +56,29 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"no end mark", {1, -1, 0, 5}, "", 0, "a time or the end mark 32767", 8},
         Case{"a byte left over", kOne, "x", 0, "the end of the file", 26}));
 
+// Tracks whose times go back: the first step of each is noted, and the
+// frequency at each amplitude breakpoint follows the file's order.
+TEST(Reader, NotesTimesThatGoBackAndKeepsTheirOrder) {
+    const breakpoint_file::Contents contents = breakpoint_file::parse(conversion::kvb(
+        {2, -1, 0, 9, 100, 9, 50, 9, 150, 9, 32767, -2, 0, 440, 100, 440, 50, 880, 150, 880, 32767,
+         -1, 0, 9, 10, 9, 32767, -2, 0, 300, 20, 310, 5, 320, 32767}));
+    ASSERT_EQ(contents.error, "");
+    ASSERT_EQ(contents.stepsBack.size(), 3u);
+    const breakpoint_file::StepBack &first = contents.stepsBack[0];
+    EXPECT_EQ(first.partial, 0u);
+    EXPECT_FALSE(first.frequencyTrack);
+    EXPECT_EQ(first.breakpoint, 2u);
+    EXPECT_EQ(first.time, 50);
+    EXPECT_EQ(first.before, 100);
+    EXPECT_TRUE(contents.stepsBack[1].frequencyTrack);
+    EXPECT_EQ(contents.stepsBack[2].partial, 1u);
+    EXPECT_EQ(breakpoint_file::frequencies_at_amplitude_points(contents.partials[0]),
+              (std::vector<double>{440, 440, 880, 880}));
+    // Tracks of their own times: the frequency track's first run, up to 20 ms.
+    EXPECT_EQ(breakpoint_file::frequencies_at_amplitude_points(contents.partials[1]),
+              (std::vector<double>{300, 305}));
+}
+
 // Bytes that do not begin as a breakpoint file are named for what they are;
 // a file that does is malformed where it breaks.
 TEST(Reader, NamesWhatIsNoBreakpointFile) {

@@ -216,6 +216,23 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     BreakpointFiles, Inspect,
     ::testing::Values(
+        Case{"a track whose times go back, read in file order",
+             kvb({1, -1, 0, 9, 100, 9, 50, 9, 32767, -2, 0, 440, 100, 440, 50, 880, 32767}),
+             {"--csv"},
+             0,
+             "partial,time_ms,amplitude,frequency\n1,0,9,440\n1,100,9,440\n1,50,9,880\n",
+             ""},
+        Case{"a warning for a track whose times go back",
+             kvb({1, -1, 0, 9, 100, 9, 50, 9, 32767, -2, 0, 440, 100, 440, 50, 880, 32767}),
+             {},
+             0,
+             "in.x: breakpoint file, 1 partial\n"
+             "  partial 1: 3 breakpoints, 0 to 100 ms, 440 to 880 Hz, amplitude 9 to 9\n"
+             "  warning: partial 1: its amplitude track goes back in time at breakpoint 3 (50 ms "
+             "after 100 ms); it is read in file order, a step back a jump\n"
+             "  warning: partial 1: its frequency track goes back in time at breakpoint 3 (50 ms "
+             "after 100 ms); it is read in file order, a step back a jump\n",
+             ""},
         Case{"the worked example",
              kExampleOutput,
              {},

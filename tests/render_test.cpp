@@ -302,6 +302,24 @@ TEST(Render, SdifInputIsTrackmillsConversionSampleForSample) {
 
 const std::string kGood = file_of({{{{0, 10000}, {100, 10000}}, {{0, 440}, {100, 440}}}});
 
+// A track whose times go back is played in file order, a step back a jump:
+// each run sounds as a partial of its own, never interpolated across the
+// step.
+TEST(Render, TimesThatGoBackJump) {
+    const std::string folder = program::make_folder();
+    const std::string back = file_of({{{{0, 16000}, {100, 16000}, {50, 16000}, {150, 16000}},
+                                       {{0, 440}, {100, 440}, {50, 880}, {150, 880}}}});
+    const std::string apart = file_of({{{{0, 16000}, {100, 16000}}, {{0, 440}, {100, 440}}},
+                                        {{{50, 16000}, {150, 16000}}, {{50, 880}, {150, 880}}}});
+    ASSERT_TRUE(fixture::write_file(folder + "/back.kvb", fixture::Bytes(back.begin(), back.end())));
+    ASSERT_TRUE(
+        fixture::write_file(folder + "/apart.kvb", fixture::Bytes(apart.begin(), apart.end())));
+    EXPECT_EQ(program::run_render(folder, {"back.kvb", "back.wav"}).status, 0);
+    EXPECT_EQ(program::run_render(folder, {"apart.kvb", "apart.wav"}).status, 0);
+    EXPECT_TRUE(program::read_file(folder + "/back.wav") == program::read_file(folder + "/apart.wav"));
+    program::remove_folder(folder);
+}
+
 // Through a pipe or a FIFO each format gets the bytes it gets in a file,
 // its header complete; a sound on standard output sends the report to
 // standard error.
