@@ -20,14 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int rate = 1000 + static_cast<int>(size % 7) * 1000;
     Synth synth;
     plan_synth(contents, rate, render_frames(contents, rate, 0), &synth);
-    std::vector<double> block(SYNTH_BLOCK), phases;
-    PhaseRun run = start_phases(synth);
-    for (std::int64_t b = 0; b * SYNTH_BLOCK < synth.frames; b++) {
-        next_block_phases(synth, &run, &phases);
-        render_block(synth, b, phases, block.data());
-        for (double x : block) {
-            if (!std::isfinite(x))
-                std::abort(); // a sample that is not a number
+    std::vector<double> block(SYNTH_BLOCK);
+    PhaseWindow window = start_phases(synth);
+    while (next_window(synth, &window)) {
+        fill_phases(synth, 0, synth.partials.size(), &window);
+        for (std::int64_t b = window.first; b < window.first + window.count; b++) {
+            render_block(synth, b, window, block.data());
+            for (double x : block) {
+                if (!std::isfinite(x))
+                    std::abort(); // a sample that is not a number
+            }
         }
     }
     return 0;

@@ -21,81 +21,11 @@ namespace render {
 
 namespace {
 
-// The blocks in order, each with the phases it starts from, for the
-// workers to take.
-struct Handout {
-    std::mutex lock;
-    PhaseRun run;
-    std::int64_t blocks = 0;
-    bool stopped = false;
-};
-
-// The next block and its phases, or -1 when none is left.
-std::int64_t take_block(const Synth &synth, Handout *handout, std::vector<double> *phases) {
-    const std::lock_guard<std::mutex> hold(handout->lock);
-    if (handout->stopped || handout->run.next >= handout->blocks)
-        return -1;
-    return next_block_phases(synth, &handout->run, phases);
-}
-
-// Renders blocks as the handout gives them, until none is left, into the
-// samples file fd, noting the largest magnitude in *peak; a write that
-// fails calls fail.
-template <typename Fail>
-void render_blocks(const Synth &synth, double gain, int fd, Handout *handout, double *peak,
-                   const Fail &fail) {
-    std::vector<double> block(SYNTH_BLOCK), phases;
-    std::vector<float> samples(SYNTH_BLOCK);
-    for (std::int64_t b; (b = take_block(synth, handout, &phases)) >= 0;) {
-        render_block(synth, b, phases, block.data());
-        const std::int64_t count = std::min(SYNTH_BLOCK, synth.frames - b * SYNTH_BLOCK);
-        for (std::int64_t i = 0; i < count; i++) {
-            const double x = block[static_cast<std::size_t>(i)] * gain;
-            *peak = std::max(*peak, std::fabs(x));
-            samples[static_cast<std::size_t>(i)] = static_cast<float>(x);
-        }
-        const auto bytes = static_cast<std::size_t>(count) * sizeof(float);
-        errno = 0;
-        if (pwrite(fd, samples.data(), bytes,
-                   static_cast<off_t>(b * SYNTH_BLOCK * std::int64_t{sizeof(float)})) !=
-            static_cast<ssize_t>(bytes))
-            fail(MixFailure::Scratch, errno);
-    }
-}
-
-} // namespace
-
-MixFailure render_mix(const Synth &synth, double gain, unsigned threads, Mix *mix) {
-    mix->frames = synth.frames;
-    mix->samples = std::tmpfile();
-    if (mix->samples == nullptr) {
-        mix->error = errno;
-        return MixFailure::Scratch;
-    }
-    const int fd = fileno(mix->samples);
-    Handout handout;
-    handout.run = start_phases(synth);
-    handout.blocks = (synth.frames + SYNTH_BLOCK - 1) / SYNTH_BLOCK;
-    std::atomic<int> failure{0}, error{0}; // the first MixFailure, and its errno
-    std::vector<double> peaks(std::max(1u, threads), 0.0);
-    const auto fail = [&](MixFailure why, int errorNumber) {
-        int none = 0;
-        if (failure.compare_exchange_strong(none, static_cast<int>(why)))
-            error = errorNumber;
-        const std::lock_guard<std::mutex> hold(handout.lock);
-        handout.stopped = true; // the others stop too
-    };
-    // The library reports what it cannot allocate by throwing: a worker
-    // turns that into the run's failure instead of ending the program.
-    const auto work = [&](unsigned worker) noexcept {
-        try {
-            render_blocks(synth, gain, fd, &handout, &peaks[worker], fail);
-        } catch (const std::bad_alloc &) {
-            fail(MixFailure::Memory, ENOMEM);
-        }
-    };
-    // The threads that start share the blocks; one that cannot start (a
-    // limit on processes or on memory) leaves its share to them.
+// Runs work(worker) on up to threads threads at once, the calling one
+// among them: a thread that cannot start (a limit on processes or on
+// memory) leaves its share to the others.
+template <typename Work>
+void share_out(unsigned threads, const Work &work) {
     std::vector<std::thread> pool;
     pool.reserve(threads);
     for (unsigned t = 1; t < threads; t++) {
@@ -108,6 +38,71 @@ MixFailure render_mix(const Synth &synth, double gain, unsigned threads, Mix *mi
     work(0);
     for (std::thread &thread : pool)
         thread.join();
+}
+
+// Partials are shared out for the phases in runs of this many.
+constexpr std::size_t kPartialsPerTurn = 64;
+
+} // namespace
+
+MixFailure render_mix(const Synth &synth, double gain, unsigned threads, Mix *mix) {
+    mix->frames = synth.frames;
+    mix->samples = std::tmpfile();
+    if (mix->samples == nullptr) {
+        mix->error = errno;
+        return MixFailure::Scratch;
+    }
+    const int fd = fileno(mix->samples);
+    std::atomic<int> failure{0}, error{0}; // the first MixFailure, and its errno
+    const auto fail = [&](MixFailure why, int errorNumber) {
+        int none = 0;
+        if (failure.compare_exchange_strong(none, static_cast<int>(why)))
+            error = errorNumber;
+    };
+    std::vector<double> peaks(std::max(1u, threads), 0.0);
+    PhaseWindow window = start_phases(synth);
+    // Window after window: the phases, partials shared out among the
+    // threads; then the blocks, shared out likewise.
+    while (failure == 0 && next_window(synth, &window)) {
+        std::atomic<std::size_t> nextPartial{0};
+        share_out(threads, [&](unsigned) noexcept {
+            try {
+                for (std::size_t p; failure == 0 && (p = nextPartial.fetch_add(kPartialsPerTurn)) <
+                                                        synth.partials.size();)
+                    fill_phases(synth, p, std::min(p + kPartialsPerTurn, synth.partials.size()),
+                                &window);
+            } catch (const std::bad_alloc &) {
+                fail(MixFailure::Memory, ENOMEM);
+            }
+        });
+        std::atomic<std::int64_t> nextBlock{window.first};
+        // The library reports what it cannot allocate by throwing: a worker
+        // turns that into the run's failure instead of ending the program.
+        share_out(threads, [&](unsigned worker) noexcept {
+            try {
+                std::vector<double> block(SYNTH_BLOCK);
+                std::vector<float> samples(SYNTH_BLOCK);
+                for (std::int64_t b; failure == 0 && (b = nextBlock++) < window.first + window.count;) {
+                    render_block(synth, b, window, block.data());
+                    const std::int64_t count = std::min(SYNTH_BLOCK, synth.frames - b * SYNTH_BLOCK);
+                    double &peak = peaks[worker];
+                    for (std::int64_t i = 0; i < count; i++) {
+                        const double x = block[static_cast<std::size_t>(i)] * gain;
+                        peak = std::max(peak, std::fabs(x));
+                        samples[static_cast<std::size_t>(i)] = static_cast<float>(x);
+                    }
+                    const auto bytes = static_cast<std::size_t>(count) * sizeof(float);
+                    errno = 0;
+                    if (pwrite(fd, samples.data(), bytes,
+                               static_cast<off_t>(b * SYNTH_BLOCK * std::int64_t{sizeof(float)})) !=
+                        static_cast<ssize_t>(bytes))
+                        fail(MixFailure::Scratch, errno);
+                }
+            } catch (const std::bad_alloc &) {
+                fail(MixFailure::Memory, ENOMEM);
+            }
+        });
+    }
     mix->peak = *std::max_element(peaks.begin(), peaks.end());
     mix->error = error;
     return static_cast<MixFailure>(failure.load());

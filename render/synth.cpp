@@ -65,12 +65,16 @@ void linear_at(const Track &track, std::ptrdiff_t k, std::int64_t n, int rate, d
     *slope = perMs * 1000.0 / rate;
 }
 
-// Calls visit for each segment of the partial from sample from to sample to.
+// Calls visit for each segment of the partial from sample from to sample
+// to, starting from *place (at or before from's breakpoints) and leaving it
+// at to's, so that the next stretch goes on without a search.
 template <typename Visit>
 void for_each_segment(const SynthPartial &partial, int rate, std::int64_t from, std::int64_t to,
-                      Visit visit) {
+                      TrackPlace *place, Visit visit) {
     const Track &amp = *partial.amplitude, &freq = *partial.frequency;
-    std::ptrdiff_t ka = breakpoint_before(amp, from, rate), kf = breakpoint_before(freq, from, rate);
+    if (place->amplitude == TrackPlace::kNowhere)
+        *place = {breakpoint_before(amp, from, rate), breakpoint_before(freq, from, rate)};
+    std::ptrdiff_t &ka = place->amplitude, &kf = place->frequency;
     const auto next_boundary = [rate](const Track &track, std::ptrdiff_t k) {
         return k + 1 < static_cast<std::ptrdiff_t>(track.size())
                    ? sample_at_or_after(track[static_cast<std::size_t>(k + 1)].time, rate)
@@ -92,6 +96,13 @@ void for_each_segment(const SynthPartial &partial, int rate, std::int64_t from, 
         visit(segment);
         n = n1;
     }
+}
+
+template <typename Visit>
+void for_each_segment(const SynthPartial &partial, int rate, std::int64_t from, std::int64_t to,
+                      Visit visit) {
+    TrackPlace place;
+    for_each_segment(partial, rate, from, to, &place, visit);
 }
 
 // The phase a segment adds: the sum of its angular steps.
@@ -326,49 +337,66 @@ void plan_synth(const breakpoint_file::Contents &contents, int rate, std::int64_
 }
 
 
-PhaseRun start_phases(const Synth &synth) {
-    return {std::vector<double>(synth.partials.size(), 0.0), 0};
+PhaseWindow start_phases(const Synth &synth) {
+    PhaseWindow window;
+    const std::size_t perBlock = std::max<std::size_t>(1, synth.partials.size()) * sizeof(double);
+    window.width = static_cast<std::int64_t>(std::max<std::size_t>(1, PHASE_WINDOW_BYTES / perBlock));
+    window.running.assign(synth.partials.size(), 0.0);
+    window.places.resize(synth.partials.size());
+    return window;
+}
+
+bool next_window(const Synth &synth, PhaseWindow *window) {
+    const std::int64_t blocks = (synth.frames + SYNTH_BLOCK - 1) / SYNTH_BLOCK;
+    window->first += window->count;
+    window->count = std::min(window->width, blocks - window->first);
+    if (window->count <= 0)
+        return false;
+    window->phase.resize(synth.partials.size() * static_cast<std::size_t>(window->count));
+    return true;
 }
 
 // The phase adds up block by block, each block's segments in turn, so that
-// it is the same whoever renders which block.
-std::int64_t next_block_phases(const Synth &synth, PhaseRun *run, std::vector<double> *phases) {
-    const std::int64_t block = run->next++;
-    const std::int64_t start = block_start(block);
-    const std::int64_t end = std::min(synth.frames, block_start(block + 1));
-    phases->clear();
-    for (std::size_t p = 0; p < synth.partials.size(); p++) {
+// it is the same however the blocks and partials are shared out.
+void fill_phases(const Synth &synth, std::size_t begin, std::size_t end, PhaseWindow *window) {
+    for (std::size_t p = begin; p < end; p++) {
         const SynthPartial &partial = synth.partials[p];
-        if (!sounds_in(partial, start, end))
-            continue;
-        double &phase = run->phase[p];
-        phases->push_back(phase);
-        for_each_segment(partial, synth.rate, std::max(partial.first, start),
-                         std::min(partial.last + 1, end),
-                         [&](const Segment &s) { phase += phase_of(s); });
+        double &phase = window->running[p];
+        for (std::int64_t b = window->first; b < window->first + window->count; b++) {
+            const std::int64_t start = block_start(b);
+            const std::int64_t stop = std::min(synth.frames, block_start(b + 1));
+            if (!sounds_in(partial, start, stop))
+                continue;
+            window->phase[p * static_cast<std::size_t>(window->count) +
+                          static_cast<std::size_t>(b - window->first)] = phase;
+            for_each_segment(partial, synth.rate, std::max(partial.first, start),
+                             std::min(partial.last + 1, stop), &window->places[p],
+                             [&](const Segment &s) { phase += phase_of(s); });
+        }
     }
-    return block;
 }
 
-void render_block(const Synth &synth, std::int64_t block, const std::vector<double> &phases,
+void render_block(const Synth &synth, std::int64_t block, const PhaseWindow &window,
                   double *out) {
     const std::int64_t start = block_start(block);
     const std::int64_t end = std::min(synth.frames, block_start(block + 1));
     std::fill(out, out + (end - start), 0.0);
     std::vector<const SynthPartial *> group;
-    std::size_t first = 0; // the phase of the group's first partial
-    for (const SynthPartial &partial : synth.partials) {
+    double phases[kLanes];
+    for (std::size_t p = 0; p < synth.partials.size(); p++) {
+        const SynthPartial &partial = synth.partials[p];
         if (!sounds_in(partial, start, end))
             continue;
+        phases[group.size()] = window.phase[p * static_cast<std::size_t>(window.count) +
+                                            static_cast<std::size_t>(block - window.first)];
         group.push_back(&partial);
         if (group.size() == kLanes) {
-            render_group(synth, group, phases.data() + first, start, end, out);
-            first += group.size();
+            render_group(synth, group, phases, start, end, out);
             group.clear();
         }
     }
     if (!group.empty())
-        render_group(synth, group, phases.data() + first, start, end, out);
+        render_group(synth, group, phases, start, end, out);
 }
 
 } // namespace render

@@ -11,11 +11,12 @@
 //
 // The mix is rendered in blocks of SYNTH_BLOCK samples, each on its own
 // once the phase of each of its partials at its start is known: the phases
-// are worked out block after block as the blocks are handed out
-// (PhaseRun), so that a block can be rendered on any thread, and memory
-// holds one phase per partial, not one per partial and block.
+// are worked out for a window of blocks at a time (PhaseWindow), so that a
+// block can be rendered on any thread, and memory holds a window's phases,
+// not those of every partial in every block.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -52,24 +53,43 @@ std::int64_t render_frames(const breakpoint_file::Contents &contents, int rate, 
 void plan_synth(const breakpoint_file::Contents &contents, int rate, std::int64_t frames,
                 Synth *synth);
 
-// The phases of the partials, block after block.
-struct PhaseRun {
-    std::vector<double> phase; // of each partial of the synth, at the start of block next
-    std::int64_t next = 0;
+// Where a walk over a partial's tracks stands, so that the next block goes
+// on from there: the last breakpoint of each track at or before its sample,
+// or nowhere before the walk begins.
+struct TrackPlace {
+    static constexpr std::ptrdiff_t kNowhere = PTRDIFF_MIN;
+    std::ptrdiff_t amplitude = kNowhere, frequency = kNowhere;
 };
 
-// Starts a run at block 0.
-PhaseRun start_phases(const Synth &synth);
+// The phases of every partial at the start of each block of a window of
+// blocks, worked out partial by partial (each partial's on its own, so that
+// partials can share out among threads), window after window: memory holds
+// the window, never the phases of every block.
+struct PhaseWindow {
+    std::int64_t first = 0, count = 0; // the blocks [first, first + count)
+    std::int64_t width = 0;            // the most blocks a window holds
+    std::vector<double> phase;         // of partial p at block b: [p * width + b - first]
+    std::vector<double> running;       // of each partial, at the start of the next window
+    std::vector<TrackPlace> places;    // where each partial's tracks stand
+};
 
-// Stores in *phases the phase at the start of block run->next of each
-// partial that sounds in it, in the synth's order, and moves the run on to
-// the next block. Returns that block.
-std::int64_t next_block_phases(const Synth &synth, PhaseRun *run, std::vector<double> *phases);
+// The window of a synth: as many blocks as PHASE_WINDOW_BYTES hold for
+// every partial, at least one; starting before block 0.
+inline constexpr std::size_t PHASE_WINDOW_BYTES = std::size_t{16} << 20;
+PhaseWindow start_phases(const Synth &synth);
+
+// Moves the window on to the next blocks, as many as it holds up to the
+// last block. Returns false when none is left. The phases are then filled
+// by fill_phases, for every partial.
+bool next_window(const Synth &synth, PhaseWindow *window);
+
+// Fills the phases of partials [begin, end) for the window's blocks. Calls
+// for different partials may run at once.
+void fill_phases(const Synth &synth, std::size_t begin, std::size_t end, PhaseWindow *window);
 
 // Renders block b of the mix into out (SYNTH_BLOCK samples, fewer in the
-// last block; out is overwritten), from the phases next_block_phases gave
-// for it.
-void render_block(const Synth &synth, std::int64_t block, const std::vector<double> &phases,
-                  double *out);
+// last block; out is overwritten), from the phases of the window that
+// holds it.
+void render_block(const Synth &synth, std::int64_t block, const PhaseWindow &window, double *out);
 
 } // namespace render
