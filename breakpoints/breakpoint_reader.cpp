@@ -107,13 +107,10 @@ Contents parse(std::string_view bytes) {
             return fail(contents, cursor.offset, error);
         for (const bool frequency : {false, true}) {
             const std::vector<Point> &track = frequency ? partial.frequency : partial.amplitude;
-            for (std::size_t i = 1; i < track.size(); i++) {
-                if (track[i].time < track[i - 1].time) {
-                    contents.stepsBack.push_back({contents.partials.size(), frequency, i,
-                                                  track[i].time, track[i - 1].time});
-                    break;
-                }
-            }
+            const std::size_t i = first_step_back(track);
+            if (i < track.size())
+                contents.stepsBack.push_back({contents.partials.size(), frequency, i,
+                                              track[i].time, track[i - 1].time});
         }
         contents.partials.push_back(std::move(partial));
     }
@@ -127,6 +124,12 @@ std::string error_text(const Contents &contents) {
         return "neither an SDIF file nor a breakpoint file: " + contents.otherKind;
     return "malformed breakpoint file at byte " + std::to_string(contents.offset) + ": expected " +
            contents.error;
+}
+
+std::size_t first_step_back(const std::vector<Point> &track) {
+    const auto before = std::adjacent_find(track.begin(), track.end(),
+                                           [](const Point &a, const Point &b) { return b.time < a.time; });
+    return before == track.end() ? track.size() : static_cast<std::size_t>(before - track.begin()) + 1;
 }
 
 std::vector<std::vector<Point>> runs_of(const std::vector<Point> &track) {
@@ -143,16 +146,16 @@ std::vector<double> frequencies_at_amplitude_points(const Partial &partial) {
     const std::vector<Point> &amp = partial.amplitude, &freq = partial.frequency;
     std::vector<double> values;
     values.reserve(amp.size());
-    const auto goes_back = [](const std::vector<Point> &track) {
-        return std::adjacent_find(track.begin(), track.end(), [](const Point &a, const Point &b) {
-                   return b.time < a.time;
-               }) != track.end();
-    };
+    if (first_step_back(amp) == amp.size() && first_step_back(freq) == freq.size()) {
+        for (const Point &a : amp)
+            values.push_back(value_at(freq, a.time));
+        return values;
+    }
     const bool sameTimes =
         amp.size() == freq.size() &&
         std::equal(amp.begin(), amp.end(), freq.begin(),
                    [](const Point &a, const Point &f) { return a.time == f.time; });
-    if (sameTimes && (goes_back(amp) || goes_back(freq))) {
+    if (sameTimes) {
         for (const Point &f : freq)
             values.push_back(f.value);
         return values;

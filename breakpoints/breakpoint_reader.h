@@ -58,6 +58,10 @@ std::string error_text(const Contents &contents);
 // times do not go back.
 double value_at(const std::vector<Point> &track, double ms);
 
+// The first breakpoint of a track whose time is before that of the one
+// before it, or the track's size when its times never go back.
+std::size_t first_step_back(const std::vector<Point> &track);
+
 // A track cut where its times go back: runs of breakpoints in file order
 // whose times do not.
 std::vector<std::vector<Point>> runs_of(const std::vector<Point> &track);

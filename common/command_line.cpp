@@ -16,32 +16,32 @@ namespace {
 constexpr int kFirstLong = 256;
 
 // The options of the table, --help and --version, in getopt_long's terms.
-struct Spec {
+struct GetoptTable {
     std::string shortOptions = ":"; // ':' reports a missing value apart
     std::vector<struct option> longOptions;
 };
 
-Spec spec_of(const Program &program) {
-    Spec spec;
+GetoptTable getopt_table_of(const Program &program) {
+    GetoptTable table;
     for (std::size_t i = 0; i < program.options.size(); i++) {
         const Option &o = program.options[i];
         const int has = o.value == Value::None       ? no_argument
                         : o.value == Value::Required ? required_argument
                                                      : optional_argument;
         if (o.name != nullptr)
-            spec.longOptions.push_back({o.name, has, nullptr, kFirstLong + static_cast<int>(i)});
+            table.longOptions.push_back({o.name, has, nullptr, kFirstLong + static_cast<int>(i)});
         if (o.shortName != 0) {
-            spec.shortOptions += o.shortName;
-            spec.shortOptions += o.value == Value::None       ? ""
+            table.shortOptions += o.shortName;
+            table.shortOptions += o.value == Value::None       ? ""
                                  : o.value == Value::Required ? ":"
                                                               : "::";
         }
     }
     const int help = kFirstLong + static_cast<int>(program.options.size());
-    spec.longOptions.push_back({"help", no_argument, nullptr, help});
-    spec.longOptions.push_back({"version", no_argument, nullptr, help + 1});
-    spec.longOptions.push_back({nullptr, 0, nullptr, 0});
-    return spec;
+    table.longOptions.push_back({"help", no_argument, nullptr, help});
+    table.longOptions.push_back({"version", no_argument, nullptr, help + 1});
+    table.longOptions.push_back({nullptr, 0, nullptr, 0});
+    return table;
 }
 
 // The index in the table of what getopt_long returned for an option.
@@ -88,13 +88,13 @@ bool parse_number(const char *text, double *value) {
 }
 
 Outcome read(const Program &program, int argc, char **argv, void *context, const Console &console) {
-    const Spec spec = spec_of(program);
+    const GetoptTable table = getopt_table_of(program);
     const int help = kFirstLong + static_cast<int>(program.options.size());
     opterr = 0; // the messages are the program's
     optind = 0; // start afresh, also on a second call
     for (;;) {
         const int code =
-            getopt_long(argc, argv, spec.shortOptions.c_str(), spec.longOptions.data(), nullptr);
+            getopt_long(argc, argv, table.shortOptions.c_str(), table.longOptions.data(), nullptr);
         if (code == -1)
             break;
         if (code == help || code == help + 1) {

@@ -8,12 +8,18 @@
 #include "sdif.h"
 
 bool read_all(SDIF_Input *input, std::string *bytes) {
-    if (input->size > input->offset) // no copies on the way
-        bytes->reserve(bytes->size() + static_cast<std::size_t>(input->size - input->offset));
-    char chunk[1 << 16];
-    std::size_t got;
-    while ((got = SDIF_ReadUpTo(chunk, sizeof chunk, input)) > 0)
-        bytes->append(chunk, got);
+    // Straight into the string: the rest of a regular file at once (and a
+    // byte more, to meet its end), anything else 1 MiB at a time.
+    std::size_t have = bytes->size();
+    const std::size_t step = input->size > input->offset
+                                 ? static_cast<std::size_t>(input->size - input->offset) + 1
+                                 : std::size_t{1} << 20;
+    for (std::size_t got = step; got == step;) {
+        bytes->resize(have + step);
+        got = SDIF_ReadUpTo(bytes->data() + have, step, input);
+        have += got;
+    }
+    bytes->resize(have);
     return !input->failed;
 }
 
@@ -37,11 +43,15 @@ bool flush_output(AtomicOutput *output, const char *why, const MessageText &writ
     return false;
 }
 
+bool report_delivered(const Console &console) {
+    return console.out == nullptr || (std::fflush(console.out) == 0 && !std::ferror(console.out));
+}
+
 int commit_after_report(AtomicOutput *output, int status, const Console &console,
                         const MessageText &writeFailed) {
     if (output->file == nullptr)
         return status;
-    if (console.out != nullptr && (std::fflush(console.out) != 0 || std::ferror(console.out))) {
+    if (!report_delivered(console)) {
         abandon_atomic_output(output);
         return 1;
     }

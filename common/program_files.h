@@ -20,6 +20,13 @@ inline const char *reason_of(int error) {
     return error != 0 ? std::strerror(error) : "short write";
 }
 
+// An input over bytes held in memory, at their start; bytes outlive it.
+inline SDIF_Input input_over(const std::string &bytes) {
+    SDIF_Input input;
+    SDIF_OpenMemory(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &input);
+    return input;
+}
+
 // Reads the rest of input into bytes. Returns false on a read error.
 bool read_all(SDIF_Input *input, std::string *bytes);
 
@@ -33,6 +40,10 @@ bool open_output(const char *path, AtomicOutput *output, const MessageText &cann
 // failure: writeFailed (its path, and why or the system's reason).
 bool flush_output(AtomicOutput *output, const char *why, const MessageText &writeFailed,
                   LoggedMessage *failure);
+
+// Whether the run's report reached console's standard output (always, for
+// a console that logs).
+bool report_delivered(const Console &console);
 
 // Puts an output that is still open in place once the run's report has
 // reached console's standard output, or abandons it when that failed (the

@@ -55,15 +55,20 @@ int dry_run(const char *inputPath, const RunSettings &settings, const Console &c
     return status;
 }
 
-int dry_run_input(const char *inputPath, SDIF_Input *input, const RunSettings &settings,
-                  const Console &console, Conversion *conversion) {
+int convert_whole_input(const char *inputPath, SDIF_Input *input, const RunSettings &settings,
+                        BreakpointWriter *writer, const Console &console, Conversion *conversion) {
     const SdifResult header = SDIF_ReadGlobalHeader(input);
     if (header != SDIF_Ok) {
         say(console, MSG_CANNOT_OPEN, inputPath, SDIF_PrintableErrorText(header));
         return 1;
     }
+    return convert_input(input, settings, writer, console, conversion);
+}
+
+int dry_run_input(const char *inputPath, SDIF_Input *input, const RunSettings &settings,
+                  const Console &console, Conversion *conversion) {
     const auto nowhere = std::make_unique_for_overwrite<BreakpointWriter>();
-    return convert_input(input, settings, nowhere.get(), console, conversion);
+    return convert_whole_input(inputPath, input, settings, nowhere.get(), console, conversion);
 }
 
 } // namespace trackmill

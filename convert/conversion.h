@@ -47,8 +47,13 @@ void release_conversion(Conversion *conversion);
 int dry_run(const char *inputPath, const RunSettings &settings, const Console &console,
             Conversion *conversion);
 
-// dry_run on input, open at its start (a file or bytes in memory), which
-// trackmill would read as inputPath: its global header is checked first.
+// convert_input on input, open at its start (a file or bytes in memory),
+// which trackmill would read as inputPath: its global header is checked
+// first, with trackmill's message when it is refused.
+int convert_whole_input(const char *inputPath, SDIF_Input *input, const RunSettings &settings,
+                        BreakpointWriter *writer, const Console &console, Conversion *conversion);
+
+// convert_whole_input with the breakpoint file written nowhere.
 int dry_run_input(const char *inputPath, SDIF_Input *input, const RunSettings &settings,
                   const Console &console, Conversion *conversion);
 

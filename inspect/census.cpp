@@ -12,6 +12,7 @@
 #include "breakpoint_format.h"
 #include "inspect_messages.h"
 #include "options.h"
+#include "program_files.h"
 #include "sdif.h"
 
 namespace inspect {
@@ -116,14 +117,12 @@ void summarize(Gathered *group) {
     for (const auto &[index, span] : group->spans) {
         s.lowIndex = std::min(s.lowIndex, index);
         s.highIndex = std::max(s.highIndex, index);
-    }
-    s.mostAtOnce = most_at_once(group->spans);
-    for (const auto &[index, span] : group->spans) {
         if (span.any) {
             note(&s.rowTimes, span.first);
             note(&s.rowTimes, span.last);
         }
     }
+    s.mostAtOnce = most_at_once(group->spans);
 }
 
 Advice advice_of(AdviceKind kind, std::int64_t count = 0, double value = 0, std::string text = "") {
@@ -195,12 +194,6 @@ bool looks_converted_to_lf(const std::string &bytes) {
     return bytes.size() >= kEnoughBytes && bytes.find('\r') == std::string::npos;
 }
 
-// An input over the bytes, at their start.
-SDIF_Input input_over(const std::string &bytes) {
-    SDIF_Input input;
-    SDIF_OpenMemory(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &input);
-    return input;
-}
 
 } // namespace
 

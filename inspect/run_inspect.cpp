@@ -42,7 +42,7 @@ int write_svg_file(const Options &options, const SDIF_Input &input, Plot plot,
         return 1;
     }
     // The drawing is put in place only when the report reached standard output.
-    if (std::fflush(console.out) != 0 || std::ferror(console.out)) {
+    if (!report_delivered(console)) {
         abandon_atomic_output(&svg);
         return 1;
     }
@@ -98,8 +98,7 @@ int inspect_sdif(const Options &options, SDIF_Input *input, const Console &conso
     const int status = exit_status(census);
     if (options.svgPath == nullptr || status != 0)
         return status;
-    SDIF_Input memory;
-    SDIF_OpenMemory(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &memory);
+    SDIF_Input memory = input_over(bytes);
     Plot plot;
     if (!sdif_plot(&memory, options.stream, &plot, &damage))
         return report_damage(options, damage, console);
@@ -114,10 +113,8 @@ int run_inspect(const Options &options, const Console &console) {
         say(console, MSG_CANNOT_OPEN, options.path, std::strerror(errno));
         return 1;
     }
-    const unsigned char *magic = nullptr;
-    const bool sdif = SDIF_Peek(&file, 4, &magic) == 4 && std::memcmp(magic, "SDIF", 4) == 0;
-    const int status =
-        sdif ? inspect_sdif(options, &file, console) : inspect_breakpoints(options, &file, console);
+    const int status = SDIF_StartsAsSdif(&file) ? inspect_sdif(options, &file, console)
+                                                : inspect_breakpoints(options, &file, console);
     SDIF_CloseInput(&file);
     return status;
 }

@@ -11,11 +11,12 @@
 #include <cmath>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "program_files.h"
 
 namespace render {
 
@@ -43,6 +44,25 @@ void share_out(unsigned threads, const Work &work) {
 // Partials are shared out for the phases in runs of this many.
 constexpr std::size_t kPartialsPerTurn = 64;
 
+// Renders block b from the window's phases, times gain, into the samples
+// file fd at its place, noting the largest magnitude in *peak. block and
+// samples hold SYNTH_BLOCK values. Returns false when the write fails.
+bool mix_block(const Synth &synth, std::int64_t b, const PhaseWindow &window, double gain, int fd,
+               std::vector<double> *block, std::vector<float> *samples, double *peak) {
+    render_block(synth, b, window, block->data());
+    const std::int64_t count = std::min(SYNTH_BLOCK, synth.frames - b * SYNTH_BLOCK);
+    for (std::int64_t i = 0; i < count; i++) {
+        const double x = (*block)[static_cast<std::size_t>(i)] * gain;
+        *peak = std::max(*peak, std::fabs(x));
+        (*samples)[static_cast<std::size_t>(i)] = static_cast<float>(x);
+    }
+    const auto bytes = static_cast<std::size_t>(count) * sizeof(float);
+    errno = 0;
+    return pwrite(fd, samples->data(), bytes,
+                  static_cast<off_t>(b * SYNTH_BLOCK * std::int64_t{sizeof(float)})) ==
+           static_cast<ssize_t>(bytes);
+}
+
 } // namespace
 
 MixFailure render_mix(const Synth &synth, double gain, unsigned threads, Mix *mix) {
@@ -59,49 +79,37 @@ MixFailure render_mix(const Synth &synth, double gain, unsigned threads, Mix *mi
         if (failure.compare_exchange_strong(none, static_cast<int>(why)))
             error = errorNumber;
     };
+    // The library reports what it cannot allocate by throwing: a worker
+    // turns that into the run's failure instead of ending the program.
+    const auto guarded = [&](const auto &work) {
+        return [&, work](unsigned worker) noexcept {
+            try {
+                work(worker);
+            } catch (const std::bad_alloc &) {
+                fail(MixFailure::Memory, ENOMEM);
+            }
+        };
+    };
     std::vector<double> peaks(std::max(1u, threads), 0.0);
     PhaseWindow window = start_phases(synth);
     // Window after window: the phases, partials shared out among the
     // threads; then the blocks, shared out likewise.
     while (failure == 0 && next_window(synth, &window)) {
         std::atomic<std::size_t> nextPartial{0};
-        share_out(threads, [&](unsigned) noexcept {
-            try {
-                for (std::size_t p; failure == 0 && (p = nextPartial.fetch_add(kPartialsPerTurn)) <
-                                                        synth.partials.size();)
-                    fill_phases(synth, p, std::min(p + kPartialsPerTurn, synth.partials.size()),
-                                &window);
-            } catch (const std::bad_alloc &) {
-                fail(MixFailure::Memory, ENOMEM);
-            }
-        });
+        share_out(threads, guarded([&](unsigned) {
+            const std::size_t partials = synth.partials.size();
+            for (std::size_t p; failure == 0 && (p = nextPartial.fetch_add(kPartialsPerTurn)) < partials;)
+                fill_phases(synth, p, std::min(p + kPartialsPerTurn, partials), &window);
+        }));
         std::atomic<std::int64_t> nextBlock{window.first};
-        // The library reports what it cannot allocate by throwing: a worker
-        // turns that into the run's failure instead of ending the program.
-        share_out(threads, [&](unsigned worker) noexcept {
-            try {
-                std::vector<double> block(SYNTH_BLOCK);
-                std::vector<float> samples(SYNTH_BLOCK);
-                for (std::int64_t b; failure == 0 && (b = nextBlock++) < window.first + window.count;) {
-                    render_block(synth, b, window, block.data());
-                    const std::int64_t count = std::min(SYNTH_BLOCK, synth.frames - b * SYNTH_BLOCK);
-                    double &peak = peaks[worker];
-                    for (std::int64_t i = 0; i < count; i++) {
-                        const double x = block[static_cast<std::size_t>(i)] * gain;
-                        peak = std::max(peak, std::fabs(x));
-                        samples[static_cast<std::size_t>(i)] = static_cast<float>(x);
-                    }
-                    const auto bytes = static_cast<std::size_t>(count) * sizeof(float);
-                    errno = 0;
-                    if (pwrite(fd, samples.data(), bytes,
-                               static_cast<off_t>(b * SYNTH_BLOCK * std::int64_t{sizeof(float)})) !=
-                        static_cast<ssize_t>(bytes))
-                        fail(MixFailure::Scratch, errno);
-                }
-            } catch (const std::bad_alloc &) {
-                fail(MixFailure::Memory, ENOMEM);
+        share_out(threads, guarded([&](unsigned worker) {
+            std::vector<double> block(SYNTH_BLOCK);
+            std::vector<float> samples(SYNTH_BLOCK);
+            for (std::int64_t b; failure == 0 && (b = nextBlock++) < window.first + window.count;) {
+                if (!mix_block(synth, b, window, gain, fd, &block, &samples, &peaks[worker]))
+                    fail(MixFailure::Scratch, errno);
             }
-        });
+        }));
     }
     mix->peak = *std::max_element(peaks.begin(), peaks.end());
     mix->error = error;
@@ -231,7 +239,7 @@ std::string copy_file(int from, int to) {
             if (wrote < 0 && errno == EINTR)
                 continue;
             if (wrote <= 0)
-                return errno != 0 ? std::strerror(errno) : "short write";
+                return reason_of(errno);
             done += wrote;
         }
     }

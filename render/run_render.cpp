@@ -46,16 +46,11 @@ int convert_sdif(const Options &o, SDIF_Input *input, const Console &console,
     trackmill::RunSettings settings;
     if (!trackmill::read_trackmill_options(o.trackmillOptions, &settings, trackmillConsole))
         return 1;
-    const SdifResult header = SDIF_ReadGlobalHeader(input);
-    if (header != SDIF_Ok) {
-        say(trackmillConsole, trackmill::MSG_CANNOT_OPEN, o.input, SDIF_PrintableErrorText(header));
-        return 1;
-    }
     const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
     writer->memory = bytes;
     trackmill::Conversion conversion;
-    const int status =
-        trackmill::convert_input(input, settings, writer.get(), trackmillConsole, &conversion);
+    const int status = trackmill::convert_whole_input(o.input, input, settings, writer.get(),
+                                                      trackmillConsole, &conversion);
     trackmill::release_conversion(&conversion);
     // An input trackmill would end without converting has nothing to render.
     return status == 0 && conversion.converted ? 0 : 1;
@@ -66,8 +61,7 @@ int convert_sdif(const Options &o, SDIF_Input *input, const Console &console,
 // message said why).
 bool load_breakpoints(const Options &o, SDIF_Input *input, const Console &trackmill,
                       std::string *kvb, LoggedMessage *failure) {
-    const unsigned char *head = nullptr;
-    if (SDIF_Peek(input, 4, &head) != 4 || std::memcmp(head, "SDIF", 4) != 0) {
+    if (!SDIF_StartsAsSdif(input)) {
         if (read_all(input, kvb))
             return true;
         *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(errno));

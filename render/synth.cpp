@@ -273,13 +273,6 @@ void render_group(const Synth &synth, const std::vector<const SynthPartial *> &g
     }
 }
 
-// Whether a track's times go back somewhere.
-bool goes_back(const Track &track) {
-    return std::adjacent_find(track.begin(), track.end(), [](const Point &a, const Point &b) {
-               return b.time < a.time;
-           }) != track.end();
-}
-
 // Adds the partial of the two tracks, when it sounds before the end.
 void add_partial(const Track *amplitude, const Track *frequency, Synth *synth) {
     const int rate = synth->rate;
@@ -298,6 +291,11 @@ void add_partial(const Track *amplitude, const Track *frequency, Synth *synth) {
     });
     synth->nyquistPartials += partial.reachesNyquist;
     synth->partials.push_back(std::move(partial));
+}
+
+// Where the phase of partial p at the start of block b stands in the window.
+std::size_t phase_index(const PhaseWindow &window, std::size_t p, std::int64_t b) {
+    return p * static_cast<std::size_t>(window.count) + static_cast<std::size_t>(b - window.first);
 }
 
 } // namespace
@@ -321,7 +319,8 @@ void plan_synth(const breakpoint_file::Contents &contents, int rate, std::int64_
     for (const breakpoint_file::Partial &source : contents.partials) {
         if (source.amplitude.empty() || source.frequency.empty())
             continue;
-        if (goes_back(source.amplitude) || goes_back(source.frequency)) {
+        if (breakpoint_file::first_step_back(source.amplitude) < source.amplitude.size() ||
+            breakpoint_file::first_step_back(source.frequency) < source.frequency.size()) {
             const auto amplitudes = breakpoint_file::runs_of(source.amplitude);
             const auto frequencies = breakpoint_file::runs_of(source.frequency);
             for (std::size_t r = 0; r < amplitudes.size(); r++) {
@@ -335,7 +334,6 @@ void plan_synth(const breakpoint_file::Contents &contents, int rate, std::int64_
         add_partial(&source.amplitude, &source.frequency, synth);
     }
 }
-
 
 PhaseWindow start_phases(const Synth &synth) {
     PhaseWindow window;
@@ -367,8 +365,7 @@ void fill_phases(const Synth &synth, std::size_t begin, std::size_t end, PhaseWi
             const std::int64_t stop = std::min(synth.frames, block_start(b + 1));
             if (!sounds_in(partial, start, stop))
                 continue;
-            window->phase[p * static_cast<std::size_t>(window->count) +
-                          static_cast<std::size_t>(b - window->first)] = phase;
+            window->phase[phase_index(*window, p, b)] = phase;
             for_each_segment(partial, synth.rate, std::max(partial.first, start),
                              std::min(partial.last + 1, stop), &window->places[p],
                              [&](const Segment &s) { phase += phase_of(s); });
@@ -387,8 +384,7 @@ void render_block(const Synth &synth, std::int64_t block, const PhaseWindow &win
         const SynthPartial &partial = synth.partials[p];
         if (!sounds_in(partial, start, end))
             continue;
-        phases[group.size()] = window.phase[p * static_cast<std::size_t>(window.count) +
-                                            static_cast<std::size_t>(block - window.first)];
+        phases[group.size()] = window.phase[phase_index(window, p, block)];
         group.push_back(&partial);
         if (group.size() == kLanes) {
             render_group(synth, group, phases, start, end, out);

@@ -56,6 +56,11 @@ SdifResult SDIF_ReadGlobalHeaderFields(SDIF_Input *input, SDIF_GlobalHeader *hea
     return SDIF_Ok;
 }
 
+bool SDIF_StartsAsSdif(SDIF_Input *input) {
+    const unsigned char *head = nullptr;
+    return SDIF_Peek(input, 4, &head) == 4 && std::memcmp(head, "SDIF", 4) == 0;
+}
+
 // The fields after the signature are read with one block read and decoded
 // one by one: a read that ends among them fails as the first field read
 // that it cuts would.

@@ -46,6 +46,10 @@ SdifResult SDIF_ReadGlobalHeader(SDIF_Input *input);
 // SDIF_ReadGlobalHeader, storing the fields in *header on SDIF_Ok.
 SdifResult SDIF_ReadGlobalHeaderFields(SDIF_Input *input, SDIF_GlobalHeader *header);
 
+// True when the input's next four bytes are the signature "SDIF", which an
+// SDIF file begins with; nothing is consumed.
+bool SDIF_StartsAsSdif(SDIF_Input *input);
+
 // Reads a frame header; no field is validated. Returns SDIF_Ok; SDIF_EndOfData
 // when the signature cannot be read and the input is at its end; else
 // SDIF_ReadFailed.

@@ -34,6 +34,24 @@ namespace {
 
 constexpr std::size_t kScratchBytes = 4096;
 
+// One read(2) of up to n bytes of a file into destination. Returns how
+// many arrived: 0 at the end of the input (atEnd) or at an error (failed).
+std::size_t read_some(SDIF_Input *in, unsigned char *destination, std::size_t n) {
+    for (;;) {
+        const ssize_t got = ::read(in->fd, destination, n);
+        if (got > 0)
+            return static_cast<std::size_t>(got);
+        if (got == 0) {
+            in->atEnd = true;
+            return 0;
+        }
+        if (errno != EINTR) {
+            in->failed = true;
+            return 0;
+        }
+    }
+}
+
 // Reads more of a file after what is buffered. Returns false at the end of
 // the input or an error; bytes in memory are all buffered from the start.
 bool refill(SDIF_Input *in) {
@@ -49,21 +67,15 @@ bool refill(SDIF_Input *in) {
     }
     if (in->end == SDIF_InputBufferBytes)
         return true; // full: nothing to read until some of it is taken
-    for (;;) {
-        const ssize_t got = ::read(in->fd, data + in->end, SDIF_InputBufferBytes - in->end);
-        if (got > 0) {
-            in->end += static_cast<std::size_t>(got);
-            return true;
-        }
-        if (got == 0) {
-            in->atEnd = true;
-            return false;
-        }
-        if (errno != EINTR) {
-            in->failed = true;
-            return false;
-        }
-    }
+    const std::size_t got = read_some(in, data + in->end, SDIF_InputBufferBytes - in->end);
+    in->end += got;
+    return got > 0;
+}
+
+// Takes n buffered bytes as read.
+void consume(SDIF_Input *in, std::size_t n) {
+    in->pos += n;
+    in->offset += static_cast<std::int64_t>(n);
 }
 
 // Reads and discards n bytes. The end of the input is no error: the next
@@ -178,14 +190,22 @@ std::size_t SDIF_ReadUpTo(void *buffer, std::size_t n, SDIF_Input *input) {
     auto *out = static_cast<unsigned char *>(buffer);
     std::size_t done = 0;
     while (done < n) {
+        // What the buffer would only pass on goes straight to the caller.
+        if (input->pos == input->end && input->fd >= 0 && n - done >= SDIF_InputBufferBytes) {
+            const std::size_t got = read_some(input, out + done, n - done);
+            if (got == 0)
+                break;
+            input->offset += static_cast<std::int64_t>(got);
+            done += got;
+            continue;
+        }
         if (input->pos == input->end && !refill(input))
             break;
         const std::size_t take = std::min(n - done, input->end - input->pos);
         std::memcpy(out + done, input->bytes + input->pos, take);
-        input->pos += take;
+        consume(input, take);
         done += take;
     }
-    input->offset += static_cast<std::int64_t>(done);
     return done;
 }
 
@@ -213,13 +233,9 @@ SdifResult SDIF_Read4InPlace(unsigned char *buffer, std::size_t n, const unsigne
         *items = buffer;
         return SDIF_Read4Raw(buffer, n, itemsRead, input);
     }
-    while (input->end - input->pos < 4 * n && refill(input)) {
-    }
-    const std::size_t bytes = std::min(4 * n, input->end - input->pos);
-    *items = input->bytes + input->pos;
+    const std::size_t bytes = SDIF_Peek(input, 4 * n, items);
+    consume(input, bytes);
     *itemsRead = bytes / 4;
-    input->pos += bytes;
-    input->offset += static_cast<std::int64_t>(bytes);
     return *itemsRead == n ? SDIF_Ok : SDIF_ReadFailed;
 }
 
@@ -227,8 +243,7 @@ const unsigned char *SDIF_TakeBuffered(SDIF_Input *input, std::size_t n) {
     if (input->end - input->pos < n)
         return nullptr;
     const unsigned char *bytes = input->bytes + input->pos;
-    input->pos += n;
-    input->offset += static_cast<std::int64_t>(n);
+    consume(input, n);
     return bytes;
 }
 
