@@ -12,7 +12,7 @@ namespace inspect {
 namespace {
 
 constexpr double kWidth = 1000, kHeight = 600;
-constexpr double kLeft = 90, kRight = 970, kTop = 50, kBottom = 530;
+constexpr double kLeft = 100, kRight = 970, kTop = 50, kBottom = 530;
 
 // Points closer than this in x (in units of the view box) are drawn as one,
 // the loudest of them, so that a dense analysis stays light.
@@ -178,7 +178,7 @@ void put_axes(const Axes &axes, std::FILE *out) {
                  "<text x=\"%g\" y=\"%g\" text-anchor=\"middle\" stroke=\"none\">time</text>\n",
                  (kLeft + kRight) / 2, kBottom + 42);
     std::fprintf(out,
-                 "<text transform=\"translate(18 %g) rotate(-90)\" text-anchor=\"middle\" "
+                 "<text transform=\"translate(12 %g) rotate(-90)\" text-anchor=\"middle\" "
                  "stroke=\"none\">frequency</text>\n",
                  (kTop + kBottom) / 2);
     std::fputs("</g>\n", out);
