@@ -38,8 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     SDIF_Input *file = &input;
     if (size >= 4 && std::memcmp(data, "SDIF", 4) == 0) {
-        const std::string bytes(reinterpret_cast<const char *>(data), size);
-        const Census census = take_census(inputPath.c_str(), bytes, {"-p3"});
+        SharedInput shared;
+        if (!share_input(file, &shared))
+            std::abort();
+        const Census census = take_census(inputPath.c_str(), shared, {"-p3"});
         print_census(census, Console{sink, sink});
         Damage damage;
         print_sdif_csv(file, sink, &damage);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "breakpoint_format.h"
 #include "inspect_messages.h"
 #include "options.h"
+#include "parallel.h"
 #include "program_files.h"
 #include "sdif.h"
 
@@ -189,55 +191,84 @@ std::vector<Advice> advice_for(const std::vector<Gathered> &groups, const Verdic
 
 // A file without a single byte 0x0D whose counts stop adding up is likely
 // to have passed a text-mode transfer that turned CR LF into LF.
-bool looks_converted_to_lf(const std::string &bytes) {
+bool looks_converted_to_lf(const SharedInput &shared) {
     constexpr std::size_t kEnoughBytes = 4096; // where a 0x0D is all but certain
-    return bytes.size() >= kEnoughBytes && bytes.find('\r') == std::string::npos;
+    SDIF_Input input;
+    open_reader(shared, &input);
+    const unsigned char *bytes;
+    std::size_t seen = 0;
+    for (;;) {
+        const std::size_t n = SDIF_Peek(&input, SDIF_InputBufferBytes, &bytes);
+        if (n == 0 || std::memchr(bytes, '\r', n) != nullptr)
+            break;
+        seen += n;
+        SDIF_SkipBytes(&input, static_cast<long>(n));
+    }
+    const bool converted = seen >= kEnoughBytes && input.atEnd && !input.failed;
+    SDIF_CloseInput(&input);
+    return converted;
 }
 
+// The walk of the census over input, into groups, with the damage it met.
+void walk_frames(SDIF_Walk *walk, std::vector<Gathered> *groups, Census *census) {
+    std::vector<SDIF_PartialRow> rows;
+    while (census->damage.empty() && SDIF_WalkFrame(walk)) {
+        Gathered &group = group_of(*groups, walk->frame);
+        group.stream.frames++;
+        note(&group.stream.times, walk->frame.time);
+        while (SDIF_WalkMatrix(walk) && walk->overrun.empty()) {
+            note_kind(group.stream, walk->matrix);
+            if (group.stream.partial && SDIF_ReadPartialRows(walk, &rows))
+                note_rows(group, rows);
+        }
+        if (!walk->overrun.empty()) {
+            census->damage = walk->overrun;
+            census->damageOffset = walk->overrunOffset;
+        }
+    }
+    if (census->damage.empty()) {
+        census->damage = walk->damage;
+        census->damageOffset = walk->damageOffset;
+    }
+}
 
 } // namespace
 
-Census take_census(const char *path, const std::string &bytes,
+Census take_census(const char *path, const SharedInput &shared,
                    const std::vector<std::string> &trackmillOptions) {
     Census census;
     census.path = path;
-    SDIF_Input forVerdict = input_over(bytes);
-    SDIF_Input input = input_over(bytes);
-    SDIF_Walk walk;
-    const SdifResult verdictOfHeader = SDIF_WalkStart(&walk, &input);
-    if (verdictOfHeader != SDIF_Ok) {
-        census.refusal = message_of(MSG_NOT_SDIF, path, SDIF_PrintableErrorText(verdictOfHeader));
-        census.verdict = predict_trackmill(path, &forVerdict, trackmillOptions);
-        census.verdictGiven = true;
-        return census;
-    }
-    census.header = walk.header;
-    census.fileSize = input.size;
-
+    SDIF_Input input, forVerdict;
+    open_reader(shared, &input);
+    open_reader(shared, &forVerdict);
     std::vector<Gathered> groups;
-    std::vector<SDIF_PartialRow> rows;
-    while (census.damage.empty() && SDIF_WalkFrame(&walk)) {
-        Gathered &group = group_of(groups, walk.frame);
-        group.stream.frames++;
-        note(&group.stream.times, walk.frame.time);
-        while (SDIF_WalkMatrix(&walk) && walk.overrun.empty()) {
-            note_kind(group.stream, walk.matrix);
-            if (group.stream.partial && SDIF_ReadPartialRows(&walk, &rows))
-                note_rows(group, rows);
-        }
-        if (!walk.overrun.empty()) {
-            census.damage = walk.overrun;
-            census.damageOffset = walk.overrunOffset;
-        }
+    // trackmill's run and the walk go through the file side by side.
+    run_beside(
+        [&] { census.verdict = predict_trackmill(path, &forVerdict, trackmillOptions); },
+        [&] {
+            SDIF_Walk walk;
+            const SdifResult verdictOfHeader = SDIF_WalkStart(&walk, &input);
+            if (verdictOfHeader != SDIF_Ok) {
+                census.refusal =
+                    message_of(MSG_NOT_SDIF, path, SDIF_PrintableErrorText(verdictOfHeader));
+                return;
+            }
+            census.header = walk.header;
+            census.fileSize = input.size;
+            walk_frames(&walk, &groups, &census);
+        });
+    census.verdictGiven = true;
+    for (const SDIF_Input *reader : {&input, &forVerdict}) {
+        if (reader->failed && census.readError == 0)
+            census.readError = reader->error;
     }
-    if (census.damage.empty()) {
-        census.damage = walk.damage;
-        census.damageOffset = walk.damageOffset;
-    }
+    SDIF_CloseInput(&input);
+    SDIF_CloseInput(&forVerdict);
+    census.changed = changed_since_shared(shared);
+    if (census.refusal.message != nullptr)
+        return census;
     for (Gathered &group : groups)
         summarize(&group);
-    census.verdict = predict_trackmill(path, &forVerdict, trackmillOptions);
-    census.verdictGiven = true;
     census.advice = advice_for(groups, census.verdict);
     const bool anyPartials = std::any_of(groups.begin(), groups.end(),
                                          [](const Gathered &group) { return group.stream.partial; });
@@ -245,7 +276,7 @@ Census take_census(const char *path, const std::string &bytes,
         census.advice.push_back(advice_of(AdviceKind::NoPartials));
     if (!census.damage.empty()) {
         census.advice.push_back(advice_of(AdviceKind::Damaged, census.damageOffset));
-        if (looks_converted_to_lf(bytes))
+        if (looks_converted_to_lf(shared))
             census.advice.push_back(advice_of(AdviceKind::TextModeTransfer));
     }
     for (Gathered &group : groups)

@@ -12,6 +12,7 @@
 #include "console.h"
 #include "sdif_headers.h"
 #include "sdif_read.h"
+#include "shared_input.h"
 #include "verdict.h"
 
 namespace inspect {
@@ -79,12 +80,14 @@ struct Census {
     std::vector<Advice> advice;
     std::string damage; // empty when the file is intact
     std::int64_t damageOffset = 0;
+    int readError = 0;    // the errno of a read that failed, else 0
+    bool changed = false; // the file changed while it was read
 };
 
-// The census of the SDIF file at path, whose bytes are read once, into
-// memory, so that the census and the verdict see the same file, from a
-// pipe too. trackmillOptions (-sN, -pN) go to the verdict.
-Census take_census(const char *path, const std::string &bytes,
+// The census of the SDIF file at path, shared, open at its start: the walk
+// and the verdict read it side by side, and the census says whether it
+// changed meanwhile. trackmillOptions (-sN, -pN) go to the verdict.
+Census take_census(const char *path, const SharedInput &shared,
                    const std::vector<std::string> &trackmillOptions);
 
 // 0 for an intact file, 1 for a damaged or refused one.

@@ -12,6 +12,7 @@
 #include "breakpoint_report.h"
 #include "census.h"
 #include "inspect_messages.h"
+#include "parallel.h"
 #include "program_files.h"
 #include "same_file.h"
 #include "sdif.h"
@@ -87,20 +88,38 @@ int inspect_sdif(const Options &options, SDIF_Input *input, const Console &conso
         return print_sdif_csv(input, console.out, &damage)
                    ? 0
                    : report_damage(options, damage, console);
-    // Read once: the census, the verdict and the drawing see the same bytes.
-    std::string bytes;
-    if (!read_all(input, &bytes)) {
+    SharedInput shared;
+    if (!share_input(input, &shared)) {
         say(console, MSG_CANNOT_READ, options.path, std::strerror(errno));
         return 1;
     }
-    const Census census = take_census(options.path, bytes, options.trackmillOptions);
+    // The drawing is made beside the census, and kept when the census
+    // finds the file intact.
+    Census census;
+    Plot plot;
+    bool drawn = false;
+    SDIF_Input forPlot;
+    open_reader(shared, &forPlot);
+    const auto take = [&] { census = take_census(options.path, shared, options.trackmillOptions); };
+    if (options.svgPath == nullptr)
+        take();
+    else
+        run_beside([&] { drawn = sdif_plot(&forPlot, options.stream, &plot, &damage); }, take);
+    const int readError = forPlot.failed ? forPlot.error : census.readError;
+    SDIF_CloseInput(&forPlot);
+    if (readError != 0) {
+        say(console, MSG_CANNOT_READ, options.path, std::strerror(readError));
+        return 1;
+    }
+    if (census.changed || changed_since_shared(shared)) {
+        say(console, MSG_CHANGED, options.path);
+        return 1;
+    }
     print_census(census, console);
     const int status = exit_status(census);
     if (options.svgPath == nullptr || status != 0)
         return status;
-    SDIF_Input memory = input_over(bytes);
-    Plot plot;
-    if (!sdif_plot(&memory, options.stream, &plot, &damage))
+    if (!drawn)
         return report_damage(options, damage, console);
     return write_svg_file(options, *input, std::move(plot), console);
 }

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <map>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "sdif.h"
@@ -98,22 +99,47 @@ bool sdif_plot(SDIF_Input *input, std::int32_t stream, Plot *plot, Damage *damag
     SDIF_Walk walk;
     if (!start(input, &walk, damage))
         return false;
-    std::map<double, PlotPartial> partials; // by index
+    std::vector<PlotPartial> partials;
+    std::vector<double> indices; // of each partial
+    std::unordered_map<double, std::size_t> byIndex;
+    // The partial each row position of the last matrix held: a partial
+    // usually keeps its place from frame to frame.
+    std::vector<std::size_t> byPosition;
     std::vector<SDIF_PartialRow> rows;
     while (SDIF_WalkFrame(&walk)) {
         if (!SDIF_IsPartialFrame(walk.frame.frameType) || walk.frame.streamID != stream)
             continue;
         while (SDIF_WalkMatrix(&walk) && SDIF_ReadPartialRows(&walk, &rows)) {
-            for (const SDIF_PartialRow &row : rows) {
-                if (!std::isnan(row.index))
-                    partials[row.index].points.push_back({row.time, row.frequency, row.amplitude});
+            if (byPosition.size() < rows.size())
+                byPosition.resize(rows.size(), SIZE_MAX);
+            for (std::size_t at = 0; at < rows.size(); at++) {
+                const SDIF_PartialRow &row = rows[at];
+                if (std::isnan(row.index))
+                    continue;
+                std::size_t &known = byPosition[at];
+                if (known == SIZE_MAX || indices[known] != row.index) {
+                    const auto [place, added] = byIndex.try_emplace(row.index, partials.size());
+                    if (added) {
+                        partials.emplace_back();
+                        indices.push_back(row.index);
+                    }
+                    known = place->second;
+                }
+                partials[known].points.push_back({row.time, row.frequency, row.amplitude});
             }
         }
     }
-    for (auto &[index, partial] : partials) {
-        partial.label = number(index, false);
-        std::stable_sort(partial.points.begin(), partial.points.end(),
-                         [](const PlotPoint &a, const PlotPoint &b) { return a.time < b.time; });
+    std::vector<std::size_t> order(partials.size());
+    for (std::size_t k = 0; k < order.size(); k++)
+        order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return indices[a] < indices[b]; });
+    const auto earlier = [](const PlotPoint &a, const PlotPoint &b) { return a.time < b.time; };
+    for (const std::size_t k : order) {
+        PlotPartial &partial = partials[k];
+        partial.label = number(indices[k], false);
+        if (!std::is_sorted(partial.points.begin(), partial.points.end(), earlier))
+            std::stable_sort(partial.points.begin(), partial.points.end(), earlier);
         plot->partials.push_back(std::move(partial));
     }
     return finish(walk, damage);

@@ -4,6 +4,9 @@
 #include "svg_plot.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
 #include <cmath>
 #include <vector>
 
@@ -75,9 +78,10 @@ struct Axes {
     double t0, t1; // seconds
     double f0, f1; // Hz
     bool linear;
+    double logSpan; // log(f1 / f0), for the logarithmic axis
     double x(double seconds) const { return kLeft + (seconds - t0) / (t1 - t0) * (kRight - kLeft); }
     double position(double hz) const {
-        return linear ? (hz - f0) / (f1 - f0) : std::log(hz / f0) / std::log(f1 / f0);
+        return linear ? (hz - f0) / (f1 - f0) : std::log(hz / f0) / logSpan;
     }
     double y(double hz) const { return kBottom - position(hz) * (kBottom - kTop); }
     bool shows(double hz) const { return hz >= f0 && hz <= f1 && (linear || hz > 0); }
@@ -103,11 +107,12 @@ Axes axes_for(const Plot &plot) {
         f0 = 20, f1 = 20000;
     if (plot.linear) {
         const double pad = std::max(1.0, (f1 - f0) * 0.05);
-        return {t0, t1, std::max(0.0, f0 - pad), f1 + pad, true};
+        const double low = std::max(0.0, f0 - pad), high = f1 + pad;
+        return {t0, t1, low, high, true, std::log(high / low)};
     }
     f0 = std::max(1.0, f0 / 1.06);
     f1 = std::max(f0 * 1.5, f1 * 1.06);
-    return {t0, t1, f0, f1, false};
+    return {t0, t1, f0, f1, false, std::log(f1 / f0)};
 }
 
 // The note nearest to hz (A4 = 440 Hz), e.g. "A4".
@@ -193,6 +198,32 @@ int opacity_step(double amplitude) {
     return static_cast<int>(std::ceil(fraction * kOpacitySteps - 1e-9));
 }
 
+// The least amplitude of each opacity step, found by halving the range of
+// positive doubles with opacity_step itself, so that a point's step is a
+// count of the thresholds it reaches, without a logarithm.
+struct OpacitySteps {
+    double least[kOpacitySteps + 1]; // least[0] unused
+    OpacitySteps() {
+        for (int step = 1; step <= kOpacitySteps; step++) {
+            std::uint64_t low = 0, high = 0x7FF0000000000000; // +0 and +infinity
+            while (high - low > 1) {
+                const std::uint64_t middle = low + (high - low) / 2;
+                if (opacity_step(std::bit_cast<double>(middle)) >= step)
+                    high = middle;
+                else
+                    low = middle;
+            }
+            least[step] = std::bit_cast<double>(high);
+        }
+    }
+    int of(double amplitude) const {
+        int step = 0;
+        while (step < kOpacitySteps && amplitude >= least[step + 1])
+            step++;
+        return step;
+    }
+};
+
 // The swatches of the legend, from 0 dB down to the floor, whose swatch is
 // the faintest line drawn.
 void put_legend(std::FILE *out) {
@@ -247,7 +278,7 @@ std::vector<std::vector<Drawn>> drawn_points(const PlotPartial &partial, const A
             if (!shown)
                 continue;
         }
-        last = {axes.x(point.time), axes.y(point.frequency), point.amplitude};
+        last = {axes.x(point.time), point.frequency, point.amplitude}; // y once kept
         if (!inRun) {
             runs.emplace_back(1, last);
             inRun = true;
@@ -264,39 +295,90 @@ std::vector<std::vector<Drawn>> drawn_points(const PlotPartial &partial, const A
     }
     if (inRun)
         end_run();
+    for (std::vector<Drawn> &run : runs) {
+        for (Drawn &drawn : run)
+            drawn.y = axes.y(drawn.y);
+    }
     return runs;
 }
 
+// Appends tenths / 10 as printf's %g writes it (no exponent below 1e5).
+void put_tenths(long tenths, std::string *out) {
+    char text[24];
+    char *end = text + sizeof text, *at = end;
+    const bool negative = tenths < 0;
+    unsigned long magnitude = negative ? 0UL - static_cast<unsigned long>(tenths)
+                                       : static_cast<unsigned long>(tenths);
+    if (magnitude >= 1000000) {
+        const int n = std::snprintf(text, sizeof text, "%g", static_cast<double>(tenths) / 10);
+        out->append(text, static_cast<std::size_t>(n));
+        return;
+    }
+    if (magnitude % 10 != 0) {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        *--at = '.';
+    }
+    magnitude /= 10;
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (negative)
+        *--at = '-';
+    out->append(at, static_cast<std::size_t>(end - at));
+}
+
+// Appends tenths / 10 as printf's %.1f writes it.
+void put_tenths_fixed(long tenths, std::string *out) {
+    if (std::labs(tenths) >= 1000000) {
+        char text[32];
+        const int n = std::snprintf(text, sizeof text, "%.1f", static_cast<double>(tenths) / 10);
+        out->append(text, static_cast<std::size_t>(n));
+        return;
+    }
+    put_tenths(tenths, out);
+    if (tenths % 10 == 0)
+        out->append(".0");
+}
+
 // Draws a partial's segments, those of one opacity step joined in one path.
-void put_segments(const std::vector<Drawn> &run, std::FILE *out) {
+void put_segments(const std::vector<Drawn> &run, const OpacitySteps &steps, std::string *out) {
     int open = 0; // the step of the path being written, 0 when none
     long px = 0, py = 0; // the last point written, in tenths
     for (std::size_t i = 1; i < run.size(); i++) {
-        const int step = opacity_step(std::max(run[i - 1].amplitude, run[i].amplitude));
+        const int step = steps.of(std::max(run[i - 1].amplitude, run[i].amplitude));
         const long x = std::lround(run[i].x * 10), y = std::lround(run[i].y * 10);
         if (step != open) {
             if (open != 0)
-                std::fputs("\"/>\n", out);
+                out->append("\"/>\n");
             open = step;
             if (step == 0)
                 continue;
             px = std::lround(run[i - 1].x * 10);
             py = std::lround(run[i - 1].y * 10);
-            std::fprintf(out, "<path stroke-opacity=\"%.1f\" d=\"M%.1f %.1fl",
-                         step / double{kOpacitySteps}, px / 10.0, py / 10.0);
+            out->append("<path stroke-opacity=\"");
+            put_tenths_fixed(step * 10 / kOpacitySteps, out);
+            out->append("\" d=\"M");
+            put_tenths_fixed(px, out);
+            out->push_back(' ');
+            put_tenths_fixed(py, out);
+            out->push_back('l');
         }
         if (step == 0)
             continue;
-        std::fprintf(out, " %g %g", (x - px) / 10.0, (y - py) / 10.0);
+        out->push_back(' ');
+        put_tenths(x - px, out);
+        out->push_back(' ');
+        put_tenths(y - py, out);
         px = x;
         py = y;
     }
     if (open != 0)
-        std::fputs("\"/>\n", out);
+        out->append("\"/>\n");
 }
 
-void put_partial(const PlotPartial &partial, const Axes &axes, std::size_t number,
-                 std::FILE *out) {
+void put_partial(const PlotPartial &partial, const Axes &axes, const OpacitySteps &steps,
+                 std::size_t number, std::string *segments, std::FILE *out) {
     if (partial.points.empty())
         return;
     double f0 = INFINITY, f1 = -INFINITY;
@@ -308,8 +390,10 @@ void put_partial(const PlotPartial &partial, const Axes &axes, std::size_t numbe
     std::fprintf(out, "<title>partial %s: %.3f to %.3f s, %.1f to %.1f Hz</title>\n",
                  xml_text(partial.label).c_str(), partial.points.front().time,
                  partial.points.back().time, f0, f1);
+    segments->clear();
     for (const std::vector<Drawn> &run : drawn_points(partial, axes))
-        put_segments(run, out);
+        put_segments(run, steps, segments);
+    std::fwrite(segments->data(), 1, segments->size(), out);
     std::fputs("</g>\n", out);
 }
 
@@ -359,8 +443,10 @@ bool write_svg(const Plot &plot, std::FILE *out) {
     std::fputs("<g fill=\"none\" stroke-width=\"1.2\" stroke-linejoin=\"round\" "
                "stroke-linecap=\"round\">\n",
                out);
+    const OpacitySteps steps;
+    std::string segments;
     for (std::size_t p = 0; p < plot.partials.size(); p++)
-        put_partial(plot.partials[p], axes, p, out);
+        put_partial(plot.partials[p], axes, steps, p, &segments, out);
     std::fputs("</g>\n</svg>\n", out);
     return !std::ferror(out);
 }

@@ -16,30 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "parallel.h"
 #include "program_files.h"
 
 namespace render {
 
 namespace {
-
-// Runs work(worker) on up to threads threads at once, the calling one
-// among them: a thread that cannot start (a limit on processes or on
-// memory) leaves its share to the others.
-template <typename Work>
-void share_out(unsigned threads, const Work &work) {
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (unsigned t = 1; t < threads; t++) {
-        try {
-            pool.emplace_back(work, t);
-        } catch (const std::system_error &) {
-            break;
-        }
-    }
-    work(0);
-    for (std::thread &thread : pool)
-        thread.join();
-}
 
 // Partials are shared out for the phases in runs of this many.
 constexpr std::size_t kPartialsPerTurn = 64;

@@ -1,10 +1,12 @@
 // Partial frames.
 #include "sdif_partials.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
 #include "sdif_format.h"
+#include "sdif_bytes.h"
 #include "sdif_headers.h"
 
 bool SDIF_IsPartialFrame(const char frameType[4]) {
@@ -14,23 +16,37 @@ bool SDIF_IsPartialFrame(const char frameType[4]) {
 
 bool SDIF_ReadPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows) {
     rows->clear();
-    std::vector<double> values;
-    if (!SDIF_WalkReadData(walk, &values))
-        return walk->damage.empty();
     const std::int32_t columns = walk->matrix.columnCount;
     const std::int32_t type = walk->matrix.matrixDataType;
-    if (columns < SDIF_PartialColumns || type == SDIF_Text)
-        return true;
-    const bool offsets = SDIF_Char4Equal(walk->frame.frameType, "RBEP") &&
-                         columns > SDIF_RbepOffsetColumn;
-    rows->reserve(values.size() / static_cast<std::size_t>(columns));
-    for (std::size_t at = 0; at + static_cast<std::size_t>(columns) <= values.size();
-         at += static_cast<std::size_t>(columns)) {
-        const double *row = values.data() + at;
-        const double offset = offsets ? row[SDIF_RbepOffsetColumn] : 0.0;
-        rows->push_back({walk->frame.time + offset, row[0], row[1], row[2]});
+    if (columns < SDIF_PartialColumns || type == SDIF_Text) {
+        std::vector<double> ignored;
+        return SDIF_WalkReadData(walk, &ignored) || walk->damage.empty();
     }
-    return true;
+    struct Reading {
+        std::vector<SDIF_PartialRow> *rows;
+        double time;
+        std::int32_t type;
+        std::size_t width, rowBytes;
+        bool offsets;
+    } reading{rows, walk->frame.time, type,
+              static_cast<std::size_t>(SDIF_ElementBytes(type)),
+              static_cast<std::size_t>(SDIF_ElementBytes(type)) * static_cast<std::size_t>(columns),
+              SDIF_Char4Equal(walk->frame.frameType, "RBEP") && columns > SDIF_RbepOffsetColumn};
+    // A row count is believed only as far as a pipe's header can be.
+    rows->reserve(static_cast<std::size_t>(std::min(walk->matrix.rowCount, 1 << 16)));
+    const auto take = [](const unsigned char *bytes, std::int64_t count, void *context) {
+        Reading &r = *static_cast<Reading *>(context);
+        for (std::int64_t i = 0; i < count; i++) {
+            const unsigned char *row = bytes + static_cast<std::size_t>(i) * r.rowBytes;
+            const auto column = [&](std::size_t c) {
+                return r.type == SDIF_Float32 ? double{bytes_to_f32_be(row + 4 * c)}
+                                              : SDIF_Element(row + c * r.width, r.type);
+            };
+            const double offset = r.offsets ? column(SDIF_RbepOffsetColumn) : 0.0;
+            r.rows->push_back({r.time + offset, column(0), column(1), column(2)});
+        }
+    };
+    return SDIF_WalkReadRows(walk, take, &reading) || walk->damage.empty();
 }
 
 bool SDIF_IsNoTime(double time) {

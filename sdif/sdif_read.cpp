@@ -7,7 +7,8 @@
 //
 // A file is read with read(2) into the input's own buffer: a header or a
 // short skip is then a copy from memory, or no copy at all, and a long skip
-// a seek. Bytes in memory are read where they stand. The input is never
+// a seek. An input alongside another reads with pread(2) at its own offset
+// and seeks by moving it. Bytes in memory are read where they stand. The input is never
 // mapped into memory: a file that shrinks while it is read ends like a
 // short one.
 #include "sdif_read.h"
@@ -38,7 +39,10 @@ constexpr std::size_t kScratchBytes = 4096;
 // many arrived: 0 at the end of the input (atEnd) or at an error (failed).
 std::size_t read_some(SDIF_Input *in, unsigned char *destination, std::size_t n) {
     for (;;) {
-        const ssize_t got = ::read(in->fd, destination, n);
+        // The file offset of the next byte after what is buffered.
+        const std::int64_t at = in->offset + static_cast<std::int64_t>(in->end - in->pos);
+        const ssize_t got = in->alongside ? ::pread(in->fd, destination, n, at)
+                                          : ::read(in->fd, destination, n);
         if (got > 0)
             return static_cast<std::size_t>(got);
         if (got == 0) {
@@ -47,6 +51,7 @@ std::size_t read_some(SDIF_Input *in, unsigned char *destination, std::size_t n)
         }
         if (errno != EINTR) {
             in->failed = true;
+            in->error = errno;
             return 0;
         }
     }
@@ -98,7 +103,7 @@ SdifResult seek_file(SDIF_Input *in, long n) {
         in->pos += static_cast<std::size_t>(n);
         return SDIF_Ok;
     }
-    if (::lseek(in->fd, n - buffered, SEEK_CUR) == -1)
+    if (!in->alongside && ::lseek(in->fd, n - buffered, SEEK_CUR) == -1)
         return SDIF_SkipFailed;
     in->pos = in->end = 0;
     in->atEnd = false;
@@ -180,8 +185,20 @@ SdifResult SDIF_OpenMemory(const unsigned char *bytes, std::size_t n, SDIF_Input
     return SDIF_Ok;
 }
 
+SdifResult SDIF_OpenAlongside(const SDIF_Input *open, SDIF_Input *input) {
+    *input = SDIF_Input{};
+    if (open->fd < 0 || open->size < 0)
+        return SDIF_SkipFailed;
+    input->fd = open->fd;
+    input->size = open->size;
+    input->alongside = true;
+    input->buffer = std::make_unique_for_overwrite<unsigned char[]>(SDIF_InputBufferBytes);
+    input->bytes = input->buffer.get();
+    return SDIF_Ok;
+}
+
 SdifResult SDIF_CloseInput(SDIF_Input *input) {
-    const bool closed = input->fd < 0 || ::close(input->fd) == 0;
+    const bool closed = input->fd < 0 || input->alongside || ::close(input->fd) == 0;
     *input = SDIF_Input{};
     return closed ? SDIF_Ok : SDIF_SeeErrno;
 }
@@ -269,7 +286,8 @@ SdifResult SDIF_SkipBytes(SDIF_Input *input, long n) {
 }
 
 SdifResult SDIF_Rewind(SDIF_Input *input) {
-    if (input->cannotSeek || (input->fd >= 0 && ::lseek(input->fd, 0, SEEK_SET) == -1))
+    if (input->cannotSeek ||
+        (input->fd >= 0 && !input->alongside && ::lseek(input->fd, 0, SEEK_SET) == -1))
         return SDIF_SkipFailed;
     if (input->fd >= 0)
         input->end = 0;

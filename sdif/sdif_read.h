@@ -28,6 +28,8 @@ struct SDIF_Input {
     std::size_t pos = 0, end = 0;            // the unread part of bytes
     bool atEnd = false;                      // the last read met the end
     bool failed = false;                     // the last read met an error
+    int error = 0;                           // its errno
+    bool alongside = false;                  // reads at offset by pread(2); fd is another's
     std::unique_ptr<unsigned char[]> buffer; // SDIF_InputBufferBytes, for a descriptor
 };
 
@@ -41,6 +43,13 @@ SdifResult SDIF_OpenFile(const char *path, SDIF_Input *input);
 
 // Makes *input read the n bytes at bytes, which outlive it. Returns SDIF_Ok.
 SdifResult SDIF_OpenMemory(const unsigned char *bytes, std::size_t n, SDIF_Input *input);
+
+// Makes *input read the regular file that open reads, from its first byte
+// and at an offset of its own (pread(2)), so that several inputs go through
+// one open file at once, on one thread or on several. The descriptor stays
+// open's, which must outlive *input. Returns SDIF_Ok, or SDIF_SkipFailed
+// (with *input closed) when open is no regular file.
+SdifResult SDIF_OpenAlongside(const SDIF_Input *open, SDIF_Input *input);
 
 // Closes the input. Returns SDIF_Ok, or SDIF_SeeErrno when close fails.
 // Closing a closed input does nothing and returns SDIF_Ok.

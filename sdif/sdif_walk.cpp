@@ -6,6 +6,8 @@
 // (matrixDataType & 0xFF) bytes, padded to a multiple of 8.
 #include "sdif_walk.h"
 
+#include <algorithm>
+
 #include "sdif_bytes.h"
 #include "sdif_format.h"
 
@@ -206,36 +208,70 @@ bool SDIF_WalkMatrix(SDIF_Walk *walk) {
     return true;
 }
 
-bool SDIF_WalkReadData(SDIF_Walk *walk, std::vector<double> *values) {
-    values->clear();
+bool SDIF_WalkReadRows(SDIF_Walk *walk, SDIF_RowsTaker take, void *context) {
     if (!walk->dataUnread)
         return false;
     const SDIF_MatrixHeader &matrix = walk->matrix;
-    const int width = SDIF_ElementBytes(matrix.matrixDataType);
-    std::int64_t left = std::int64_t{matrix.rowCount} * matrix.columnCount;
-    unsigned char chunk[1 << 16];
-    const std::int64_t chunkElements = static_cast<std::int64_t>(sizeof chunk) / width;
+    const std::int64_t rowBytes =
+        std::int64_t{matrix.columnCount} * SDIF_ElementBytes(matrix.matrixDataType);
+    std::int64_t left = rowBytes > 0 ? matrix.rowCount : 0;
+    // Rows are taken where the input holds them, as many whole rows as its
+    // buffer has; a row longer than the buffer goes through a copy.
+    std::vector<unsigned char> longRow;
     while (left > 0) {
-        const std::int64_t n = left < chunkElements ? left : chunkElements;
-        const auto bytes = static_cast<std::size_t>(n * width);
-        if (SDIF_ReadBytes(chunk, bytes, walk->input) != SDIF_Ok)
-            return fail(walk, walk->matrixOffset, "matrix data runs past the end of the file");
-        const std::size_t at = values->size();
-        values->resize(at + static_cast<std::size_t>(n));
-        double *out = values->data() + at;
-        if (matrix.matrixDataType == SDIF_Float32) {
-            for (std::int64_t i = 0; i < n; i++)
-                out[i] = bytes_to_f32_be(chunk + 4 * i);
-        } else {
-            for (std::int64_t i = 0; i < n; i++)
-                out[i] = element(chunk + i * width, matrix.matrixDataType);
+        const unsigned char *bytes;
+        const std::size_t wanted = static_cast<std::size_t>(
+            std::min<std::int64_t>(left * rowBytes, SDIF_InputBufferBytes));
+        std::size_t have = SDIF_Peek(walk->input, wanted, &bytes);
+        std::int64_t rows = static_cast<std::int64_t>(have) / rowBytes;
+        if (rows == 0 && have == wanted) { // a row that does not fit
+            longRow.resize(static_cast<std::size_t>(rowBytes));
+            if (SDIF_ReadBytes(longRow.data(), longRow.size(), walk->input) != SDIF_Ok)
+                return fail(walk, walk->matrixOffset, "matrix data runs past the end of the file");
+            take(longRow.data(), 1, context);
+            left--;
+            continue;
         }
-        left -= n;
+        if (rows == 0)
+            return fail(walk, walk->matrixOffset, "matrix data runs past the end of the file");
+        take(bytes, rows, context);
+        SDIF_SkipBytes(walk->input, static_cast<long>(rows * rowBytes));
+        left -= rows;
     }
-    const std::int64_t padding = SDIF_PaddingBytes(std::int64_t{matrix.rowCount} *
-                                                   matrix.columnCount * width);
-    if (padding > 0 && SDIF_ReadBytes(chunk, static_cast<std::size_t>(padding), walk->input) != SDIF_Ok)
+    const std::int64_t padding = SDIF_PaddingBytes(std::int64_t{matrix.rowCount} * rowBytes);
+    unsigned char pad[8];
+    if (padding > 0 && SDIF_ReadBytes(pad, static_cast<std::size_t>(padding), walk->input) != SDIF_Ok)
         return fail(walk, walk->matrixOffset, "matrix data runs past the end of the file");
     walk->dataUnread = false;
     return true;
+}
+
+double SDIF_Element(const unsigned char *at, std::int32_t dataType) {
+    return element(at, dataType);
+}
+
+bool SDIF_WalkReadData(SDIF_Walk *walk, std::vector<double> *values) {
+    values->clear();
+    struct Reading {
+        std::vector<double> *values;
+        std::int32_t dataType;
+        std::size_t perRow, width;
+    } reading{values, walk->matrix.matrixDataType,
+              static_cast<std::size_t>(walk->matrix.columnCount),
+              static_cast<std::size_t>(SDIF_ElementBytes(walk->matrix.matrixDataType))};
+    const auto take = [](const unsigned char *rows, std::int64_t count, void *context) {
+        Reading &r = *static_cast<Reading *>(context);
+        const std::size_t n = static_cast<std::size_t>(count) * r.perRow;
+        const std::size_t at = r.values->size();
+        r.values->resize(at + n);
+        double *out = r.values->data() + at;
+        if (r.dataType == SDIF_Float32) {
+            for (std::size_t i = 0; i < n; i++)
+                out[i] = bytes_to_f32_be(rows + 4 * i);
+        } else {
+            for (std::size_t i = 0; i < n; i++)
+                out[i] = element(rows + i * r.width, r.dataType);
+        }
+    };
+    return SDIF_WalkReadRows(walk, take, &reading);
 }

@@ -73,6 +73,18 @@ bool SDIF_WalkFrame(SDIF_Walk *walk);
 // after the frame's last matrix or at damage.
 bool SDIF_WalkMatrix(SDIF_Walk *walk);
 
+// Hands on rows of the current matrix as they stand in the file
+// (big-endian), count whole rows at rows, valid during the call.
+using SDIF_RowsTaker = void (*)(const unsigned char *rows, std::int64_t count, void *context);
+
+// Reads the data of the current matrix, a run of whole rows at a time,
+// handing each run to take with context, and its padding. Returns true;
+// false at damage or when the data was read or skipped already.
+bool SDIF_WalkReadRows(SDIF_Walk *walk, SDIF_RowsTaker take, void *context);
+
+// The element of dataType at at, as a number (text as its byte value).
+double SDIF_Element(const unsigned char *at, std::int32_t dataType);
+
 // Reads the data of the current matrix, row by row, into values as numbers
 // (text as its byte values), and its padding. Returns true; false at damage
 // or when the data was read or skipped already.
