@@ -46,23 +46,40 @@ std::string time_text(double time) {
     return text;
 }
 
-// The stream to plot when none is asked for.
-std::int32_t default_stream(SDIF_Input *input, Damage *damage) {
+// The partial streams of a file by their headers: the one to plot when
+// none is asked for, and how many frames and rows each holds.
+struct StreamSize {
+    std::int64_t frames = 0, rows = 0;
+};
+struct Streams {
+    std::int32_t chosen = -1;
+    std::unordered_map<std::int32_t, StreamSize> sizes;
+};
+
+Streams partial_streams(SDIF_Input *input, Damage *damage) {
+    Streams streams;
     SDIF_Walk walk;
     if (!start(input, &walk, damage))
-        return -1;
+        return streams;
     std::int32_t tracks = -1, partials = -1;
     bool anyTracks = false, anyPartials = false;
     while (SDIF_WalkFrame(&walk)) {
+        if (!SDIF_IsPartialFrame(walk.frame.frameType))
+            continue;
         if (SDIF_Char4Equal(walk.frame.frameType, "1TRC")) {
             anyTracks = true;
             SDIF_InChosenStream(&tracks, walk.frame.streamID);
-        } else if (SDIF_IsPartialFrame(walk.frame.frameType) && !anyPartials) {
+        } else if (!anyPartials) {
             anyPartials = true;
             partials = walk.frame.streamID;
         }
+        StreamSize &size = streams.sizes[walk.frame.streamID];
+        size.frames++;
+        while (SDIF_WalkMatrix(&walk))
+            size.rows += walk.matrix.rowCount;
     }
-    return anyTracks ? tracks : partials;
+    streams.chosen = anyTracks ? tracks : partials;
+    return streams;
 }
 
 } // namespace
@@ -92,10 +109,17 @@ bool print_sdif_csv(SDIF_Input *input, std::FILE *out, Damage *damage) {
 }
 
 bool sdif_plot(SDIF_Input *input, std::int32_t stream, Plot *plot, Damage *damage) {
-    if (stream == -1)
-        stream = default_stream(input, damage);
+    const Streams streams = partial_streams(input, damage);
     if (!damage->what.empty())
         return false;
+    if (stream == -1)
+        stream = streams.chosen;
+    // A partial met first in a frame gets room for a point in each frame
+    // left, as far as the stream's rows go, so that its points are not
+    // moved as they come.
+    const auto size = streams.sizes.find(stream);
+    std::int64_t framesLeft = size == streams.sizes.end() ? 0 : size->second.frames;
+    std::int64_t roomLeft = size == streams.sizes.end() ? 0 : size->second.rows;
     SDIF_Walk walk;
     if (!start(input, &walk, damage))
         return false;
@@ -109,6 +133,7 @@ bool sdif_plot(SDIF_Input *input, std::int32_t stream, Plot *plot, Damage *damag
     while (SDIF_WalkFrame(&walk)) {
         if (!SDIF_IsPartialFrame(walk.frame.frameType) || walk.frame.streamID != stream)
             continue;
+        const std::int64_t frames = framesLeft--;
         while (SDIF_WalkMatrix(&walk) && SDIF_ReadPartialRows(&walk, &rows)) {
             if (byPosition.size() < rows.size())
                 byPosition.resize(rows.size(), SIZE_MAX);
@@ -121,6 +146,9 @@ bool sdif_plot(SDIF_Input *input, std::int32_t stream, Plot *plot, Damage *damag
                     const auto [place, added] = byIndex.try_emplace(row.index, partials.size());
                     if (added) {
                         partials.emplace_back();
+                        const std::int64_t room = std::max<std::int64_t>(0, std::min(frames, roomLeft));
+                        partials.back().points.reserve(static_cast<std::size_t>(room));
+                        roomLeft -= room;
                         indices.push_back(row.index);
                     }
                     known = place->second;

@@ -4,11 +4,17 @@
 #include "svg_plot.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cmath>
+#include <thread>
 #include <vector>
+
+#include "parallel.h"
 
 namespace inspect {
 
@@ -302,6 +308,20 @@ std::vector<std::vector<Drawn>> drawn_points(const PlotPartial &partial, const A
     return runs;
 }
 
+// Appends what printf would write of format and its arguments.
+[[gnu::format(printf, 2, 3)]] void append_printf(std::string *out, const char *format, ...) {
+    std::va_list arguments, again;
+    va_start(arguments, format);
+    va_copy(again, arguments);
+    const int n = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    const std::size_t at = out->size();
+    out->resize(at + static_cast<std::size_t>(std::max(n, 0)) + 1);
+    std::vsnprintf(out->data() + at, static_cast<std::size_t>(std::max(n, 0)) + 1, format, again);
+    va_end(again);
+    out->pop_back(); // the terminating zero
+}
+
 // Appends tenths / 10 as printf's %g writes it (no exponent below 1e5).
 void put_tenths(long tenths, std::string *out) {
     char text[24];
@@ -377,24 +397,38 @@ void put_segments(const std::vector<Drawn> &run, const OpacitySteps &steps, std:
         out->append("\"/>\n");
 }
 
-void put_partial(const PlotPartial &partial, const Axes &axes, const OpacitySteps &steps,
-                 std::size_t number, std::string *segments, std::FILE *out) {
+// A partial as a group of paths, with its number and ranges as a tooltip.
+std::string partial_group(const PlotPartial &partial, const Axes &axes, const OpacitySteps &steps,
+                          std::size_t number) {
+    std::string group;
     if (partial.points.empty())
-        return;
+        return group;
     double f0 = INFINITY, f1 = -INFINITY;
     for (const PlotPoint &point : partial.points) {
         f0 = std::min(f0, point.frequency);
         f1 = std::max(f1, point.frequency);
     }
-    std::fprintf(out, "<g class=\"partial\" stroke=\"hsl(%zu,70%%,35%%)\">\n", (number * 47) % 360);
-    std::fprintf(out, "<title>partial %s: %.3f to %.3f s, %.1f to %.1f Hz</title>\n",
-                 xml_text(partial.label).c_str(), partial.points.front().time,
-                 partial.points.back().time, f0, f1);
-    segments->clear();
+    append_printf(&group, "<g class=\"partial\" stroke=\"hsl(%zu,70%%,35%%)\">\n",
+                  (number * 47) % 360);
+    append_printf(&group, "<title>partial %s: %.3f to %.3f s, %.1f to %.1f Hz</title>\n",
+                  xml_text(partial.label).c_str(), partial.points.front().time,
+                  partial.points.back().time, f0, f1);
     for (const std::vector<Drawn> &run : drawn_points(partial, axes))
-        put_segments(run, steps, segments);
-    std::fwrite(segments->data(), 1, segments->size(), out);
-    std::fputs("</g>\n", out);
+        put_segments(run, steps, &group);
+    group += "</g>\n";
+    return group;
+}
+
+// The groups of all partials, made on all threads, each a partial at a time.
+std::vector<std::string> partial_groups(const Plot &plot, const Axes &axes) {
+    const OpacitySteps steps;
+    std::vector<std::string> groups(plot.partials.size());
+    std::atomic<std::size_t> next{0};
+    share_out(std::max(1u, std::thread::hardware_concurrency()), [&](unsigned) {
+        for (std::size_t p; (p = next++) < groups.size();)
+            groups[p] = partial_group(plot.partials[p], axes, steps, p);
+    });
+    return groups;
 }
 
 } // namespace
@@ -443,10 +477,8 @@ bool write_svg(const Plot &plot, std::FILE *out) {
     std::fputs("<g fill=\"none\" stroke-width=\"1.2\" stroke-linejoin=\"round\" "
                "stroke-linecap=\"round\">\n",
                out);
-    const OpacitySteps steps;
-    std::string segments;
-    for (std::size_t p = 0; p < plot.partials.size(); p++)
-        put_partial(plot.partials[p], axes, steps, p, &segments, out);
+    for (const std::string &group : partial_groups(plot, axes))
+        std::fwrite(group.data(), 1, group.size(), out);
     std::fputs("</g>\n</svg>\n", out);
     return !std::ferror(out);
 }

@@ -400,6 +400,51 @@ TEST(Input, OffsetPeekAndRewind) {
     program::remove_folder(folder);
 }
 
+// Inputs alongside one open file read it at offsets of their own, across
+// their buffers, while the file's own input goes on from where it stands.
+TEST(Input, AlongsideReadsTheSameFileAtItsOwnOffset) {
+    const std::string folder = program::make_folder();
+    Bytes bytes(3 * SDIF_InputBufferBytes + 5);
+    for (std::size_t i = 0; i < bytes.size(); i++)
+        bytes[i] = static_cast<unsigned char>(i * 7 % 251);
+    ASSERT_TRUE(fixture::write_file(folder + "/big", bytes));
+    SDIF_Input file, aside, pipe;
+    ASSERT_EQ(SDIF_OpenFile((folder + "/big").c_str(), &file), SDIF_Ok);
+    ASSERT_EQ(SDIF_OpenAlongside(&file, &aside), SDIF_Ok);
+    InputOf memory(bytes);
+    EXPECT_EQ(SDIF_OpenAlongside(&memory.input, &pipe), SDIF_SkipFailed);
+    EXPECT_EQ(aside.size, file.size);
+    const auto byte_at = [&](std::size_t at) { return static_cast<int>(at * 7 % 251); };
+    unsigned char one;
+    // (input, bytes to skip before reading one)
+    const std::pair<SDIF_Input *, std::size_t> steps[] = {
+        {&file, 10},  {&aside, SDIF_InputBufferBytes + 3}, {&file, 0},
+        {&aside, 0},  {&file, 2 * SDIF_InputBufferBytes},  {&aside, SDIF_InputBufferBytes - 1},
+        {&file, 100}, {&aside, 2}};
+    std::size_t at[2] = {0, 0};
+    for (const auto &[in, skip] : steps) {
+        std::size_t &offset = at[in == &aside];
+        ASSERT_EQ(SDIF_SkipBytes(in, static_cast<long>(skip)), SDIF_Ok);
+        offset += skip;
+        ASSERT_EQ(SDIF_ReadBytes(&one, 1, in), SDIF_Ok) << offset;
+        EXPECT_EQ(one, byte_at(offset)) << offset;
+        offset++;
+        EXPECT_EQ(in->offset, static_cast<std::int64_t>(offset));
+    }
+    ASSERT_EQ(SDIF_Rewind(&aside), SDIF_Ok);
+    ASSERT_EQ(SDIF_ReadBytes(&one, 1, &aside), SDIF_Ok);
+    EXPECT_EQ(one, byte_at(0));
+    ASSERT_EQ(SDIF_SkipBytes(&aside, static_cast<long>(bytes.size())), SDIF_Ok);
+    EXPECT_EQ(SDIF_ReadBytes(&one, 1, &aside), SDIF_ReadFailed);
+    EXPECT_TRUE(SDIF_AtEnd(&aside));
+    EXPECT_EQ(SDIF_CloseInput(&aside), SDIF_Ok);
+    // Closing the one alongside leaves the file open.
+    ASSERT_EQ(SDIF_ReadBytes(&one, 1, &file), SDIF_Ok);
+    EXPECT_EQ(one, byte_at(at[0]));
+    EXPECT_EQ(SDIF_CloseInput(&file), SDIF_Ok);
+    program::remove_folder(folder);
+}
+
 // A FIFO is read once: skips read through, the end is no error, and it
 // cannot go back.
 TEST(Input, AFifoSkipsByReading) {
