@@ -25,9 +25,10 @@ std::int64_t count_of(const MessageLog &log, const MessageText &message) {
 }
 
 int checked_stdout(int status, const Console &console, const MessageText &failed) {
+    errno = 0;
     if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
         return status;
-    say(console, failed, std::strerror(errno));
+    say(console, failed, errno != 0 ? std::strerror(errno) : "short write");
     return 1;
 }
 

@@ -27,7 +27,8 @@ inline SDIF_Input input_over(const std::string &bytes) {
     return input;
 }
 
-// Reads the rest of input into bytes. Returns false on a read error.
+// Reads the rest of input into bytes. Returns false on a read error (its
+// errno in input->error).
 bool read_all(SDIF_Input *input, std::string *bytes);
 
 // Opens the output for path (open_atomic_output). Returns true, or false

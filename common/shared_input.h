@@ -17,7 +17,8 @@ struct SharedInput {
 };
 
 // Readies input, open, for readers from its start. Returns true, or false
-// with errno when what is read into memory meets a read error.
+// when what is read into memory meets a read error (its errno in
+// input->error).
 bool share_input(SDIF_Input *input, SharedInput *shared);
 
 // Opens *reader on the shared input, at its start.

@@ -57,7 +57,7 @@ int write_svg_file(const Options &options, const SDIF_Input &input, Plot plot,
 int inspect_breakpoints(const Options &options, SDIF_Input *input, const Console &console) {
     std::string bytes;
     if (!read_all(input, &bytes)) {
-        say(console, MSG_CANNOT_READ, options.path, std::strerror(errno));
+        say(console, MSG_CANNOT_READ, options.path, std::strerror(input->error));
         return 1;
     }
     const breakpoint_file::Contents contents = breakpoint_file::parse(bytes);
@@ -90,7 +90,7 @@ int inspect_sdif(const Options &options, SDIF_Input *input, const Console &conso
                    : report_damage(options, damage, console);
     SharedInput shared;
     if (!share_input(input, &shared)) {
-        say(console, MSG_CANNOT_READ, options.path, std::strerror(errno));
+        say(console, MSG_CANNOT_READ, options.path, std::strerror(input->error));
         return 1;
     }
     // The drawing is made beside the census, and kept when the census

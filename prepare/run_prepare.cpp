@@ -29,8 +29,9 @@ bool write_output(const Options &o, const std::vector<Partial> &partials, int sl
         {"program", std::string("trackmill-prepare ") + TRACKMILL_VERSION},
         {"source", std::filesystem::path(o.input).filename().string()},
         {"options", o.given}};
+    errno = 0;
     if (!write_prepared(output->file, partials, slots, table, written))
-        return flush_output(output, std::strerror(errno), MSG_WRITE_FAILED, failure);
+        return flush_output(output, reason_of(errno), MSG_WRITE_FAILED, failure);
     if (written->frames < 2) {
         abandon_atomic_output(output);
         *failure = message_of(MSG_ONE_FRAME);

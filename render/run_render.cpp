@@ -64,7 +64,7 @@ bool load_breakpoints(const Options &o, SDIF_Input *input, const Console &trackm
     if (!SDIF_StartsAsSdif(input)) {
         if (read_all(input, kvb))
             return true;
-        *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(errno));
+        *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(input->error));
         return false;
     }
     std::vector<unsigned char> bytes;

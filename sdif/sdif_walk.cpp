@@ -7,6 +7,7 @@
 #include "sdif_walk.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "sdif_bytes.h"
 #include "sdif_format.h"
@@ -14,7 +15,8 @@
 namespace {
 
 bool fail(SDIF_Walk *walk, std::int64_t at, const std::string &what) {
-    walk->damage = what;
+    // A read that failed is no damage of the file: its reason is said.
+    walk->damage = walk->input->failed ? what + ": " + std::strerror(walk->input->error) : what;
     walk->damageOffset = at;
     walk->inFrame = false;
     walk->dataUnread = false;
