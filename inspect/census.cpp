@@ -1,5 +1,6 @@
-// The census of an SDIF file: a strict walk over its frames, where a frame
-// whose matrices run past the end its size field gives counts as damage.
+// The census of an SDIF file: a walk over its frames by the rules every
+// program walks with (a frame whose matrices run past its size field is
+// read by its matrices and counted).
 #include "census.h"
 
 #include <algorithm>
@@ -212,24 +213,20 @@ bool looks_converted_to_lf(const SharedInput &shared) {
 // The walk of the census over input, into groups, with the damage it met.
 void walk_frames(SDIF_Walk *walk, std::vector<Gathered> *groups, Census *census) {
     std::vector<SDIF_PartialRow> rows;
-    while (census->damage.empty() && SDIF_WalkFrame(walk)) {
+    while (SDIF_WalkFrame(walk)) {
         Gathered &group = group_of(*groups, walk->frame);
         group.stream.frames++;
         note(&group.stream.times, walk->frame.time);
-        while (SDIF_WalkMatrix(walk) && walk->overrun.empty()) {
+        while (SDIF_WalkMatrix(walk)) {
             note_kind(group.stream, walk->matrix);
             if (group.stream.partial && SDIF_ReadPartialRows(walk, &rows))
                 note_rows(group, rows);
         }
-        if (!walk->overrun.empty()) {
-            census->damage = walk->overrun;
-            census->damageOffset = walk->overrunOffset;
-        }
+        if (!walk->overrun.empty() && walk->damage.empty())
+            census->sizeMismatches++;
     }
-    if (census->damage.empty()) {
-        census->damage = walk->damage;
-        census->damageOffset = walk->damageOffset;
-    }
+    census->damage = walk->damage;
+    census->damageOffset = walk->damageOffset;
 }
 
 } // namespace

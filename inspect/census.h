@@ -78,6 +78,7 @@ struct Census {
     std::vector<FrameStream> streams; // in the order first met
     Verdict verdict;
     std::vector<Advice> advice;
+    std::int64_t sizeMismatches = 0; // frames read by their matrices, past their size field
     std::string damage; // empty when the file is intact
     std::int64_t damageOffset = 0;
     int readError = 0;    // the errno of a read that failed, else 0

@@ -60,15 +60,47 @@ bool skip_data(SDIF_Walk *walk) {
     return skip(walk, walk->dataBytes, walk->matrixOffset, "matrix data cannot be skipped");
 }
 
-// Skips the matrices of the current frame that were not walked, then what
-// its size field counts after them.
+// Skips the matrices of the current frame that were not walked.
 bool finish_frame(SDIF_Walk *walk) {
     while (SDIF_WalkMatrix(walk)) {
     }
-    if (!walk->damage.empty())
-        return false;
     walk->inFrame = false;
-    return skip(walk, walk->frameEnd - offset(walk), offset(walk), "frame cannot be skipped");
+    return walk->damage.empty();
+}
+
+// After the last matrix of a frame: matrices that end elsewhere than its
+// size field says are damage (no writer leaves bytes after them, a
+// transfer that drops bytes does), unless the size is the one float32 data
+// would have, as a known writer of float64 frames gives it. So is a frame
+// followed by bytes that are no frame header: a byte lost or added inside
+// it (CR LF made LF) moves its end, and its last rows are then garbage.
+bool end_frame(SDIF_Walk *walk) {
+    const std::int64_t shortBy = walk->frameEnd - offset(walk);
+    const std::string type = SDIF_SignatureText(walk->frame.frameType);
+    if (shortBy > 0) {
+        fail(walk, walk->frameOffset,
+             type + " frame's matrices end " + std::to_string(shortBy) +
+                 " bytes before the end its size field gives");
+        return false;
+    }
+    if (shortBy < 0 &&
+        walk->asFloat32Bytes != std::int64_t{walk->frame.size} - SDIF_FrameFixedBytes) {
+        fail(walk, walk->frameOffset,
+             type + " frame's matrices run " + std::to_string(-shortBy) +
+                 " bytes past the end its size field gives");
+        return false;
+    }
+    const unsigned char *next;
+    if (SDIF_Peek(walk->input, 8, &next) == 8) {
+        char nextType[4];
+        std::memcpy(nextType, next, 4);
+        const std::int32_t nextSize = bytes_to_i32_be(next + 4);
+        if (!printable(nextType) || nextSize < SDIF_FrameFixedBytes)
+            fail(walk, walk->frameOffset,
+                 type + " frame runs into bytes that are no frame header, at byte " +
+                     std::to_string(offset(walk)));
+    }
+    return false;
 }
 
 double element(const unsigned char *at, std::int32_t dataType) {
@@ -165,6 +197,7 @@ bool SDIF_WalkFrame(SDIF_Walk *walk) {
                         " bytes left)");
     walk->inFrame = true;
     walk->matricesRead = 0;
+    walk->asFloat32Bytes = 0;
     walk->overrun.clear();
     return true;
 }
@@ -175,7 +208,7 @@ bool SDIF_WalkMatrix(SDIF_Walk *walk) {
     if (walk->dataUnread && !skip_data(walk))
         return false;
     if (walk->matricesRead >= walk->frame.matrixCount)
-        return false;
+        return end_frame(walk);
     const std::int64_t at = offset(walk);
     if (walk->frameEnd - at < SDIF_MatrixHeaderBytes)
         note_overrun(walk, at, "matrix header runs past the end of its frame");
@@ -200,6 +233,11 @@ bool SDIF_WalkMatrix(SDIF_Walk *walk) {
         return fail(walk, at, what);
     }
     walk->dataBytes = SDIF_PaddedDataBytes(matrix.rowCount, matrix.columnCount, width);
+    walk->asFloat32Bytes +=
+        SDIF_MatrixHeaderBytes +
+        (matrix.matrixDataType == SDIF_Float64
+             ? SDIF_PaddedDataBytes(matrix.rowCount, matrix.columnCount, 4)
+             : walk->dataBytes);
     if (walk->dataBytes > walk->frameEnd - offset(walk))
         note_overrun(walk, at, "matrix data runs past the end of its frame");
     if (file_size(walk) >= 0 && walk->dataBytes > file_size(walk) - offset(walk))

@@ -19,6 +19,7 @@
 #include "program_run.h"
 #include "svg_plot.h"
 #include "sdif_fixture.h"
+#include "sdif_write.h"
 
 using conversion::kvb;
 using fixture::Bytes;
@@ -97,6 +98,23 @@ const std::string kExampleFrames =
     "  1TRC stream 0: float32, 2 rows, indices 1 to 1, at most 1 sounding at once\n"
     "trackmill would exit 0: stream 0, 2 frames, 1 partial written (indices 1 to 1), 0.000 to "
     "0.500 s, no value clipped\n";
+// Two frames of one float64 row each, whose size fields give the size of
+// float32 rows, as a known writer has them.
+Bytes float64_with_float32_sizes() {
+    Bytes bytes = fixture::sdif_header();
+    for (double time : {0.0, 0.5}) {
+        const double row[] = {1, 440, 0.5, 0};
+        SDIF_FrameHeader frame{};
+        SDIF_SetSignature(frame.frameType, "1TRC");
+        frame.size = 16 + 16 + 4 * 4;
+        frame.time = time;
+        frame.matrixCount = 1;
+        SDIF_PutFrameHeader(bytes, frame);
+        SDIF_PutMatrix(bytes, "1TRC", 1, 4, row);
+    }
+    return bytes;
+}
+
 const std::string kSalvage = "; trackmill-prepare --salvage converts the frames before it\n";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,22 +207,44 @@ INSTANTIATE_TEST_SUITE_P(
                  "sdif file.\nadvice: the file is damaged at byte 16" +
                  kSalvage,
              "in.x: damaged at byte 16: frame type \\x01TRC is not four printable characters\n"},
-        Case{"a matrix that runs past its frame",
+        Case{"float64 frames with the size float32 data would have",
+             text(float64_with_float32_sizes()),
+             {},
+             0,
+             kExampleHeader +
+                 "160 bytes\n"
+                 "frames by type and stream:\n"
+                 "  1TRC stream 0: 2 frames, 0.0000 to 0.5000 s; matrices 1TRC float64 4 columns\n"
+                 "partial streams:\n"
+                 "  1TRC stream 0: float64, 2 rows, indices 1 to 1, at most 1 sounding at once\n"
+                 "note: 2 frames have a size field that disagrees with their matrices; read by "
+                 "the matrices\n"
+                 "trackmill would exit 1: sorry - data not floats\n"
+                 "advice: the matrices hold float64 numbers, which trackmill refuses; "
+                 "trackmill-prepare writes them as float32\n",
+             ""},
+        Case{"a frame whose matrices end before its size field says",
              text([] {
-                 fixture::Frame f = track_frame(0, {{1, 1, 1, 0}});
-                 f.matrices[0].rows = 2;
-                 return fixture::sdif_file({f, track_frame(1, {})});
+                 fixture::Frame f = track_frame(0, {{1, 440, 0.5f, 0}});
+                 f.size = 16 + 32 + 8;
+                 Bytes bytes = fixture::sdif_file({f});
+                 bytes.insert(bytes.end(), 8, 0);
+                 fixture::put_frame(bytes, track_frame(1, {{1, 440, 0.5f, 0}}));
+                 return bytes;
              }()),
              {},
              1,
              kExampleHeader +
-                 "112 bytes\n"
+                 "136 bytes\n"
                  "frames by type and stream:\n"
-                 "  1TRC stream 0: 1 frame, 0.0000 to 0.0000 s; no matrices\n"
-                 "trackmill would exit 1: Illegal partial index 0.00 found in frame 1.\n"
-                 "advice: the file is damaged at byte 40" +
+                 "  1TRC stream 0: 1 frame, 0.0000 to 0.0000 s; matrices 1TRC float32 4 columns\n"
+                 "partial streams:\n"
+                 "  1TRC stream 0: float32, 1 row, indices 1 to 1, at most 1 sounding at once\n"
+                 "trackmill would exit 1: Error skipping frame.\n"
+                 "advice: the file is damaged at byte 16" +
                  kSalvage,
-             "in.x: damaged at byte 40: matrix data runs past the end of its frame\n"},
+             "in.x: damaged at byte 16: 1TRC frame's matrices end 8 bytes before the end its size "
+             "field gives\n"},
         Case{"an obsolete header",
              text(fixture::sdif_header({"SDIF", 8, 2, 1})),
              {},

@@ -244,16 +244,22 @@ TEST(Walk, GoesOnByTheMatricesWhenTheSizeFieldIsTooSmall) {
                                 "1TRC frame at 120", "1TRC matrix at 144: 1 441 0.5 0"}));
 }
 
-TEST(Walk, SkipsBytesTheSizeFieldCountsAfterTheMatrices) {
+// Matrices that end before the size field says are damage, found when the
+// frame's matrices are done, so that its rows can be left out.
+TEST(Walk, MatricesThatEndBeforeTheSizeFieldAreDamage) {
     Bytes bytes = fixture::sdif_header();
     fixture::put_frame(bytes, with(kFrame, [](Frame &f) { f.size = 56 - 8 + 8; }));
     bytes.insert(bytes.end(), 8, 0xEE);
     fixture::put_frame(bytes, track_frame(0.5, {}));
-    const Walked walked = walk_bytes(bytes, false);
-    EXPECT_EQ(walked.damage, "");
-    EXPECT_EQ(walked.overrun, "");
-    EXPECT_EQ(walked.lines, (std::vector<std::string>{"1TRC frame at 16", "1TRC matrix at 40",
-                                                      "1TRC frame at 80", "1TRC matrix at 104"}));
+    fixture::InputOf in(bytes);
+    SDIF_Walk walk;
+    ASSERT_EQ(SDIF_WalkStart(&walk, &in.input), SDIF_Ok);
+    ASSERT_TRUE(SDIF_WalkFrame(&walk));
+    ASSERT_TRUE(SDIF_WalkMatrix(&walk));
+    EXPECT_FALSE(SDIF_WalkMatrix(&walk));
+    EXPECT_EQ(walk.damage, "1TRC frame's matrices end 8 bytes before the end its size field gives");
+    EXPECT_EQ(walk.damageOffset, 16);
+    EXPECT_FALSE(SDIF_WalkFrame(&walk));
 }
 
 TEST(Walk, RefusesABadGlobalHeaderWithTheReadersCode) {
