@@ -33,6 +33,26 @@ inline constexpr double FULL_SCALE = BREAKPOINT_MAX;
 inline constexpr int TIME_LIMIT_CENTISECONDS = 3276;
 inline constexpr double TIME_LIMIT = static_cast<double>(TIME_LIMIT_CENTISECONDS / 100.0f);
 
+// A frame's time in whole milliseconds as its breakpoints hold it: its
+// time in single precision, times 1000 at double precision, truncated
+// (saturated to the 16-bit range by breakpoint_value when written).
+constexpr std::int64_t stored_milliseconds(double seconds) {
+    return static_cast<std::int64_t>(double{static_cast<float>(seconds)} * 1000.0);
+}
+
+// The last millisecond a frame within the time limit gives.
+inline constexpr std::int64_t LAST_MILLISECOND = stored_milliseconds(TIME_LIMIT);
+
+// The frame time whose breakpoints hold ms (0 to LAST_MILLISECOND): the
+// single-precision number nearest ms / 1000, moved up while its product
+// truncates below ms.
+inline double frame_time_of(std::int64_t ms) {
+    float time = static_cast<float>(static_cast<double>(ms) / 1000.0);
+    while (stored_milliseconds(time) < ms)
+        time = std::nextafter(time, INFINITY);
+    return time;
+}
+
 // The value written for a product (time x 1000, amplitude x factor, or
 // frequency): truncated toward zero and saturated to the 16-bit range; NaN
 // gives 0. Counts in *clipped every value that had to be saturated.

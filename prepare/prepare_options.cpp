@@ -17,6 +17,7 @@ using command_line::Value;
 enum OptionIndex {
     kStream,
     kSalvage,
+    kExact,
     kFrom,
     kTo,
     kMinDuration,
@@ -38,6 +39,8 @@ const command_line::Option kOptions[] = {
      "the stream to read (default: the first of partial frames)"},
     {"salvage", 0, Value::None, "--salvage",
      "use the frames before damage instead of refusing the file"},
+    {"exact", 0, Value::None, "--exact",
+     "times and frequencies as read, not rounded to whole ms and Hz"},
     {"from", 0, Value::Required, "--from S, --to S",
      "keep this time window, shifted to start at 0"},
     {"to", 0, Value::Required, nullptr, nullptr},
@@ -64,8 +67,8 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
     o->given += command_line::spelled(kOptions[option]);
     if (text != nullptr)
         o->given.append(" ").append(text);
-    if (option == kSalvage) {
-        o->salvage = true;
+    if (option == kSalvage || option == kExact) {
+        (option == kSalvage ? o->salvage : o->shaping.exact) = true;
         return true;
     }
     double v = 0;

@@ -48,6 +48,10 @@ void print_read(const Analysis &a, std::size_t partials, std::FILE *out) {
 
 void print_shaping(const ShapingReport &report, std::FILE *out) {
     print_counts("cut", "row", report.cutRows, out);
+    if (report.mergedRows > 0)
+        std::fprintf(out, "merged: %lld row%s into a later row of %s partial in the same millisecond\n",
+                     static_cast<long long>(report.mergedRows), plural(report.mergedRows),
+                     report.mergedRows == 1 ? "its" : "their");
     if (report.partialsCutAtLimit > 0)
         std::fprintf(out, "cut: %lld partial%s at trackmill's %.2f-second limit\n",
                      static_cast<long long>(report.partialsCutAtLimit),

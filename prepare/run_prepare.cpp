@@ -1,5 +1,6 @@
 // The run of trackmill-prepare: read, drop bad rows, split, cut, select,
-// add fades, drop over the limit, place, write.
+// measure, put on the grid, add fades, drop over the limit, place, part the
+// partials of shared slots, write.
 #include "run_prepare.h"
 
 #include <cerrno>
@@ -30,7 +31,7 @@ bool write_output(const Options &o, const std::vector<Partial> &partials, int sl
         {"source", std::filesystem::path(o.input).filename().string()},
         {"options", o.given}};
     errno = 0;
-    if (!write_prepared(output->file, partials, slots, table, written))
+    if (!write_prepared(output->file, partials, slots, !o.shaping.exact, table, written))
         return flush_output(output, reason_of(errno), MSG_WRITE_FAILED, failure);
     if (written->frames < 2) {
         abandon_atomic_output(output);
@@ -61,9 +62,13 @@ Report run_prepare(const Options &o) {
     report.partialsRead = partials.size();
     cut_to_window(&partials, o.shaping, &report.shaping);
     select_partials(&partials, o.shaping, &report.shaping);
+    measure_energy(&partials);
+    if (!o.shaping.exact)
+        put_on_grid(&partials, o.shaping, &report.shaping);
     add_fades(&partials, o.shaping);
     drop_over_limit(&partials, o.shaping, &report.shaping);
-    place_in_slots(&partials, &report.shaping);
+    place_in_slots(&partials, o.shaping, &report.shaping);
+    part_shared_slots(&partials, o.shaping);
     report.shaped = true;
     if (partials.empty()) {
         report.failure = message_of(MSG_NOTHING_LEFT);

@@ -43,6 +43,11 @@ std::vector<Point> cut(const std::vector<Point> &points, double high, const char
         else
             kept.push_back(p);
     }
+    // A row on an edge the partial crosses is where it starts or stops.
+    if (!kept.empty() && points.front().time < 0 && kept.front().time == 0)
+        kept.front().amplitude = 0;
+    if (!kept.empty() && points.back().time > high && kept.back().time == high)
+        kept.back().amplitude = 0;
     return kept;
 }
 
@@ -83,6 +88,37 @@ double last_time(const Partial &p) {
     return p.points.back().time;
 }
 
+// The least distance between a partial and the silent point that parts it
+// from another of its slot.
+constexpr double kLeastMs = 1;
+
+// A time moved by ms milliseconds: on the grid, from one whole millisecond
+// to another.
+double moved(double time, double ms, const Shaping &shaping) {
+    if (shaping.exact)
+        return time + ms / 1000;
+    return static_cast<double>(std::llround(time * 1000) + std::llround(ms)) / 1000;
+}
+
+// The last time a point may have: the end of the window, on the grid its
+// millisecond, within the last that trackmill keeps.
+double last_time_allowed(const Shaping &shaping) {
+    const double end = window_end(shaping);
+    if (shaping.exact)
+        return end;
+    return static_cast<double>(std::min<std::int64_t>(std::llround(end * 1000), LAST_MILLISECOND)) / 1000;
+}
+
+// The span a partial takes in its slot: a millisecond more beyond an end
+// that is not silent.
+double reach_first(const Partial &p, const Shaping &shaping) {
+    return p.points.front().amplitude != 0 ? moved(first_time(p), -kLeastMs, shaping)
+                                           : first_time(p);
+}
+double reach_last(const Partial &p, const Shaping &shaping) {
+    return p.points.back().amplitude != 0 ? moved(last_time(p), kLeastMs, shaping) : last_time(p);
+}
+
 } // namespace
 
 namespace {
@@ -101,17 +137,25 @@ void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, Shapi
     const bool limitFirst = !(shaping.to - shaping.from < TIME_LIMIT);
     const char *before = shaping.fromGiven ? "before --from" : "before time 0";
     const char *after = limitFirst ? kAfterLimit.chars : "after --to";
+    const bool windowGiven = shaping.fromGiven || shaping.toGiven;
     std::vector<Partial> kept;
     for (Partial &partial : *partials) {
+        if (partial.points.empty()) {
+            report->droppedPartials.add("whose every row was dropped");
+            continue;
+        }
         for (Point &point : partial.points)
             point.time -= shaping.from;
-        if (limitFirst && !partial.points.empty() && last_time(partial) > high)
+        if (limitFirst && last_time(partial) > high)
             report->partialsCutAtLimit++;
+        const bool allBefore = last_time(partial) < 0;
         partial.points = cut(partial.points, high, before, after, &report->cutRows);
-        if (partial.points.empty())
-            report->droppedPartials.add("outside the time window");
-        else
+        if (!partial.points.empty())
             kept.push_back(std::move(partial));
+        else
+            report->droppedPartials.add(windowGiven ? "outside the time window"
+                                        : allBefore ? before
+                                                    : after);
     }
     *partials = std::move(kept);
 }
@@ -140,21 +184,54 @@ void select_partials(std::vector<Partial> *partials, const Shaping &shaping,
     *partials = std::move(kept);
 }
 
-void add_fades(std::vector<Partial> *partials, const Shaping &shaping) {
-    const double fade = shaping.fadeMs / 1000, end = window_end(shaping);
+void measure_energy(std::vector<Partial> *partials) {
     for (Partial &partial : *partials) {
-        std::vector<Point> &points = partial.points;
+        const std::vector<Point> &points = partial.points;
         partial.energy = 0;
         for (std::size_t i = 1; i < points.size(); i++) {
             const double a1 = points[i - 1].amplitude, a2 = points[i].amplitude;
-            // Added edge points have amplitude 0; fades come after this.
             partial.energy += (a1 * a1 + a2 * a2) / 2 * (points[i].time - points[i - 1].time);
         }
+    }
+}
+
+void put_on_grid(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report) {
+    const std::int64_t lastMs = std::llround(last_time_allowed(shaping) * 1000);
+    for (Partial &partial : *partials) {
+        std::vector<Point> &points = partial.points;
+        const bool silentStart = points.front().amplitude == 0;
+        const bool silentEnd = points.back().amplitude == 0;
+        std::size_t kept = 0;
+        std::int64_t keptMs = -1;
+        for (const Point &point : points) {
+            const std::int64_t ms = std::clamp<std::int64_t>(std::llround(point.time * 1000), 0, lastMs);
+            const Point onGrid{static_cast<double>(ms) / 1000, std::round(point.frequency),
+                               point.amplitude};
+            if (kept > 0 && ms == keptMs) {
+                points[kept - 1] = onGrid; // the later row of the millisecond
+                report->mergedRows++;
+            } else {
+                points[kept++] = onGrid;
+                keptMs = ms;
+            }
+        }
+        points.resize(kept);
+        if (silentStart)
+            points.front().amplitude = 0;
+        if (silentEnd)
+            points.back().amplitude = 0;
+    }
+}
+
+void add_fades(std::vector<Partial> *partials, const Shaping &shaping) {
+    const double end = last_time_allowed(shaping);
+    for (Partial &partial : *partials) {
+        std::vector<Point> &points = partial.points;
         const Point first = points.front(), last = points.back();
-        const double start = std::max(0.0, first.time - fade);
+        const double start = std::max(0.0, moved(first.time, -shaping.fadeMs, shaping));
         if (first.amplitude != 0 && start < first.time)
             points.insert(points.begin(), {start, first.frequency, 0});
-        const double stop = std::min(end, last.time + fade);
+        const double stop = std::min(end, moved(last.time, shaping.fadeMs, shaping));
         if (last.amplitude != 0 && stop > last.time)
             points.push_back({stop, last.frequency, 0});
     }
@@ -164,8 +241,8 @@ void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
                      ShapingReport *report) {
     std::vector<double> instants;
     for (const Partial &partial : *partials) {
-        instants.push_back(first_time(partial));
-        instants.push_back(last_time(partial));
+        instants.push_back(reach_first(partial, shaping));
+        instants.push_back(reach_last(partial, shaping));
     }
     std::sort(instants.begin(), instants.end());
     instants.erase(std::unique(instants.begin(), instants.end()), instants.end());
@@ -184,7 +261,8 @@ void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
     std::vector<bool> keep(partials->size());
     const std::size_t top = instants.size() - 1;
     for (std::size_t i : order) {
-        const std::size_t a = at(first_time((*partials)[i])), b = at(last_time((*partials)[i]));
+        const std::size_t a = at(reach_first((*partials)[i], shaping)),
+                          b = at(reach_last((*partials)[i], shaping));
         if (occupancy.ask(1, 0, top, a, b) < shaping.maxPartials) {
             occupancy.add(1, 0, top, a, b);
             keep[i] = true;
@@ -201,11 +279,12 @@ void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
     *partials = std::move(kept);
 }
 
-void place_in_slots(std::vector<Partial> *partials, ShapingReport *report) {
+void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping,
+                    ShapingReport *report) {
     std::vector<std::size_t> order(partials->size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return first_time((*partials)[a]) < first_time((*partials)[b]);
+        return reach_first((*partials)[a], shaping) < reach_first((*partials)[b], shaping);
     });
     // Busy slots by the time their partial ends; free slots, lowest first.
     using Busy = std::pair<double, int>;
@@ -214,7 +293,7 @@ void place_in_slots(std::vector<Partial> *partials, ShapingReport *report) {
     std::vector<double> energy; // by slot, from 0
     for (std::size_t i : order) {
         Partial &partial = (*partials)[i];
-        while (!busy.empty() && busy.top().first < first_time(partial)) {
+        while (!busy.empty() && busy.top().first < reach_first(partial, shaping)) {
             free.insert(busy.top().second);
             busy.pop();
         }
@@ -228,7 +307,7 @@ void place_in_slots(std::vector<Partial> *partials, ShapingReport *report) {
         }
         partial.slot = slot;
         energy[static_cast<std::size_t>(slot)] += partial.energy;
-        busy.push({last_time(partial), slot});
+        busy.push({reach_last(partial, shaping), slot});
     }
     // Numbers from the most energy to the least.
     std::vector<int> byEnergy(energy.size());
@@ -241,6 +320,29 @@ void place_in_slots(std::vector<Partial> *partials, ShapingReport *report) {
     for (Partial &partial : *partials)
         partial.slot = number[static_cast<std::size_t>(partial.slot)];
     report->slots = static_cast<int>(energy.size());
+}
+
+void part_shared_slots(std::vector<Partial> *partials, const Shaping &shaping) {
+    std::vector<int> inSlot; // partials by slot
+    for (const Partial &partial : *partials) {
+        const auto slot = static_cast<std::size_t>(partial.slot);
+        if (slot >= inSlot.size())
+            inSlot.resize(slot + 1);
+        inSlot[slot]++;
+    }
+    const double end = last_time_allowed(shaping);
+    for (Partial &partial : *partials) {
+        if (inSlot[static_cast<std::size_t>(partial.slot)] < 2)
+            continue;
+        std::vector<Point> &points = partial.points;
+        const Point first = points.front(), last = points.back();
+        const double before = moved(first.time, -kLeastMs, shaping);
+        if (first.amplitude != 0 && before >= 0)
+            points.insert(points.begin(), {before, first.frequency, 0});
+        const double after = moved(last.time, kLeastMs, shaping);
+        if (last.amplitude != 0 && after <= end)
+            points.push_back({after, last.frequency, 0});
+    }
 }
 
 } // namespace prepare

@@ -1,6 +1,8 @@
 // What trackmill-prepare does to the partials it read, in this order: cut
-// to the time window, select, add fades, drop the weakest over the limit of
-// slots, place in slots.
+// to the time window, select, measure their energy, put them on the grid
+// of whole milliseconds and hertz (unless exact), add fades, drop the
+// weakest over the limit of slots, place in slots, and part the partials
+// that share a slot with silence.
 #pragma once
 
 #include <cmath>
@@ -16,6 +18,7 @@ struct Shaping {
     double from = 0;          // seconds: the window, then shifted so that it starts at 0
     double to = INFINITY;
     bool fromGiven = false, toGiven = false;
+    bool exact = false; // times and frequencies as read, off the grid
     double fadeMs = 5;
     int maxPartials = MAX_PARTIALS;
     double minDurationMs = -INFINITY;
@@ -25,6 +28,7 @@ struct Shaping {
 
 struct ShapingReport {
     Counts cutRows;          // rows outside the window, by edge
+    std::int64_t mergedRows = 0; // rows of a partial that shared a millisecond with a later one
     std::int64_t partialsCutAtLimit = 0;
     Counts droppedPartials;  // by reason
     int slots = 0;
@@ -36,14 +40,24 @@ struct ShapingReport {
 double window_end(const Shaping &shaping);
 
 // Cuts the partials to the window and shifts them; a partial that crosses
-// an edge gets a point there, its frequency interpolated, amplitude 0.
+// an edge gets a point there, its frequency interpolated, amplitude 0 (a
+// row on the edge itself is silenced).
 void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report);
 
 // Drops the partials outside --min-duration, --min-peak and --band.
 void select_partials(std::vector<Partial> *partials, const Shaping &shaping,
                      ShapingReport *report);
 
-// Computes each partial's energy, then adds the fades.
+// Computes each partial's energy, sum of (a1^2 + a2^2) / 2 x (t2 - t1).
+void measure_energy(std::vector<Partial> *partials);
+
+// Puts every point on the grid trackmill stores: the nearest whole
+// millisecond (within the window and the time limit) and hertz. Of the rows
+// of a partial in one millisecond the later is kept; a partial that starts
+// (ends) silent still does.
+void put_on_grid(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report);
+
+// Adds the fades, in whole milliseconds on the grid.
 void add_fades(std::vector<Partial> *partials, const Shaping &shaping);
 
 // Keeps, from the highest energy down, each partial that does not make more
@@ -51,9 +65,17 @@ void add_fades(std::vector<Partial> *partials, const Shaping &shaping);
 void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
                      ShapingReport *report);
 
-// Gives each partial a slot: partials that do not overlap (the later one
-// starts strictly after the earlier one ends) share one; slots are numbered
-// from the most energy to the least.
-void place_in_slots(std::vector<Partial> *partials, ShapingReport *report);
+// Gives each partial a slot: partials that do not overlap share one; slots
+// are numbered from the most energy to the least. A partial reaches a
+// millisecond beyond an end that is not silent, where it gets a silent
+// point when it shares its slot: the later of two partials of a slot
+// starts at a later millisecond than the earlier one reaches.
+void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping,
+                    ShapingReport *report);
+
+// Gives each partial of a shared slot a silent point a millisecond before
+// (after) an end that is not silent, so that the synthesizer passes from
+// one to the next through silence.
+void part_shared_slots(std::vector<Partial> *partials, const Shaping &shaping);
 
 } // namespace prepare

@@ -2,6 +2,9 @@
 #include "written.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "breakpoint_format.h"
 
 namespace prepare {
 
@@ -62,7 +65,7 @@ void pop_top(std::vector<Next> *heap) {
 
 } // namespace
 
-bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int slots,
+bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int slots, bool grid,
                     const SDIF_NameValues &table, Written *written) {
     std::vector<SlotCursor> cursors(static_cast<std::size_t>(slots));
     for (const Partial &partial : partials)
@@ -99,10 +102,11 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
                 pop_top(&next);
         }
         const auto count = static_cast<std::int32_t>(rows.size() / 4);
-        SDIF_PutMatrixFrame(bytes, "1TRC", time, PREPARED_STREAM, count, 4, rows.data());
+        const double frameTime = grid ? frame_time_of(std::llround(time * 1000)) : time;
+        SDIF_PutMatrixFrame(bytes, "1TRC", frameTime, PREPARED_STREAM, count, 4, rows.data());
         if (written->frames == 0)
-            written->firstTime = time;
-        written->lastTime = time;
+            written->firstTime = frameTime;
+        written->lastTime = frameTime;
         written->frames++;
         written->rows += count;
         if (bytes.size() >= kFlushBytes)

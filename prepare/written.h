@@ -1,6 +1,7 @@
 // Writing the prepared analysis: an SDIF 3 file of one stream of 1TRC
 // frames, each with one float32 matrix of rows (slot, frequency, amplitude,
-// phase 0) in slot order, one frame per distinct time of the points, after
+// phase 0) in slot order, one frame per distinct time of the points (per
+// millisecond on the grid), after
 // a 1NVT frame that says where the file comes from.
 #pragma once
 
@@ -22,9 +23,10 @@ struct Written {
 // The stream of the 1TRC frames, and of the 1NVT frame.
 inline constexpr std::int32_t PREPARED_STREAM = 1;
 
-// Writes the placed partials and the table to out. Returns false when a
-// write fails.
-bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int slots,
+// Writes the placed partials and the table to out; on the grid, each
+// frame at the time trackmill stores as its millisecond. Returns false when
+// a write fails.
+bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int slots, bool grid,
                     const SDIF_NameValues &table, Written *written);
 
 } // namespace prepare

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "breakpoint_reader.h"
 #include "program_run.h"
 #include "sdif.h"
 #include "sdif_fixture.h"
@@ -94,6 +95,7 @@ Prepared read_prepared(const std::string &path) {
 struct PreparedRun {
     program::Outcome prepare, trackmill;
     Prepared output;
+    std::string kvb; // trackmill's breakpoint file
 };
 
 PreparedRun prepare_and_convert(const Bytes &input, std::vector<std::string> options = {}) {
@@ -105,6 +107,7 @@ PreparedRun prepare_and_convert(const Bytes &input, std::vector<std::string> opt
     if (run.prepare.status == 0) {
         run.trackmill = program::run_trackmill(folder, {"out.sdif", "out.kvb"});
         run.output = read_prepared(folder + "/out.sdif");
+        run.kvb = program::read_file(folder + "/out.kvb");
     }
     program::remove_folder(folder);
     return run;
@@ -156,6 +159,19 @@ Bytes many_short_partials() {
     return fixture::sdif_file(frames);
 }
 
+// Three frames, the second of which counts 8 bytes more than its matrices
+// hold, as after a transfer that dropped bytes.
+Bytes short_second_frame() {
+    Bytes bytes = fixture::sdif_file({track_frame(0, {{1, 440, 0.5f, 0}}),
+                                      track_frame(0.1, {{1, 441, 0.5f, 0}})});
+    Frame second = track_frame(0.2, {{1, 442, 0.5f, 0}});
+    second.size = 56;
+    fixture::put_frame(bytes, second);
+    bytes.insert(bytes.end(), 8, 0x0A);
+    fixture::put_frame(bytes, track_frame(0.3, {{1, 443, 0.5f, 0}}));
+    return bytes;
+}
+
 Bytes long_analysis() {
     std::vector<Frame> frames;
     for (int f = 0; f <= 40; f++)
@@ -198,6 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {track_frame(0, {{1, 440, 0.5f, 0}, {2, 0, 0.5f, 0}, {3, 40000, 0.5f, 0}}),
                        track_frame(0.1, {{1, 441, 0.5f, 0}, {2, kNaN, 0.5f, 0}, {3, 1, -1, 0}})}),
                   {}, "dropped: 1 row with a frequency above 32767 Hz"},
+        ShapeCase{"partials whose every row was dropped",
+                  fixture::sdif_file(
+                      {track_frame(0, {{1, 440, 0.5f, 0}, {2, 0, 0.5f, 0}, {3, 40000, 0.5f, 0}}),
+                       track_frame(0.1, {{1, 441, 0.5f, 0}, {2, kNaN, 0.5f, 0}, {3, 1, -1, 0}})}),
+                  {}, "dropped: 2 partials whose every row was dropped\n"},
         ShapeCase{"a file damaged near its end, salvaged",
                   fixture::cut(fixture::sdif_file({track_frame(0, {{1, 440, 0.5f, 0}}),
                                                    track_frame(0.1, {{1, 441, 0.5f, 0}}),
@@ -205,13 +226,112 @@ INSTANTIATE_TEST_SUITE_P(
                                8),
                   {"--salvage"},
                   "note: damaged in the frame at byte 128: 1TRC frame of 56 bytes runs past the "
-                  "end of the file (48 bytes left); the frames before it are used"}));
+                  "end of the file (48 bytes left); the frames before it are used"},
+        ShapeCase{"a frame whose matrices end before its size field says, salvaged",
+                  short_second_frame(),
+                  {"--salvage"},
+                  "read: 1TRC stream 0, float32: 2 frames, 2 rows, 1 partial"}));
 
-// One partial at 0.1 and 0.2 s: its points as they were, and a fade of 5 ms
-// at 0 amplitude before and after, at its first and last frequency.
+// The breakpoints of a breakpoint file, one line each: "partial ms Hz
+// amplitude", partials from 1.
+std::vector<std::string> breakpoints_of(const std::string &kvb) {
+    const breakpoint_file::Contents contents = breakpoint_file::parse(kvb);
+    std::vector<std::string> lines;
+    if (!contents.error.empty())
+        return {contents.error};
+    for (std::size_t p = 0; p < contents.partials.size(); p++) {
+        const breakpoint_file::Partial &partial = contents.partials[p];
+        for (std::size_t i = 0; i < partial.amplitude.size() && i < partial.frequency.size(); i++)
+            lines.push_back(std::to_string(p + 1) + " " + std::to_string(partial.frequency[i].time) +
+                            " " + std::to_string(partial.frequency[i].value) + " " +
+                            std::to_string(partial.amplitude[i].value));
+    }
+    return lines;
+}
+
+struct GridCase {
+    const char *what;
+    Bytes input;
+    std::vector<std::string> options;
+    std::vector<std::string> breakpoints; // of trackmill's output
+    std::string inReport;                 // a line the report holds
+};
+
+void PrintTo(const GridCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class Grid : public ::testing::TestWithParam<GridCase> {};
+
+TEST_P(Grid, TrackmillStoresWhatWasMeant) {
+    const GridCase &c = GetParam();
+    const PreparedRun run = prepare_and_convert(c.input, c.options);
+    expect_clean(run);
+    EXPECT_EQ(breakpoints_of(run.kvb), c.breakpoints);
+    EXPECT_NE(run.prepare.out.find(c.inReport), std::string::npos) << run.prepare.out;
+}
+
+// One partial of rows off the grid of milliseconds and hertz: 0.01 s is
+// 9 ms once truncated, 0.0209 s 20 ms, 440.6 Hz 440 Hz.
+const Bytes kOffTheGrid = fixture::sdif_file({track_frame(0.01, {{1, 440.4f, 0.5f, 0}}),
+                                              track_frame(0.0209, {{1, 440.6f, 0.5f, 0}}),
+                                              track_frame(0.0296, {{1, 439.7f, 0.25f, 0}})});
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Grid,
+    ::testing::Values(
+        GridCase{"rows go to the nearest millisecond and hertz",
+                 kOffTheGrid,
+                 {},
+                 {"1 5 440 0", "1 10 440 16383", "1 21 441 16383", "1 30 440 8191", "1 35 440 0"},
+                 "wrote: out.sdif: 5 frames, 5 rows, 0.0050 to 0.0350 s"},
+        GridCase{"--exact keeps them as read",
+                 kOffTheGrid,
+                 {"--exact"},
+                 {"1 4 440 0", "1 9 440 16383", "1 20 440 16383", "1 29 439 8191", "1 34 439 0"},
+                 "wrote: out.sdif: 5 frames, 5 rows, 0.0050 to 0.0346 s"},
+        GridCase{"rows of a partial in one millisecond: the later is kept",
+                 fixture::sdif_file({track_frame(0.01, {{1, 440, 0.5f, 0}}),
+                                     track_frame(0.0103, {{1, 450, 0.25f, 0}}),
+                                     track_frame(0.02, {{1, 460, 0.5f, 0}})}),
+                 {"--fade", "0"},
+                 {"1 10 450 8191", "1 20 460 16383"},
+                 "merged: 1 row into a later row of its partial in the same millisecond\n"},
+        GridCase{"--fade 0: partials that share a slot are parted by silence",
+                 fixture::sdif_file({track_frame(0, {{1, 100, 0.5f, 0}}),
+                                     track_frame(0.1, {{1, 100, 0.5f, 0}}),
+                                     track_frame(0.2, {{2, 200, 0.5f, 0}}),
+                                     track_frame(0.3, {{2, 200, 0.5f, 0}})}),
+                 {"--fade", "0"},
+                 {"1 0 100 16383", "1 100 100 16383", "1 101 100 0", "1 199 200 0",
+                  "1 200 200 16383", "1 300 200 16383", "1 301 200 0"},
+                 "slots: 1 used"},
+        GridCase{"--fade 0: partials a millisecond apart take two slots",
+                 fixture::sdif_file({track_frame(0, {{1, 100, 0.5f, 0}}),
+                                     track_frame(0.1, {{1, 100, 0.5f, 0}}),
+                                     track_frame(0.101, {{2, 200, 0.5f, 0}}),
+                                     track_frame(0.2, {{2, 200, 0.5f, 0}})}),
+                 {"--fade", "0"},
+                 {"1 0 100 16383", "1 100 100 16383", "2 101 200 16383", "2 200 200 16383"},
+                 "slots: 2 used"},
+        GridCase{"a cut on a row silences it",
+                 fixture::sdif_file({track_frame(0.9, {{1, 100, 0.5f, 0}}),
+                                     track_frame(1.0, {{1, 100, 0.5f, 0}}),
+                                     track_frame(1.2, {{1, 100, 0.5f, 0}}),
+                                     track_frame(1.5, {{1, 100, 0.5f, 0}}),
+                                     track_frame(1.6, {{1, 100, 0.5f, 0}})}),
+                 {"--from", "1", "--to", "1.5"},
+                 {"1 0 100 0", "1 200 100 16383", "1 500 100 0"},
+                 "cut: 1 row before --from"}));
+
+// One partial at 0.1 and 0.2 s, --exact: its points as they were, and a
+// fade of 5 ms at 0 amplitude before and after, at its first and last
+// frequency.
 TEST(Points, AreKeptExactlyWithFades) {
-    const PreparedRun run = prepare_and_convert(fixture::sdif_file(
-        {track_frame(0.1, {{7, 440.5f, 0.5f, 0}}), track_frame(0.2, {{7, 441.25f, 0.4f, 0}})}));
+    const PreparedRun run = prepare_and_convert(
+        fixture::sdif_file(
+            {track_frame(0.1, {{7, 440.5f, 0.5f, 0}}), track_frame(0.2, {{7, 441.25f, 0.4f, 0}})}),
+        {"--exact"});
     expect_clean(run);
     EXPECT_EQ(run.output.rows, (std::vector<std::string>{"0.095 1 440.5 0", "0.1 1 440.5 0.5",
                                                          "0.2 1 441.25 0.4", "0.205 1 441.25 0"}));
@@ -352,6 +472,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "trackmill-prepare: in.sdif: damaged in the frame at byte 72: 1TRC frame of 56 "
                   "bytes runs past the end of the file (48 bytes left) (--salvage converts the "
                   "frames before it)\n"},
+        ErrorCase{"a frame whose matrices end before its size field says", short_second_frame(),
+                  {},
+                  "trackmill-prepare: in.sdif: damaged in the frame at byte 128: 1TRC frame's "
+                  "matrices end 8 bytes before the end its size field gives (--salvage converts "
+                  "the frames before it)\n"},
         ErrorCase{"not SDIF", fixture::sdif_header({"SDIX"}), {},
                   "trackmill-prepare: in.sdif: not a valid SDIF file: Bad SDIF header\n"},
         ErrorCase{"no partial frames", fixture::sdif_file({fixture::other_frame("1FQ0", 0, 0)}),
