@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <cmath>
 #include <unordered_map>
 
@@ -102,7 +103,7 @@ OpenPartial *add_open(OpenPartials *open, double index, std::size_t position) {
 // which damage is found gives nothing.
 struct FrameRows {
     std::vector<SDIF_PartialRow> rows;
-    std::string dataTypes;
+    std::vector<std::int32_t> newDataTypes; // met first in this frame
 };
 
 } // namespace
@@ -148,7 +149,8 @@ void take_frame(const FrameRows &frame, bool splitOnAbsence, std::int64_t frameN
                 OpenPartials *open,
                 Analysis *analysis) {
     analysis->frames++;
-    note_once(&analysis->dataTypes, frame.dataTypes);
+    for (const std::int32_t dataType : frame.newDataTypes)
+        note_once(&analysis->dataTypes, SDIF_DataTypeName(dataType));
     for (std::size_t position = 0; position < frame.rows.size(); position++) {
         const SDIF_PartialRow &row = frame.rows[position];
         analysis->rows++;
@@ -193,43 +195,52 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
     OpenPartials open; // by index: the partial and the last frame holding it
     std::vector<SDIF_PartialRow> rows;
     std::int32_t lastStream = 0;
-    std::string lastType, lastTakenType; // the streams and types seen are noted when they change
+    char lastType[4] = {}, lastTakenType[4] = {}; // the streams and types seen are noted when they change
+    std::vector<std::int32_t> typesSeen;         // the data types met in the stream
     FrameRows frame;
     while (SDIF_WalkFrame(&walk)) {
-        if (!SDIF_IsPartialFrame(walk.frame.frameType))
+        const char *frameType = walk.frame.frameType;
+        if (!SDIF_IsPartialFrame(frameType))
             continue;
-        const std::string type = SDIF_SignatureText(walk.frame.frameType);
-        if (walk.frame.streamID != lastStream || type != lastType)
-            note_once(&analysis->streamsSeen, std::to_string(walk.frame.streamID) + " (" + type + ")");
+        const bool newType = std::memcmp(frameType, lastType, 4) != 0;
+        if (walk.frame.streamID != lastStream || newType)
+            note_once(&analysis->streamsSeen, std::to_string(walk.frame.streamID) + " (" +
+                                                  SDIF_SignatureText(frameType) + ")");
         lastStream = walk.frame.streamID;
-        lastType = type;
+        std::memcpy(lastType, frameType, 4);
         if (!chosen) {
             stream = walk.frame.streamID;
             chosen = true;
         }
         if (walk.frame.streamID != stream)
             continue;
-        if (analysis->frames == 0 || type != lastTakenType)
-            note_once(&analysis->frameType, type);
-        lastTakenType = type;
+        if (analysis->frames == 0 || std::memcmp(frameType, lastTakenType, 4) != 0)
+            note_once(&analysis->frameType, SDIF_SignatureText(frameType));
+        std::memcpy(lastTakenType, frameType, 4);
         frame.rows.clear();
-        frame.dataTypes.clear();
+        frame.newDataTypes.clear();
         while (SDIF_WalkMatrix(&walk)) {
             const std::int32_t dataType = walk.matrix.matrixDataType;
-            if (!SDIF_Char4Equal(walk.matrix.matrixType, walk.frame.frameType) ||
+            if (!SDIF_Char4Equal(walk.matrix.matrixType, frameType) ||
                 (dataType != SDIF_Float32 && dataType != SDIF_Float64) ||
                 walk.matrix.columnCount < SDIF_PartialColumns)
                 continue; // skipped unread
-            if (!SDIF_ReadPartialRows(&walk, &rows))
+            // The first matrix's rows go straight to the frame's.
+            const bool first = frame.rows.empty();
+            if (!SDIF_ReadPartialRows(&walk, first ? &frame.rows : &rows))
                 break;
-            frame.rows.insert(frame.rows.end(), rows.begin(), rows.end());
-            note_once(&frame.dataTypes, SDIF_DataTypeName(dataType));
+            if (!first)
+                frame.rows.insert(frame.rows.end(), rows.begin(), rows.end());
+            if (std::find(typesSeen.begin(), typesSeen.end(), dataType) == typesSeen.end()) {
+                typesSeen.push_back(dataType);
+                frame.newDataTypes.push_back(dataType);
+            }
         }
         if (!walk.damage.empty())
             break; // the frame at fault gives nothing
         if (!walk.overrun.empty())
             analysis->sizeMismatches++;
-        const bool splitOnAbsence = type != "RBEP";
+        const bool splitOnAbsence = !SDIF_Char4Equal(frameType, "RBEP");
         take_frame(frame, splitOnAbsence, analysis->frames, &open, analysis);
     }
     if (!walk.damage.empty()) {

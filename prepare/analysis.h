@@ -3,6 +3,7 @@
 // order, with what was dropped on the way and why.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -21,6 +22,17 @@ struct Point {
     float frequency;
     float amplitude;
 };
+
+// The nearest whole millisecond of a time in seconds (half away from 0):
+// a truncation and a compare where the time is not negative, every
+// point's time on the grid is a whole number of them.
+inline std::int64_t nearest_millisecond(double seconds) {
+    const double ms = seconds * 1000;
+    if (!(ms >= 0 && ms < 0x1p62))
+        return std::llround(ms);
+    const auto whole = static_cast<std::int64_t>(ms);
+    return ms - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
+}
 
 struct Partial {
     double index;              // in the file

@@ -97,7 +97,7 @@ constexpr double kLeastMs = 1;
 double moved(double time, double ms, const Shaping &shaping) {
     if (shaping.exact)
         return time + ms / 1000;
-    return static_cast<double>(std::llround(time * 1000) + std::llround(ms)) / 1000;
+    return static_cast<double>(nearest_millisecond(time) + std::llround(ms)) / 1000;
 }
 
 // The last time a point may have: the end of the window, on the grid its
@@ -106,7 +106,7 @@ double last_time_allowed(const Shaping &shaping) {
     const double end = window_end(shaping);
     if (shaping.exact)
         return end;
-    return static_cast<double>(std::min<std::int64_t>(std::llround(end * 1000), LAST_MILLISECOND)) / 1000;
+    return static_cast<double>(std::min<std::int64_t>(nearest_millisecond(end), LAST_MILLISECOND)) / 1000;
 }
 
 // The span a partial takes in its slot: a millisecond more beyond an end
@@ -196,7 +196,7 @@ void measure_energy(std::vector<Partial> *partials) {
 }
 
 void put_on_grid(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report) {
-    const std::int64_t lastMs = std::llround(last_time_allowed(shaping) * 1000);
+    const std::int64_t lastMs = nearest_millisecond(last_time_allowed(shaping));
     for (Partial &partial : *partials) {
         std::vector<Point> &points = partial.points;
         const bool silentStart = points.front().amplitude == 0;
@@ -204,7 +204,7 @@ void put_on_grid(std::vector<Partial> *partials, const Shaping &shaping, Shaping
         std::size_t kept = 0;
         std::int64_t keptMs = -1;
         for (const Point &point : points) {
-            const std::int64_t ms = std::clamp<std::int64_t>(std::llround(point.time * 1000), 0, lastMs);
+            const std::int64_t ms = std::clamp<std::int64_t>(nearest_millisecond(point.time), 0, lastMs);
             const Point onGrid{static_cast<double>(ms) / 1000, std::round(point.frequency),
                                point.amplitude};
             if (kept > 0 && ms == keptMs) {

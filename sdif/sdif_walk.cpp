@@ -76,17 +76,17 @@ bool finish_frame(SDIF_Walk *walk) {
 // it (CR LF made LF) moves its end, and its last rows are then garbage.
 bool end_frame(SDIF_Walk *walk) {
     const std::int64_t shortBy = walk->frameEnd - offset(walk);
-    const std::string type = SDIF_SignatureText(walk->frame.frameType);
+    const auto type = [&] { return SDIF_SignatureText(walk->frame.frameType); };
     if (shortBy > 0) {
         fail(walk, walk->frameOffset,
-             type + " frame's matrices end " + std::to_string(shortBy) +
+             type() + " frame's matrices end " + std::to_string(shortBy) +
                  " bytes before the end its size field gives");
         return false;
     }
     if (shortBy < 0 &&
         walk->asFloat32Bytes != std::int64_t{walk->frame.size} - SDIF_FrameFixedBytes) {
         fail(walk, walk->frameOffset,
-             type + " frame's matrices run " + std::to_string(-shortBy) +
+             type() + " frame's matrices run " + std::to_string(-shortBy) +
                  " bytes past the end its size field gives");
         return false;
     }
@@ -97,7 +97,7 @@ bool end_frame(SDIF_Walk *walk) {
         const std::int32_t nextSize = bytes_to_i32_be(next + 4);
         if (!printable(nextType) || nextSize < SDIF_FrameFixedBytes)
             fail(walk, walk->frameOffset,
-                 type + " frame runs into bytes that are no frame header, at byte " +
+                 type() + " frame runs into bytes that are no frame header, at byte " +
                      std::to_string(offset(walk)));
     }
     return false;
@@ -170,29 +170,33 @@ bool SDIF_WalkFrame(SDIF_Walk *walk) {
     if (file_size(walk) >= 0 && left <= 0)
         return false; // the end of the file, between frames
     walk->frameOffset = at;
-    const std::string cutOff = "frame header cut off (24 bytes expected, ";
+    const auto cut_off = [&](std::int64_t bytesLeft) {
+        return fail(walk, at,
+                    "frame header cut off (24 bytes expected, " + std::to_string(bytesLeft) +
+                        " left)");
+    };
     if (file_size(walk) >= 0 && left < SDIF_FrameHeaderBytes)
-        return fail(walk, at, cutOff + std::to_string(left) + " left)");
+        return cut_off(left);
     unsigned char bytes[SDIF_FrameHeaderBytes];
     const std::size_t got = SDIF_ReadUpTo(bytes, sizeof bytes, walk->input);
     if (got == 0 && SDIF_AtEnd(walk->input))
         return false; // the end of an input of unknown size
     if (got < sizeof bytes) {
         if (SDIF_AtEnd(walk->input))
-            return fail(walk, at, cutOff + std::to_string(got) + " left)");
+            return cut_off(static_cast<std::int64_t>(got));
         return fail(walk, at, "frame header cannot be read");
     }
     SDIF_FrameHeader &frame = walk->frame;
     SDIF_DecodeFrameHeader(bytes, &frame);
-    const std::string type = SDIF_SignatureText(frame.frameType);
+    const auto type = [&] { return SDIF_SignatureText(frame.frameType); };
     if (!printable(frame.frameType))
-        return fail(walk, at, "frame type " + type + " is not four printable characters");
+        return fail(walk, at, "frame type " + type() + " is not four printable characters");
     if (frame.size < SDIF_FrameFixedBytes)
-        return fail(walk, at, type + " frame size " + std::to_string(frame.size) + " is below 16");
+        return fail(walk, at, type() + " frame size " + std::to_string(frame.size) + " is below 16");
     walk->frameEnd = at + 8 + std::int64_t{frame.size};
     if (file_size(walk) >= 0 && walk->frameEnd > file_size(walk))
         return fail(walk, at,
-                    type + " frame of " + std::to_string(std::int64_t{frame.size} + 8) +
+                    type() + " frame of " + std::to_string(std::int64_t{frame.size} + 8) +
                         " bytes runs past the end of the file (" + std::to_string(left) +
                         " bytes left)");
     walk->inFrame = true;

@@ -31,7 +31,11 @@ void put_matrix(SDIF_Bytes &bytes, const std::string &type, std::int32_t dataTyp
     unsigned char *out = bytes.data() + at;
     for (std::size_t i = 0; i < count; i++, out += sizeof(Value)) {
         if constexpr (sizeof(Value) == 4) {
-            store_u32(out, std::bit_cast<std::uint32_t>(values[i]));
+            // A whole word at a time, which the compiler turns into vectors.
+            std::uint32_t bits = std::bit_cast<std::uint32_t>(values[i]);
+            if constexpr (std::endian::native == std::endian::little)
+                bits = __builtin_bswap32(bits);
+            std::memcpy(out, &bits, 4);
         } else {
             const auto bits = std::bit_cast<std::uint64_t>(values[i]);
             store_u32(out, static_cast<std::uint32_t>(bits >> 32));
