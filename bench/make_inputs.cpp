@@ -12,6 +12,10 @@
 //   dense-rbep.sdif, long-rbep.sdif
 //                 the dense and long cases as RBEP frames, partials numbered
 //                 from 0, each row with a time offset of up to 1 ms
+//   short-rbep.sdif
+//                 100,000 short overlapping partials as RBEP float64 frames
+//                 at 1 ms, each of 9 rows 5 ms apart, one starting every
+//                 0.3 ms (about 130 sounding at once)
 //
 // and on request, to show how the time grows with the size:
 //   frames-8190.sdif, frames-16380.sdif, huge.sdif
@@ -74,6 +78,49 @@ bool write_input(const std::string &path, int frames, double hop, int partials, 
     return std::fclose(file) == 0 && written;
 }
 
+// 100,000 partials of 9 rows 5 ms apart, partial p from p x 0.3 ms, in
+// RBEP float64 frames at 1 ms whose rows carry their offsets.
+bool write_short_partials(const std::string &path) {
+    constexpr int kPartials = 100000, kRows = 9;
+    constexpr double kStart = 0.0003, kHop = 0.005, kFrame = 0.001;
+    const int frames = static_cast<int>(std::ceil((kPartials * kStart + kRows * kHop) / kFrame));
+    // The rows of each frame: partial p's row r falls in frame (start + r x hop) / 1 ms.
+    std::vector<std::vector<double>> rows(static_cast<std::size_t>(frames) + 1);
+    for (int p = 0; p < kPartials; p++) {
+        for (int r = 0; r < kRows; r++) {
+            const double time = p * kStart + r * kHop;
+            const auto f = static_cast<std::size_t>(time / kFrame);
+            const double freq = 100 + (p * 37) % 5000 + r;
+            const double amp = 0.01 + 0.1 * std::sin(3.14159 * r / (kRows - 1)) / (1 + p % 10);
+            rows[f].insert(rows[f].end(), {double(p), freq, amp, 0, 0.5, time - f * kFrame});
+        }
+    }
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    SDIF_Bytes bytes;
+    SDIF_PutGlobalHeader(bytes);
+    bool written = true;
+    for (std::size_t f = 0; f < rows.size(); f++) {
+        const auto count = static_cast<std::int32_t>(rows[f].size() / 6);
+        SDIF_Bytes matrix;
+        SDIF_PutMatrix(matrix, "RBEP", count, 6, rows[f].data());
+        SDIF_FrameHeader header{};
+        SDIF_SetSignature(header.frameType, "RBEP");
+        header.size = static_cast<std::int32_t>(16 + matrix.size());
+        header.time = static_cast<double>(f) * kFrame;
+        header.matrixCount = 1;
+        SDIF_PutFrameHeader(bytes, header);
+        bytes.insert(bytes.end(), matrix.begin(), matrix.end());
+        if (bytes.size() > (1 << 22)) {
+            written = written && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+            bytes.clear();
+        }
+    }
+    written = written && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
 // 1024 partials spread evenly in pitch from 50 Hz to 18 kHz, each with a
 // gentle vibrato and an amplitude of 0.5 / sqrt(k).
 bool write_render_input(const std::string &path) {
@@ -127,6 +174,7 @@ bool write_inputs(const std::string &folder) {
            write_input(folder + "/wide.sdif", 3276, 0.01, 1024, 6, 0) &&
            write_input(folder + "/dense-rbep.sdif", 3276, 0.01, 1024, 6, 0, true) &&
            write_input(folder + "/long-rbep.sdif", 32760, 0.001, 64, 6, 0, true) &&
+           write_short_partials(folder + "/short-rbep.sdif") &&
            write_render_input(folder + "/render.sdif") &&
            write_many_partials(folder + "/many-partials.kvb");
 }

@@ -12,7 +12,6 @@
 #include <bit>
 #include <cstring>
 #include <cmath>
-#include <unordered_map>
 
 #include "breakpoint_format.h"
 #include "constant_text.h"
@@ -48,15 +47,6 @@ void note_once(std::string *list, const std::string &item) {
         *list += (list->empty() ? "" : ", ") + item;
 }
 
-// Indices are whole numbers in practice; their bits mixed, for the table
-// of open partials.
-struct IndexHash {
-    std::size_t operator()(double index) const {
-        const auto bits = std::bit_cast<std::uint64_t>(index);
-        return static_cast<std::size_t>((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15u >> 16);
-    }
-};
-
 // The open partial of an index: its place in the analysis, and the last
 // frame holding the index.
 struct OpenPartial {
@@ -64,39 +54,70 @@ struct OpenPartial {
     std::int64_t lastFrame;
 };
 
-// The open partials by index. Analyses write their rows in the same order
-// frame after frame, so the entry found at each row position of the frame
-// before is tried first; entries never move or go away.
+// The open partials by index, in a table of open addressing (an analysis
+// may number 100,000 partials anew). Analyses write their rows in the same
+// order frame after frame, so the entry found at each row position of the
+// frame before is tried first. Entries never go away.
 struct OpenPartials {
-    std::unordered_map<double, OpenPartial, IndexHash> byIndex;
-    std::vector<std::pair<std::uint64_t, OpenPartial *>> byPosition; // index bits, entry
+    std::vector<OpenPartial> entries;
+    std::vector<std::uint64_t> keys;   // the index of each entry, as bits
+    std::vector<std::uint32_t> table;  // entry + 1 by hash, 0 when free; a power of two long
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byPosition; // index bits, entry + 1
 };
 
-void remember_position(OpenPartials *open, std::uint64_t bits, std::size_t position,
-                       OpenPartial *entry) {
+// The bits of an index, 0 and -0 alike.
+std::uint64_t key_of(double index) {
+    return std::bit_cast<std::uint64_t>(index == 0 ? 0.0 : index);
+}
+
+// The place of key in the table: its own, or the free one where it goes.
+std::size_t place_of(const OpenPartials &open, std::uint64_t key) {
+    const std::size_t mask = open.table.size() - 1;
+    // Indices are whole numbers in practice: their bits mixed.
+    std::size_t at = static_cast<std::size_t>((key ^ (key >> 29)) * 0x9E3779B97F4A7C15u >> 20) & mask;
+    while (open.table[at] != 0 && open.keys[open.table[at] - 1] != key)
+        at = (at + 1) & mask;
+    return at;
+}
+
+void remember_position(OpenPartials *open, std::uint64_t key, std::size_t position,
+                       std::uint32_t entry) {
     if (position >= open->byPosition.size())
-        open->byPosition.resize(position + 1, {0, nullptr});
-    open->byPosition[position] = {bits, entry};
+        open->byPosition.resize(position + 1, {0, 0});
+    open->byPosition[position] = {key, entry};
 }
 
 // The entry of index, met at position in its frame; null when the index has
-// none yet.
+// none yet. Valid until the next entry is added.
 OpenPartial *find_open(OpenPartials *open, double index, std::size_t position) {
-    const auto bits = std::bit_cast<std::uint64_t>(index);
-    if (position < open->byPosition.size() && open->byPosition[position].first == bits)
-        return open->byPosition[position].second;
-    const auto found = open->byIndex.find(index);
-    if (found == open->byIndex.end())
+    const std::uint64_t key = key_of(index);
+    if (position < open->byPosition.size() && open->byPosition[position].second != 0 &&
+        open->byPosition[position].first == key)
+        return &open->entries[open->byPosition[position].second - 1];
+    if (open->table.empty())
         return nullptr;
-    remember_position(open, bits, position, &found->second);
-    return &found->second;
+    const std::uint32_t entry = open->table[place_of(*open, key)];
+    if (entry == 0)
+        return nullptr;
+    remember_position(open, key, position, entry);
+    return &open->entries[entry - 1];
 }
 
 // A new entry for index, met at position.
 OpenPartial *add_open(OpenPartials *open, double index, std::size_t position) {
-    OpenPartial *entry = &open->byIndex[index];
-    remember_position(open, std::bit_cast<std::uint64_t>(index), position, entry);
-    return entry;
+    // At most half full: twice as large, every entry in its new place.
+    if (2 * (open->entries.size() + 1) > open->table.size()) {
+        open->table.assign(std::max<std::size_t>(64, 2 * open->table.size()), 0);
+        for (std::uint32_t e = 0; e < open->entries.size(); e++)
+            open->table[place_of(*open, open->keys[e])] = e + 1;
+    }
+    const std::uint64_t key = key_of(index);
+    open->entries.push_back({});
+    open->keys.push_back(key);
+    const auto entry = static_cast<std::uint32_t>(open->entries.size());
+    open->table[place_of(*open, key)] = entry;
+    remember_position(open, key, position, entry);
+    return &open->entries.back();
 }
 
 // The rows of one frame, held until the frame is whole, so that a frame in
@@ -144,6 +165,10 @@ void order_points(Partial *partial, Counts *dropped) {
     partial->points = std::move(kept);
 }
 
+// Room for the first points of a partial: most analyses hold many short
+// ones, whose points then stay where they are.
+constexpr std::size_t kFirstRoom = 16;
+
 // Adds the rows of one whole frame to the partials.
 void take_frame(const FrameRows &frame, bool splitOnAbsence, std::int64_t frameNumber,
                 OpenPartials *open,
@@ -169,6 +194,7 @@ void take_frame(const FrameRows &frame, bool splitOnAbsence, std::int64_t frameN
             entry != nullptr && (!splitOnAbsence || entry->lastFrame >= frameNumber - 1);
         if (!continues) {
             analysis->partials.push_back({row.index, {}});
+            analysis->partials.back().points.reserve(kFirstRoom);
             if (entry == nullptr)
                 entry = add_open(open, row.index, position);
             entry->partial = analysis->partials.size() - 1;

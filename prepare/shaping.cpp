@@ -149,7 +149,8 @@ void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, Shapi
         if (limitFirst && last_time(partial) > high)
             report->partialsCutAtLimit++;
         const bool allBefore = last_time(partial) < 0;
-        partial.points = cut(partial.points, high, before, after, &report->cutRows);
+        if (first_time(partial) < 0 || last_time(partial) > high) // points are in time order
+            partial.points = cut(partial.points, high, before, after, &report->cutRows);
         if (!partial.points.empty())
             kept.push_back(std::move(partial));
         else
