@@ -240,6 +240,25 @@ void add_fades(std::vector<Partial> *partials, const Shaping &shaping) {
 
 void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
                      ShapingReport *report) {
+    // When no more than the limit sound at once, none goes: a sweep over
+    // the spans' ends (closed spans: a start before an end at one time)
+    // says so without the tree.
+    std::vector<std::pair<double, int>> ends;
+    ends.reserve(2 * partials->size());
+    for (const Partial &partial : *partials) {
+        ends.push_back({reach_first(partial, shaping), 0});
+        ends.push_back({reach_last(partial, shaping), 1});
+    }
+    std::sort(ends.begin(), ends.end());
+    int now = 0, most = 0;
+    for (const auto &[time, isEnd] : ends) {
+        now += isEnd ? -1 : 1;
+        most = std::max(most, now);
+    }
+    if (most <= shaping.maxPartials) {
+        report->mostAtOnce = most;
+        return;
+    }
     std::vector<double> instants;
     for (const Partial &partial : *partials) {
         instants.push_back(reach_first(partial, shaping));
@@ -282,11 +301,13 @@ void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
 
 void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping,
                     ShapingReport *report) {
+    std::vector<double> firsts(partials->size());
+    for (std::size_t i = 0; i < partials->size(); i++)
+        firsts[i] = reach_first((*partials)[i], shaping);
     std::vector<std::size_t> order(partials->size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return reach_first((*partials)[a], shaping) < reach_first((*partials)[b], shaping);
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return firsts[a] < firsts[b]; });
     // Busy slots by the time their partial ends; free slots, lowest first.
     using Busy = std::pair<double, int>;
     std::priority_queue<Busy, std::vector<Busy>, std::greater<>> busy;
@@ -294,7 +315,7 @@ void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping,
     std::vector<double> energy; // by slot, from 0
     for (std::size_t i : order) {
         Partial &partial = (*partials)[i];
-        while (!busy.empty() && busy.top().first < reach_first(partial, shaping)) {
+        while (!busy.empty() && busy.top().first < firsts[i]) {
             free.insert(busy.top().second);
             busy.pop();
         }
