@@ -165,13 +165,22 @@ void order_points(Partial *partial, Counts *dropped) {
     partial->points = std::move(kept);
 }
 
-// Room for the first points of a partial: most analyses hold many short
-// ones, whose points then stay where they are.
-constexpr std::size_t kFirstRoom = 16;
+// Room for the points of a partial met first in a frame: a point in each
+// frame left of its stream, as far as the stream's rows go, else a few.
+// Its points then stay where they are as they come.
+struct Room {
+    std::int64_t frames = 0, rows = 0; // of the stream, left
+    std::size_t for_new_partial(std::int64_t frameNumber) {
+        constexpr std::int64_t kFew = 16;
+        const std::int64_t room = std::max(kFew, std::min(frames - frameNumber, rows));
+        rows -= room;
+        return static_cast<std::size_t>(room);
+    }
+};
 
 // Adds the rows of one whole frame to the partials.
 void take_frame(const FrameRows &frame, bool splitOnAbsence, std::int64_t frameNumber,
-                OpenPartials *open,
+                OpenPartials *open, Room *room,
                 Analysis *analysis) {
     analysis->frames++;
     for (const std::int32_t dataType : frame.newDataTypes)
@@ -194,7 +203,7 @@ void take_frame(const FrameRows &frame, bool splitOnAbsence, std::int64_t frameN
             entry != nullptr && (!splitOnAbsence || entry->lastFrame >= frameNumber - 1);
         if (!continues) {
             analysis->partials.push_back({row.index, {}});
-            analysis->partials.back().points.reserve(kFirstRoom);
+            analysis->partials.back().points.reserve(room->for_new_partial(frameNumber));
             if (entry == nullptr)
                 entry = add_open(open, row.index, position);
             entry->partial = analysis->partials.size() - 1;
@@ -209,6 +218,14 @@ void take_frame(const FrameRows &frame, bool splitOnAbsence, std::int64_t frameN
     }
 }
 
+Room room_in(const std::vector<SDIF_StreamSize> &sizes, std::int32_t stream) {
+    for (const SDIF_StreamSize &size : sizes) {
+        if (size.stream == stream)
+            return {size.frames, size.rows};
+    }
+    return {};
+}
+
 } // namespace
 
 std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,
@@ -219,6 +236,15 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
         return std::string("not a valid SDIF file: ") + SDIF_PrintableErrorText(header);
     bool chosen = streamGiven;
     OpenPartials open; // by index: the partial and the last frame holding it
+    // The streams' sizes by their headers, read beside the walk when the
+    // input is a file.
+    std::vector<SDIF_StreamSize> sizes;
+    SDIF_Input aside;
+    if (SDIF_OpenAlongside(input, &aside) == SDIF_Ok) {
+        sizes = SDIF_PartialStreamSizes(&aside);
+        SDIF_CloseInput(&aside);
+    }
+    Room room;
     std::vector<SDIF_PartialRow> rows;
     std::int32_t lastStream = 0;
     char lastType[4] = {}, lastTakenType[4] = {}; // the streams and types seen are noted when they change
@@ -240,6 +266,8 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
         }
         if (walk.frame.streamID != stream)
             continue;
+        if (analysis->frames == 0)
+            room = room_in(sizes, stream);
         if (analysis->frames == 0 || std::memcmp(frameType, lastTakenType, 4) != 0)
             note_once(&analysis->frameType, SDIF_SignatureText(frameType));
         std::memcpy(lastTakenType, frameType, 4);
@@ -267,7 +295,7 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
         if (!walk.overrun.empty())
             analysis->sizeMismatches++;
         const bool splitOnAbsence = !SDIF_Char4Equal(frameType, "RBEP");
-        take_frame(frame, splitOnAbsence, analysis->frames, &open, analysis);
+        take_frame(frame, splitOnAbsence, analysis->frames, &open, &room, analysis);
     }
     if (!walk.damage.empty()) {
         char where[96];

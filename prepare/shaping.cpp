@@ -88,6 +88,21 @@ double last_time(const Partial &p) {
     return p.points.back().time;
 }
 
+// Keeps, in place and in their order, the partials for which keep, which
+// may change them, says true.
+template <typename Keep>
+void keep_partials(std::vector<Partial> *partials, Keep keep) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < partials->size(); i++) {
+        if (!keep((*partials)[i]))
+            continue;
+        if (kept != i)
+            (*partials)[kept] = std::move((*partials)[i]);
+        kept++;
+    }
+    partials->erase(partials->begin() + static_cast<std::ptrdiff_t>(kept), partials->end());
+}
+
 // The least distance between a partial and the silent point that parts it
 // from another of its slot.
 constexpr double kLeastMs = 1;
@@ -138,11 +153,10 @@ void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, Shapi
     const char *before = shaping.fromGiven ? "before --from" : "before time 0";
     const char *after = limitFirst ? kAfterLimit.chars : "after --to";
     const bool windowGiven = shaping.fromGiven || shaping.toGiven;
-    std::vector<Partial> kept;
-    for (Partial &partial : *partials) {
+    keep_partials(partials, [&](Partial &partial) {
         if (partial.points.empty()) {
             report->droppedPartials.add("whose every row was dropped");
-            continue;
+            return false;
         }
         for (Point &point : partial.points)
             point.time -= shaping.from;
@@ -151,20 +165,17 @@ void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, Shapi
         const bool allBefore = last_time(partial) < 0;
         if (first_time(partial) < 0 || last_time(partial) > high) // points are in time order
             partial.points = cut(partial.points, high, before, after, &report->cutRows);
-        if (!partial.points.empty())
-            kept.push_back(std::move(partial));
-        else
+        if (partial.points.empty())
             report->droppedPartials.add(windowGiven ? "outside the time window"
                                         : allBefore ? before
                                                     : after);
-    }
-    *partials = std::move(kept);
+        return !partial.points.empty();
+    });
 }
 
 void select_partials(std::vector<Partial> *partials, const Shaping &shaping,
                      ShapingReport *report) {
-    std::vector<Partial> kept;
-    for (Partial &partial : *partials) {
+    keep_partials(partials, [&](const Partial &partial) {
         double peak = 0, sum = 0;
         for (const Point &point : partial.points) {
             peak = std::max(peak, double{point.amplitude});
@@ -173,16 +184,15 @@ void select_partials(std::vector<Partial> *partials, const Shaping &shaping,
         const double mean = sum / static_cast<double>(partial.points.size());
         const double durationMs = (last_time(partial) - first_time(partial)) * 1000;
         const double peakDb = peak > 0 ? 20 * std::log10(peak) : -INFINITY;
-        if (durationMs < shaping.minDurationMs)
-            report->droppedPartials.add("shorter than --min-duration");
-        else if (peakDb < shaping.minPeakDb)
-            report->droppedPartials.add("quieter than --min-peak");
-        else if (mean < shaping.bandLow || mean > shaping.bandHigh)
-            report->droppedPartials.add("outside --band");
-        else
-            kept.push_back(std::move(partial));
-    }
-    *partials = std::move(kept);
+        const char *reason = durationMs < shaping.minDurationMs ? "shorter than --min-duration"
+                             : peakDb < shaping.minPeakDb       ? "quieter than --min-peak"
+                             : mean < shaping.bandLow || mean > shaping.bandHigh
+                                 ? "outside --band"
+                                 : nullptr;
+        if (reason != nullptr)
+            report->droppedPartials.add(reason);
+        return reason == nullptr;
+    });
 }
 
 void measure_energy(std::vector<Partial> *partials) {
@@ -289,14 +299,12 @@ void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
         }
     }
     report->mostAtOnce = occupancy.ask(1, 0, top, 0, top);
-    std::vector<Partial> kept;
-    for (std::size_t i = 0; i < partials->size(); i++) {
-        if (keep[i])
-            kept.push_back(std::move((*partials)[i]));
-        else
+    std::size_t i = 0;
+    keep_partials(partials, [&](const Partial &) {
+        if (!keep[i])
             report->droppedPartials.add("over --max-partials at once, the weakest");
-    }
-    *partials = std::move(kept);
+        return keep[i++];
+    });
 }
 
 void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping,
