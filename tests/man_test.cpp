@@ -123,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
              std::vector<const MessageText *>(std::begin(prepare::PREPARE_MESSAGES),
                                               std::end(prepare::PREPARE_MESSAGES)),
              &prepare::COMMAND_LINE},
+        Page{"trackmill-tree.1", {}},
         Page{"trackmill-render.1",
              std::vector<const MessageText *>(std::begin(render::RENDER_MESSAGES),
                                               std::end(render::RENDER_MESSAGES)),

@@ -59,4 +59,53 @@ TEST(Tree, ConvertsTheGoodFilesAndListsTheOthers) {
     program::remove_folder(folder);
 }
 
+// With --prepare: a clean file is converted, one the census sends to
+// trackmill-prepare is prepared (in a scratch file) and converted, a
+// damaged one and a residual analysis are refused with their first
+// message, each path once.
+TEST(Tree, PreparesTheFilesTheCensusSendsToTrackmillPrepare) {
+    const std::string folder = program::make_folder();
+    const std::string src = folder + "/in", dest = folder + "/out";
+    std::filesystem::create_directories(src);
+    ASSERT_TRUE(fixture::write_file(
+        src + "/clean.sdif", fixture::sdif_file({track_frame(0.0, {{1, 440, 0.5f, 0}}),
+                                                 track_frame(0.5, {{1, 442, 0.25f, 0}})})));
+    ASSERT_TRUE(fixture::write_file(
+        src + "/index0.sdif", fixture::sdif_file({track_frame(0.0, {{0, 440, 0.5f, 0}}),
+                                                  track_frame(0.5, {{0, 441, 0.5f, 0}})})));
+    const fixture::Bytes intact =
+        fixture::sdif_file({track_frame(0.0, {{0, 440, 0.5f, 0}}), track_frame(0.1, {{0, 441, 0.5f, 0}}),
+                            track_frame(0.2, {{0, 442, 0.5f, 0}})});
+    ASSERT_TRUE(fixture::write_file(src + "/damaged.sdif", fixture::cut(intact, 8)));
+    ASSERT_TRUE(fixture::write_file(src + "/residual.sdif",
+                                    fixture::sdif_file({fixture::other_frame("1FQ0", 0, 0),
+                                                        fixture::other_frame("1FQ0", 0.1, 0)})));
+
+    const TreeRun run = run_tree(folder, "convert --prepare '" + src + "' '" + dest + "'");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "2 of 4 files went through\n" + src + "/clean.sdif: converted\n" + src +
+                           "/damaged.sdif: refused: damaged in the frame at byte 128: 1TRC frame "
+                           "of 56 bytes runs past the end of the file (48 bytes left) (--salvage "
+                           "converts the frames before it)\n" +
+                           src + "/index0.sdif: prepared and converted\n" + src +
+                           "/residual.sdif: refused: No 1TRC frames found in this sdif file.\n");
+    EXPECT_TRUE(program::file_exists(dest + "/index0.kvb"));
+    EXPECT_FALSE(program::file_exists(dest + "/damaged.kvb"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(src),
+                            std::filesystem::directory_iterator()),
+              4); // nothing left beside the inputs
+
+    const TreeRun salvaged =
+        run_tree(folder, "convert --prepare --salvage '" + src + "' '" + dest + "'");
+    EXPECT_NE(salvaged.out.find(src + "/damaged.sdif: prepared and converted\n"), std::string::npos)
+        << salvaged.out;
+    const TreeRun one = run_tree(folder, "file --prepare '" + src + "' '" + folder + "/one' '" +
+                                             src + "/index0.sdif'");
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.out, src + "/index0.sdif: prepared and converted\n");
+    EXPECT_TRUE(program::file_exists(folder + "/one/index0.kvb"));
+    EXPECT_EQ(run_tree(folder, "--help").status, 0);
+    program::remove_folder(folder);
+}
+
 } // namespace
