@@ -68,12 +68,13 @@ bool finish_frame(SDIF_Walk *walk) {
     return walk->damage.empty();
 }
 
-// After the last matrix of a frame: matrices that end elsewhere than its
-// size field says are damage (no writer leaves bytes after them, a
-// transfer that drops bytes does), unless the size is the one float32 data
-// would have, as a known writer of float64 frames gives it. So is a frame
-// followed by bytes that are no frame header: a byte lost or added inside
-// it (CR LF made LF) moves its end, and its last rows are then garbage.
+// After the last matrix of a frame: matrices that end before the end its
+// size field gives are damage (no writer leaves bytes after them, a
+// transfer that drops bytes does); so is a frame followed by bytes that are
+// no frame header, since a byte lost or added inside it (CR LF made LF)
+// moves its end, and its last rows are then garbage. Matrices that run
+// past the size field are read on, as a known writer of float64 frames
+// needs.
 bool end_frame(SDIF_Walk *walk) {
     const std::int64_t shortBy = walk->frameEnd - offset(walk);
     const auto type = [&] { return SDIF_SignatureText(walk->frame.frameType); };
@@ -81,13 +82,6 @@ bool end_frame(SDIF_Walk *walk) {
         fail(walk, walk->frameOffset,
              type() + " frame's matrices end " + std::to_string(shortBy) +
                  " bytes before the end its size field gives");
-        return false;
-    }
-    if (shortBy < 0 &&
-        walk->asFloat32Bytes != std::int64_t{walk->frame.size} - SDIF_FrameFixedBytes) {
-        fail(walk, walk->frameOffset,
-             type() + " frame's matrices run " + std::to_string(-shortBy) +
-                 " bytes past the end its size field gives");
         return false;
     }
     const unsigned char *next;
@@ -201,7 +195,6 @@ bool SDIF_WalkFrame(SDIF_Walk *walk) {
                         " bytes left)");
     walk->inFrame = true;
     walk->matricesRead = 0;
-    walk->asFloat32Bytes = 0;
     walk->overrun.clear();
     return true;
 }
@@ -237,11 +230,6 @@ bool SDIF_WalkMatrix(SDIF_Walk *walk) {
         return fail(walk, at, what);
     }
     walk->dataBytes = SDIF_PaddedDataBytes(matrix.rowCount, matrix.columnCount, width);
-    walk->asFloat32Bytes +=
-        SDIF_MatrixHeaderBytes +
-        (matrix.matrixDataType == SDIF_Float64
-             ? SDIF_PaddedDataBytes(matrix.rowCount, matrix.columnCount, 4)
-             : walk->dataBytes);
     if (walk->dataBytes > walk->frameEnd - offset(walk))
         note_overrun(walk, at, "matrix data runs past the end of its frame");
     if (file_size(walk) >= 0 && walk->dataBytes > file_size(walk) - offset(walk))

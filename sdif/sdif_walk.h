@@ -14,10 +14,10 @@
 // Frames are walked by their matrix headers: when a frame's matrices run
 // past the end its size field gives, the walk notes where (overrun) and
 // goes on by the matrices, as the bytes of a known writer need: it gives
-// float64 frames the size float32 data would have. Matrices that end
-// anywhere else than the size field says are damage, found after the
-// frame's last matrix: no writer leaves bytes there, a transfer that drops
-// bytes (CR LF made LF) does.
+// float64 frames the size float32 data would have. Matrices that end before
+// the size field says, and a frame followed by bytes that are no frame
+// header, are damage, found after the frame's last matrix: no writer makes
+// them, a transfer that drops bytes (CR LF made LF) does.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +42,6 @@ struct SDIF_Walk {
     std::int64_t frameEnd = 0;
     bool inFrame = false;
     std::int32_t matricesRead = 0;
-    std::int64_t asFloat32Bytes = 0; // of its matrices so far, were float64 data float32
     // The first matrix of the current frame that runs past the end its size
     // field gives, and how; empty when the matrices fit.
     std::string overrun;
