@@ -94,16 +94,32 @@ struct Axes {
 };
 
 Axes axes_for(const Plot &plot) {
-    double t0 = INFINITY, t1 = -INFINITY, f0 = INFINITY, f1 = -INFINITY;
-    for (const PlotPartial &partial : plot.partials) {
-        for (const PlotPoint &point : partial.points) {
-            t0 = std::min(t0, point.time);
-            t1 = std::max(t1, point.time);
-            if (point.frequency > 0 && std::isfinite(point.frequency)) {
-                f0 = std::min(f0, point.frequency);
-                f1 = std::max(f1, point.frequency);
+    // The ranges of the points, a partial at a time on all threads.
+    struct Ranges {
+        double t0 = INFINITY, t1 = -INFINITY, f0 = INFINITY, f1 = -INFINITY;
+    };
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<Ranges> ranges(threads);
+    std::atomic<std::size_t> next{0};
+    share_out(threads, [&](unsigned worker) {
+        Ranges &r = ranges[worker];
+        for (std::size_t p; (p = next++) < plot.partials.size();) {
+            for (const PlotPoint &point : plot.partials[p].points) {
+                r.t0 = std::min(r.t0, point.time);
+                r.t1 = std::max(r.t1, point.time);
+                if (point.frequency > 0 && std::isfinite(point.frequency)) {
+                    r.f0 = std::min(r.f0, point.frequency);
+                    r.f1 = std::max(r.f1, point.frequency);
+                }
             }
         }
+    });
+    double t0 = INFINITY, t1 = -INFINITY, f0 = INFINITY, f1 = -INFINITY;
+    for (const Ranges &r : ranges) {
+        t0 = std::min(t0, r.t0);
+        t1 = std::max(t1, r.t1);
+        f0 = std::min(f0, r.f0);
+        f1 = std::max(f1, r.f1);
     }
     if (!(t0 <= t1) || !std::isfinite(t0) || !std::isfinite(t1))
         t0 = 0, t1 = 1;
