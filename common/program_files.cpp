@@ -7,7 +7,10 @@
 #include "same_file.h"
 #include "sdif.h"
 
-bool read_all(SDIF_Input *input, std::string *bytes) {
+namespace {
+
+template <typename Bytes>
+bool read_rest(SDIF_Input *input, Bytes *bytes) {
     // Straight into the string: the rest of a regular file at once (and a
     // byte more, to meet its end), anything else 1 MiB at a time.
     std::size_t have = bytes->size();
@@ -21,6 +24,16 @@ bool read_all(SDIF_Input *input, std::string *bytes) {
     }
     bytes->resize(have);
     return !input->failed;
+}
+
+} // namespace
+
+bool read_all(SDIF_Input *input, std::string *bytes) {
+    return read_rest(input, bytes);
+}
+
+bool read_all(SDIF_Input *input, std::vector<unsigned char> *bytes) {
+    return read_rest(input, bytes);
 }
 
 bool open_output(const char *path, AtomicOutput *output, const MessageText &cannotCreate,

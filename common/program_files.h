@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "atomic_output.h"
 #include "console.h"
@@ -30,6 +31,7 @@ inline SDIF_Input input_over(const std::string &bytes) {
 // Reads the rest of input into bytes. Returns false on a read error (its
 // errno in input->error).
 bool read_all(SDIF_Input *input, std::string *bytes);
+bool read_all(SDIF_Input *input, std::vector<unsigned char> *bytes);
 
 // Opens the output for path (open_atomic_output). Returns true, or false
 // with the failure: cannotCreate (path, the system's reason).

@@ -177,6 +177,9 @@ std::string write_seekable(int fd, const SoundFormat &format, int rate, const Mi
     if (sound == nullptr)
         return sf_strerror(nullptr);
     sf_command(sound, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // No PEAK chunk: it carries the time it was written, and one render
+    // must give the same bytes as the next.
+    sf_command(sound, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     std::vector<float> samples(SYNTH_BLOCK);
     std::string error;
     std::rewind(mix.samples);

@@ -60,17 +60,14 @@ int convert_sdif(const Options &o, SDIF_Input *input, const Console &console,
 // Returns true, or false with the failure (none when trackmill's own
 // message said why).
 bool load_breakpoints(const Options &o, SDIF_Input *input, const Console &trackmill,
-                      std::string *kvb, LoggedMessage *failure) {
+                      std::vector<unsigned char> *kvb, LoggedMessage *failure) {
     if (!SDIF_StartsAsSdif(input)) {
         if (read_all(input, kvb))
             return true;
         *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(input->error));
         return false;
     }
-    std::vector<unsigned char> bytes;
-    const int status = convert_sdif(o, input, trackmill, &bytes);
-    kvb->assign(bytes.begin(), bytes.end());
-    return status == 0;
+    return convert_sdif(o, input, trackmill, kvb) == 0;
 }
 
 // Writes the mix times scale into a temporary file, left open for the
@@ -99,14 +96,14 @@ Report run_render(const Options &o, const Console &trackmill) {
     if (!open_input_not_output(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE,
                                &report.failure))
         return report;
-    std::string kvb;
+    std::vector<unsigned char> kvb;
     const bool loaded = load_breakpoints(o, &input, trackmill, &kvb, &report.failure);
     SDIF_CloseInput(&input);
     if (!loaded)
         return report;
-    const breakpoint_file::Contents contents = breakpoint_file::parse(kvb);
-    kvb.clear();
-    kvb.shrink_to_fit();
+    const breakpoint_file::Contents contents = breakpoint_file::parse(
+        std::string_view(reinterpret_cast<const char *>(kvb.data()), kvb.size()));
+    kvb = {};
     if (!contents.error.empty()) {
         report.failure =
             message_of(MSG_MALFORMED, o.input, breakpoint_file::error_text(contents).c_str());

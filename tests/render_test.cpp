@@ -5,6 +5,9 @@
 // errors, which leave an existing output untouched.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sndfile.h>
 #include <sys/stat.h>
 
@@ -400,6 +403,25 @@ TEST(Render, ThreadsThatCannotStartLeaveTheirShare) {
                                 "' --threads 256 in.kvb many.wav >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_TRUE(program::read_file(folder + "/many.wav") == program::read_file(folder + "/one.wav"));
+    program::remove_folder(folder);
+}
+
+// The same input gives the same bytes, on one thread or many, a second
+// later too (a float file carries no time it was written).
+TEST(Render, GivesTheSameBytesEveryTime) {
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.kvb", fixture::Bytes(kGood.begin(), kGood.end())));
+    for (const char *output : {"a.wav", "a.aiff"}) {
+        ASSERT_EQ(program::run_render(folder, {"--bits", "32f", "--threads", "1", "in.kvb", output})
+                      .status,
+                  0);
+        const std::string first = program::read_file(folder + "/" + output);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        ASSERT_EQ(program::run_render(folder, {"--bits", "32f", "--threads", "7", "in.kvb", output})
+                      .status,
+                  0);
+        EXPECT_TRUE(program::read_file(folder + "/" + output) == first) << output;
+    }
     program::remove_folder(folder);
 }
 
