@@ -31,17 +31,21 @@ Contents fail(Contents contents, std::size_t offset, const std::string &error) {
 
 // Reads pairs up to the end mark. An end mark in a time position ends the
 // track; one in a value position is an ordinary value (an amplitude of 1.0).
+// The pairs are counted first, so that the track takes its room once.
 bool read_track(Cursor &cursor, std::vector<Point> *points, std::string *error) {
+    Cursor ahead = cursor;
+    std::size_t pairs = 0;
+    for (std::int16_t time, value; ahead.next(&time) && time != END_OF_TRACK && ahead.next(&value);)
+        pairs++;
+    points->reserve(pairs);
     for (;;) {
         std::int16_t time, value;
         if (!cursor.next(&time)) {
             *error = "a time or the end mark " + std::to_string(END_OF_TRACK);
             return false;
         }
-        if (time == END_OF_TRACK) {
-            points->shrink_to_fit(); // a whole file of partials holds no spare room
+        if (time == END_OF_TRACK)
             return true;
-        }
         if (!cursor.next(&value)) {
             *error = "the value of a pair";
             return false;

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     const int rate = 1000 + static_cast<int>(size % 7) * 1000;
     Synth synth;
-    plan_synth(contents, rate, render_frames(contents, rate, 0), &synth);
+    plan_synth(contents, rate, render_frames(contents, rate, 0), 1, &synth);
     std::vector<double> block(SYNTH_BLOCK);
     PhaseWindow window = start_phases(synth);
     while (next_window(synth, &window)) {

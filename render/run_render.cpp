@@ -114,10 +114,10 @@ Report run_render(const Options &o, const Console &trackmill) {
         report.failure = message_of(MSG_BAD_OUTPUT, o.output, tooLong.c_str());
         return report;
     }
-    Synth synth;
-    plan_synth(contents, o.rate, frames, &synth);
-    Mix mix;
     const unsigned threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    Synth synth;
+    plan_synth(contents, o.rate, frames, threads, &synth);
+    Mix mix;
     const MixFailure failed = render_mix(synth, std::pow(10.0, o.gainDb / 20), threads, &mix);
     if (failed != MixFailure::None) {
         report.failure = failed == MixFailure::Memory

@@ -9,10 +9,12 @@
 #include "synth.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 
 #include "breakpoint_format.h"
+#include "parallel.h"
 
 namespace render {
 
@@ -273,24 +275,23 @@ void render_group(const Synth &synth, const std::vector<const SynthPartial *> &g
     }
 }
 
-// Adds the partial of the two tracks, when it sounds before the end.
-void add_partial(const Track *amplitude, const Track *frequency, Synth *synth) {
-    const int rate = synth->rate;
+// The partial of the two tracks, which sounds when first <= last.
+SynthPartial partial_of(const Track *amplitude, const Track *frequency, int rate,
+                        std::int64_t frames) {
     SynthPartial partial;
     partial.amplitude = amplitude;
     partial.frequency = frequency;
     partial.first = std::max<std::int64_t>(0, sample_at_or_after(amplitude->front().time, rate));
-    partial.last = std::min(synth->frames - 1, sample_at_or_before(amplitude->back().time, rate));
+    partial.last = std::min(frames - 1, sample_at_or_before(amplitude->back().time, rate));
     if (partial.first > partial.last)
-        return;
+        return partial;
     // |w| is largest at a segment's ends, so whole segments tell.
     for_each_segment(partial, rate, partial.first, partial.last + 1, [&](const Segment &s) {
         const double last = s.w0 + s.dw * static_cast<double>(s.n1 - s.n0 - 1);
         partial.reachesNyquist =
             partial.reachesNyquist || above_nyquist(s.w0) || above_nyquist(last);
     });
-    synth->nyquistPartials += partial.reachesNyquist;
-    synth->partials.push_back(std::move(partial));
+    return partial;
 }
 
 // Where the phase of partial p at the start of block b stands in the window.
@@ -313,25 +314,44 @@ std::int64_t render_frames(const breakpoint_file::Contents &contents, int rate, 
 }
 
 void plan_synth(const breakpoint_file::Contents &contents, int rate, std::int64_t frames,
-                Synth *synth) {
+                unsigned threads, Synth *synth) {
     synth->rate = rate;
     synth->frames = frames;
-    for (const breakpoint_file::Partial &source : contents.partials) {
+    // The tracks of each partial, a run of them for a track that goes back.
+    std::vector<bool> goesBack(contents.partials.size());
+    for (const breakpoint_file::StepBack &step : contents.stepsBack)
+        goesBack[step.partial] = true;
+    std::vector<std::pair<const Track *, const Track *>> tracks;
+    for (std::size_t p = 0; p < contents.partials.size(); p++) {
+        const breakpoint_file::Partial &source = contents.partials[p];
         if (source.amplitude.empty() || source.frequency.empty())
             continue;
-        if (breakpoint_file::first_step_back(source.amplitude) < source.amplitude.size() ||
-            breakpoint_file::first_step_back(source.frequency) < source.frequency.size()) {
-            const auto amplitudes = breakpoint_file::runs_of(source.amplitude);
-            const auto frequencies = breakpoint_file::runs_of(source.frequency);
-            for (std::size_t r = 0; r < amplitudes.size(); r++) {
-                synth->runs.push_back(amplitudes[r]);
-                const Track *amplitude = &synth->runs.back();
-                synth->runs.push_back(frequencies[std::min(r, frequencies.size() - 1)]);
-                add_partial(amplitude, &synth->runs.back(), synth);
-            }
+        if (!goesBack[p]) {
+            tracks.push_back({&source.amplitude, &source.frequency});
             continue;
         }
-        add_partial(&source.amplitude, &source.frequency, synth);
+        const auto amplitudes = breakpoint_file::runs_of(source.amplitude);
+        const auto frequencies = breakpoint_file::runs_of(source.frequency);
+        for (std::size_t r = 0; r < amplitudes.size(); r++) {
+            synth->runs.push_back(amplitudes[r]);
+            const Track *amplitude = &synth->runs.back();
+            synth->runs.push_back(frequencies[std::min(r, frequencies.size() - 1)]);
+            tracks.push_back({amplitude, &synth->runs.back()});
+        }
+    }
+    // Each partial's span and reach on all threads, then those that sound
+    // in order.
+    std::vector<SynthPartial> partials(tracks.size());
+    std::atomic<std::size_t> next{0};
+    share_out(threads, [&](unsigned) {
+        for (std::size_t i; (i = next++) < tracks.size();)
+            partials[i] = partial_of(tracks[i].first, tracks[i].second, rate, frames);
+    });
+    for (SynthPartial &partial : partials) {
+        if (partial.first > partial.last)
+            continue;
+        synth->nyquistPartials += partial.reachesNyquist;
+        synth->partials.push_back(partial);
     }
 }
 

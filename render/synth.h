@@ -49,9 +49,10 @@ struct Synth {
 // breakpoint time, rounded up to a whole sample, plus tailMs.
 std::int64_t render_frames(const breakpoint_file::Contents &contents, int rate, double tailMs);
 
-// Plans the render of contents, which must outlive the synth.
+// Plans the render of contents, which must outlive the synth, on up to
+// threads threads.
 void plan_synth(const breakpoint_file::Contents &contents, int rate, std::int64_t frames,
-                Synth *synth);
+                unsigned threads, Synth *synth);
 
 // Where a walk over a partial's tracks stands, so that the next block goes
 // on from there: the last breakpoint of each track at or before its sample,
