@@ -53,29 +53,53 @@ void put_track_frame(SDIF_Bytes &bytes, double time, int partials, int columns, 
                         values.data());
 }
 
+// An SDIF file written a few MiB at a time.
+struct Output {
+    std::FILE *file = nullptr;
+    SDIF_Bytes bytes;
+    bool written = true;
+};
+
+// Opens path and puts the global header.
+bool open_output(const std::string &path, Output *out) {
+    out->file = std::fopen(path.c_str(), "wb");
+    SDIF_PutGlobalHeader(out->bytes);
+    return out->file != nullptr;
+}
+
+void write_bytes(Output *out) {
+    out->written = out->written &&
+                   std::fwrite(out->bytes.data(), 1, out->bytes.size(), out->file) == out->bytes.size();
+    out->bytes.clear();
+}
+
+// Writes what is held once it passes 4 MiB.
+void write_some(Output *out) {
+    if (out->bytes.size() > (1 << 22))
+        write_bytes(out);
+}
+
+bool close_output(Output *out) {
+    write_bytes(out);
+    return std::fclose(out->file) == 0 && out->written;
+}
+
 bool write_input(const std::string &path, int frames, double hop, int partials, int columns,
                  int smallFrames, bool rbep = false) {
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    Output out;
+    if (!open_output(path, &out))
         return false;
-    SDIF_Bytes bytes;
-    SDIF_PutGlobalHeader(bytes);
-    bool written = true;
     const float small = 440;
     for (int f = 0; f < frames; f++) {
         const double time = f * hop;
-        put_track_frame(bytes, time, partials, columns, 0, rbep);
+        put_track_frame(out.bytes, time, partials, columns, 0, rbep);
         if (smallFrames > 0)
-            put_track_frame(bytes, time, partials, columns, 1);
+            put_track_frame(out.bytes, time, partials, columns, 1);
         for (int s = 0; s < smallFrames; s++)
-            SDIF_PutMatrixFrame(bytes, s % 2 ? "1NVT" : "1FQ0", time, 0, 1, 1, &small);
-        if (bytes.size() > (1 << 22)) {
-            written = written && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-            bytes.clear();
-        }
+            SDIF_PutMatrixFrame(out.bytes, s % 2 ? "1NVT" : "1FQ0", time, 0, 1, 1, &small);
+        write_some(&out);
     }
-    written = written && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return close_output(&out);
 }
 
 // 100,000 partials of 9 rows 5 ms apart, partial p from p x 0.3 ms, in
@@ -95,12 +119,9 @@ bool write_short_partials(const std::string &path) {
             rows[f].insert(rows[f].end(), {double(p), freq, amp, 0, 0.5, time - f * kFrame});
         }
     }
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    Output out;
+    if (!open_output(path, &out))
         return false;
-    SDIF_Bytes bytes;
-    SDIF_PutGlobalHeader(bytes);
-    bool written = true;
     for (std::size_t f = 0; f < rows.size(); f++) {
         const auto count = static_cast<std::int32_t>(rows[f].size() / 6);
         SDIF_Bytes matrix;
@@ -110,15 +131,11 @@ bool write_short_partials(const std::string &path) {
         header.size = static_cast<std::int32_t>(16 + matrix.size());
         header.time = static_cast<double>(f) * kFrame;
         header.matrixCount = 1;
-        SDIF_PutFrameHeader(bytes, header);
-        bytes.insert(bytes.end(), matrix.begin(), matrix.end());
-        if (bytes.size() > (1 << 22)) {
-            written = written && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-            bytes.clear();
-        }
+        SDIF_PutFrameHeader(out.bytes, header);
+        out.bytes.insert(out.bytes.end(), matrix.begin(), matrix.end());
+        write_some(&out);
     }
-    written = written && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    return close_output(&out);
 }
 
 // 1024 partials spread evenly in pitch from 50 Hz to 18 kHz, each with a
