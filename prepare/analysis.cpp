@@ -166,14 +166,22 @@ void order_points(Partial *partial, Counts *dropped) {
 }
 
 // Room for the points of a partial met first in a frame: a point in each
-// frame left of its stream, as far as the stream's rows go, else a few.
-// Its points then stay where they are as they come.
+// frame the rest of the input holds, as many as frames of this one's size
+// would be, and at most as many points in all as the input holds rows of
+// the first frame's; a few when the input's size is not known. Its points
+// then stay where they are as they come; room never touched takes no
+// memory.
 struct Room {
-    std::int64_t frames = 0, rows = 0; // of the stream, left
-    std::size_t for_new_partial(std::int64_t frameNumber) {
+    std::int64_t bytesLeft = -1;  // of the input after the frame, -1 when not known
+    std::int64_t frameBytes = 0;  // of the frame
+    bool known = false;           // pointsLeft is set
+    std::int64_t pointsLeft = 0;  // of the whole room
+    std::size_t for_new_partial() {
         constexpr std::int64_t kFew = 16;
-        const std::int64_t room = std::max(kFew, std::min(frames - frameNumber, rows));
-        rows -= room;
+        if (bytesLeft < 0 || frameBytes <= 0 || !known)
+            return kFew;
+        const std::int64_t room = std::max(kFew, std::min(bytesLeft / frameBytes + 1, pointsLeft));
+        pointsLeft -= room;
         return static_cast<std::size_t>(room);
     }
 };
@@ -203,7 +211,7 @@ void take_frame(const FrameRows &frame, bool splitOnAbsence, std::int64_t frameN
             entry != nullptr && (!splitOnAbsence || entry->lastFrame >= frameNumber - 1);
         if (!continues) {
             analysis->partials.push_back({row.index, {}});
-            analysis->partials.back().points.reserve(room->for_new_partial(frameNumber));
+            analysis->partials.back().points.reserve(room->for_new_partial());
             if (entry == nullptr)
                 entry = add_open(open, row.index, position);
             entry->partial = analysis->partials.size() - 1;
@@ -218,14 +226,6 @@ void take_frame(const FrameRows &frame, bool splitOnAbsence, std::int64_t frameN
     }
 }
 
-Room room_in(const std::vector<SDIF_StreamSize> &sizes, std::int32_t stream) {
-    for (const SDIF_StreamSize &size : sizes) {
-        if (size.stream == stream)
-            return {size.frames, size.rows};
-    }
-    return {};
-}
-
 } // namespace
 
 std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,
@@ -236,14 +236,6 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
         return std::string("not a valid SDIF file: ") + SDIF_PrintableErrorText(header);
     bool chosen = streamGiven;
     OpenPartials open; // by index: the partial and the last frame holding it
-    // The streams' sizes by their headers, read beside the walk when the
-    // input is a file.
-    std::vector<SDIF_StreamSize> sizes;
-    SDIF_Input aside;
-    if (SDIF_OpenAlongside(input, &aside) == SDIF_Ok) {
-        sizes = SDIF_PartialStreamSizes(&aside);
-        SDIF_CloseInput(&aside);
-    }
     Room room;
     std::vector<SDIF_PartialRow> rows;
     std::int32_t lastStream = 0;
@@ -266,8 +258,6 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
         }
         if (walk.frame.streamID != stream)
             continue;
-        if (analysis->frames == 0)
-            room = room_in(sizes, stream);
         if (analysis->frames == 0 || std::memcmp(frameType, lastTakenType, 4) != 0)
             note_once(&analysis->frameType, SDIF_SignatureText(frameType));
         std::memcpy(lastTakenType, frameType, 4);
@@ -295,6 +285,13 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
         if (!walk.overrun.empty())
             analysis->sizeMismatches++;
         const bool splitOnAbsence = !SDIF_Char4Equal(frameType, "RBEP");
+        room.frameBytes = walk.frameEnd - walk.frameOffset;
+        room.bytesLeft = input->size >= 0 ? input->size - walk.frameEnd : -1;
+        if (!room.known && room.bytesLeft >= 0 && !frame.rows.empty()) {
+            room.pointsLeft = static_cast<std::int64_t>(frame.rows.size()) *
+                              (room.bytesLeft / room.frameBytes + 1);
+            room.known = true;
+        }
         take_frame(frame, splitOnAbsence, analysis->frames, &open, &room, analysis);
     }
     if (!walk.damage.empty()) {

@@ -49,26 +49,6 @@ bool SDIF_ReadPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows) {
     return SDIF_WalkReadRows(walk, take, &reading) || walk->damage.empty();
 }
 
-std::vector<SDIF_StreamSize> SDIF_PartialStreamSizes(SDIF_Input *input) {
-    std::vector<SDIF_StreamSize> sizes;
-    SDIF_Walk walk;
-    if (SDIF_WalkStart(&walk, input) != SDIF_Ok)
-        return sizes;
-    while (SDIF_WalkFrame(&walk)) {
-        if (!SDIF_IsPartialFrame(walk.frame.frameType))
-            continue;
-        auto size = std::find_if(sizes.begin(), sizes.end(), [&](const SDIF_StreamSize &s) {
-            return s.stream == walk.frame.streamID;
-        });
-        if (size == sizes.end())
-            size = sizes.insert(sizes.end(), {walk.frame.streamID, 0, 0});
-        size->frames++;
-        while (SDIF_WalkMatrix(&walk))
-            size->rows += walk.matrix.rowCount;
-    }
-    return sizes;
-}
-
 bool SDIF_IsNoTime(double time) {
     return std::isinf(time) || std::fabs(time) >= DBL_MAX / 2;
 }

@@ -29,18 +29,6 @@ struct SDIF_PartialRow {
 // or of data that are not numbers); false at damage.
 bool SDIF_ReadPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows);
 
-// How many frames and rows a stream of partial frames holds, by its frame
-// and matrix headers alone.
-struct SDIF_StreamSize {
-    std::int32_t stream = 0;
-    std::int64_t frames = 0, rows = 0;
-};
-
-// The sizes of the partial streams of the file input reads, from its
-// start, in the order first met. Reads no matrix data; damage ends the
-// count where it stands.
-std::vector<SDIF_StreamSize> SDIF_PartialStreamSizes(SDIF_Input *input);
-
 // True for SDIF's "no time" stamps of frames outside time (type
 // declarations and the like): infinities and the largest doubles.
 bool SDIF_IsNoTime(double time);
