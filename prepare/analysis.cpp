@@ -288,8 +288,10 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
         room.frameBytes = walk.frameEnd - walk.frameOffset;
         room.bytesLeft = input->size >= 0 ? input->size - walk.frameEnd : -1;
         if (!room.known && room.bytesLeft >= 0 && !frame.rows.empty()) {
-            room.pointsLeft = static_cast<std::int64_t>(frame.rows.size()) *
-                              (room.bytesLeft / room.frameBytes + 1);
+            // A row takes 16 bytes at the least (four float32 columns).
+            const auto rowsHere = static_cast<std::int64_t>(frame.rows.size());
+            room.pointsLeft = std::min(rowsHere * (room.bytesLeft / room.frameBytes + 1),
+                                       rowsHere + room.bytesLeft / 16);
             room.known = true;
         }
         take_frame(frame, splitOnAbsence, analysis->frames, &open, &room, analysis);
