@@ -150,19 +150,20 @@ namespace {
 
 // Points in time order, one per time: the later row in the file is kept.
 void order_points(Partial *partial, Counts *dropped) {
+    std::vector<Point> &points = partial->points;
     const auto earlier = [](const Point &a, const Point &b) { return a.time < b.time; };
-    if (!std::is_sorted(partial->points.begin(), partial->points.end(), earlier))
-        std::stable_sort(partial->points.begin(), partial->points.end(), earlier);
-    std::vector<Point> kept;
-    for (const Point &point : partial->points) {
-        if (!kept.empty() && kept.back().time == point.time) {
-            kept.back() = point;
+    if (!std::is_sorted(points.begin(), points.end(), earlier))
+        std::stable_sort(points.begin(), points.end(), earlier);
+    std::size_t kept = 0;
+    for (const Point &point : points) {
+        if (kept > 0 && points[kept - 1].time == point.time) {
+            points[kept - 1] = point;
             dropped->add("the time of a later row of its partial");
         } else {
-            kept.push_back(point);
+            points[kept++] = point;
         }
     }
-    partial->points = std::move(kept);
+    points.resize(kept);
 }
 
 // Room for the points of a partial met first in a frame: a point in each

@@ -108,6 +108,7 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
     std::vector<std::size_t> perMs;
     std::vector<float> matrix;
     bool ok = true;
+    float largest = 0; // kept here, where the rows written cannot alias it
     const auto anyLeft = [&] {
         return std::any_of(cursors.begin(), cursors.end(),
                            [](const SlotCursor &cursor) { return !cursor.done(); });
@@ -123,7 +124,7 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
             for (; i < ordered.size() && ordered[i].time == time; i++) {
                 const Row &row = ordered[i];
                 matrix.insert(matrix.end(), {row.slot, row.frequency, row.amplitude, 0});
-                written->largestAmplitude = std::max(written->largestAmplitude, row.amplitude);
+                largest = std::max(largest, row.amplitude);
             }
             const auto count = static_cast<std::int32_t>(matrix.size() / 4);
             const double frameTime = grid ? frame_time_of(nearest_millisecond(time)) : time;
@@ -138,6 +139,7 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
                 ok = flush(&bytes, out) && ok;
         }
     }
+    written->largestAmplitude = std::max(written->largestAmplitude, largest);
     return flush(&bytes, out) && ok;
 }
 
