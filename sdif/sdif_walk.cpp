@@ -84,8 +84,11 @@ bool end_frame(SDIF_Walk *walk) {
                  " bytes before the end its size field gives");
         return false;
     }
+    // Zeros after a frame are padding, not a moved end: they are the damage
+    // themselves.
     const unsigned char *next;
-    if (SDIF_Peek(walk->input, 8, &next) == 8) {
+    if (SDIF_Peek(walk->input, 8, &next) == 8 &&
+        std::any_of(next, next + 8, [](unsigned char byte) { return byte != 0; })) {
         char nextType[4];
         std::memcpy(nextType, next, 4);
         const std::int32_t nextSize = bytes_to_i32_be(next + 4);

@@ -262,6 +262,23 @@ TEST(Walk, MatricesThatEndBeforeTheSizeFieldAreDamage) {
     EXPECT_FALSE(SDIF_WalkFrame(&walk));
 }
 
+// A frame followed by bytes that are no frame header has lost or gained a
+// byte, and is damaged itself; zeros after it are padding, the damage.
+TEST(Walk, AFrameThatRunsIntoGarbageIsDamagedItself) {
+    for (const unsigned char filler : {0xEE, 0x00}) {
+        Bytes bytes = fixture::sdif_file({kFrame});
+        bytes.insert(bytes.end(), 32, filler);
+        const Walked walked = walk_bytes(bytes);
+        if (filler != 0) {
+            EXPECT_EQ(walked.damage, "1TRC frame runs into bytes that are no frame header, at byte 72");
+            EXPECT_EQ(walked.damageOffset, 16);
+        } else {
+            EXPECT_EQ(walked.damage, "frame type \\x00\\x00\\x00\\x00 is not four printable characters");
+            EXPECT_EQ(walked.damageOffset, 72);
+        }
+    }
+}
+
 TEST(Walk, RefusesABadGlobalHeaderWithTheReadersCode) {
     fixture::InputOf in(fixture::sdif_header({"SDIF", 8, 2, 1}));
     SDIF_Walk walk;
