@@ -4,6 +4,8 @@
 #include "breakpoint_format.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 
 namespace breakpoint_file {
@@ -31,27 +33,38 @@ Contents fail(Contents contents, std::size_t offset, const std::string &error) {
 
 // Reads pairs up to the end mark. An end mark in a time position ends the
 // track; one in a value position is an ordinary value (an amplitude of 1.0).
-// The pairs are counted first, so that the track takes its room once.
+// The pairs are counted first, then taken at once: on a little-endian host
+// a pair in the file is a Point in memory.
 bool read_track(Cursor &cursor, std::vector<Point> *points, std::string *error) {
-    Cursor ahead = cursor;
-    std::size_t pairs = 0;
-    for (std::int16_t time, value; ahead.next(&time) && time != END_OF_TRACK && ahead.next(&value);)
-        pairs++;
-    points->reserve(pairs);
-    for (;;) {
-        std::int16_t time, value;
-        if (!cursor.next(&time)) {
-            *error = "a time or the end mark " + std::to_string(END_OF_TRACK);
-            return false;
-        }
-        if (time == END_OF_TRACK)
-            return true;
-        if (!cursor.next(&value)) {
-            *error = "the value of a pair";
-            return false;
-        }
-        points->push_back({time, value});
+    static_assert(sizeof(Point) == 4, "a Point is the two values of a pair");
+    const auto *bytes = reinterpret_cast<const unsigned char *>(cursor.bytes.data());
+    const std::size_t size = cursor.bytes.size();
+    std::size_t at = cursor.offset;
+    while (size - at >= 2 && load_breakpoint_value(bytes + at) != END_OF_TRACK && size - at >= 4)
+        at += 4;
+    const std::size_t pairs = (at - cursor.offset) / 4;
+    if constexpr (std::endian::native == std::endian::little) {
+        points->resize(pairs);
+        if (pairs > 0)
+            std::memcpy(points->data(), bytes + cursor.offset, pairs * sizeof(Point));
+    } else {
+        points->reserve(pairs);
+        for (std::size_t i = 0; i < pairs; i++)
+            points->push_back({load_breakpoint_value(bytes + cursor.offset + 4 * i),
+                               load_breakpoint_value(bytes + cursor.offset + 4 * i + 2)});
     }
+    cursor.offset = at;
+    if (size - at < 2) {
+        *error = "a time or the end mark " + std::to_string(END_OF_TRACK);
+        return false;
+    }
+    if (load_breakpoint_value(bytes + at) != END_OF_TRACK) {
+        cursor.offset = at + 2;
+        *error = "the value of a pair";
+        return false;
+    }
+    cursor.offset = at + 2;
+    return true;
 }
 
 // What bytes that do not begin as a breakpoint file are instead, or ""
