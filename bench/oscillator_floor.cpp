@@ -20,6 +20,7 @@
 #include <numbers>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "breakpoint_format.h"
@@ -143,13 +144,13 @@ int main(int argc, char **argv) {
     for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
         bytes.append(chunk, got);
     std::fclose(file);
-    const breakpoint_file::Contents contents = breakpoint_file::parse(bytes);
+    breakpoint_file::Contents contents = breakpoint_file::parse(bytes);
     if (!contents.error.empty() || contents.partials.empty()) {
         std::fprintf(stderr, "oscillator_floor: %s\n", breakpoint_file::error_text(contents).c_str());
         return 1;
     }
     Tracks t;
-    t.partials = contents.partials;
+    t.partials = std::move(contents.partials);
     for (const breakpoint_file::Point &point : t.partials[0].amplitude)
         t.boundaries.push_back(sample_of(point.time));
     for (const breakpoint_file::Partial &p : t.partials) {
@@ -166,22 +167,33 @@ int main(int argc, char **argv) {
     std::vector<float> mix(static_cast<std::size_t>(t.boundaries.back()) + 1, 0.0f);
     const unsigned threads = argc == 3 ? static_cast<unsigned>(std::atoi(argv[2]))
                                        : std::max(1u, std::thread::hardware_concurrency());
-    // Each thread renders a run of segments, from the phases at its first.
-    std::vector<std::thread> pool;
-    std::vector<double> phases(t.partials.size(), 0.0);
-    std::size_t first = 0;
-    for (unsigned i = 0; i < std::max(1u, threads); i++) {
-        const std::size_t last = segments * (i + 1) / std::max(1u, threads);
-        pool.emplace_back(render_segments, std::cref(t), first, last, phases, mix.data());
-        for (std::size_t s = first; s < last; s++) {
+    // Each thread renders a run of segments, from the phases at its first:
+    // each run's phase first (on all threads), then the sums before each.
+    const unsigned runs = std::max(1u, threads);
+    const auto run_start = [&](unsigned i) { return segments * i / runs; };
+    std::vector<std::vector<double>> added(runs, std::vector<double>(t.partials.size(), 0.0));
+    const auto on_all = [&](auto work) {
+        std::vector<std::thread> pool;
+        for (unsigned i = 0; i < runs; i++)
+            pool.emplace_back(work, i);
+        for (std::thread &thread : pool)
+            thread.join();
+    };
+    on_all([&](unsigned i) {
+        for (std::size_t s = run_start(i); s < run_start(i + 1); s++) {
             for (std::size_t p = 0; p < t.partials.size(); p++)
-                phases[p] += phase_of(segment_of(t.partials[p], s, t.boundaries[s]),
-                                      t.boundaries[s + 1] - t.boundaries[s]);
+                added[i][p] += phase_of(segment_of(t.partials[p], s, t.boundaries[s]),
+                                        t.boundaries[s + 1] - t.boundaries[s]);
         }
-        first = last;
+    });
+    std::vector<std::vector<double>> starts(runs, std::vector<double>(t.partials.size(), 0.0));
+    for (unsigned i = 1; i < runs; i++) {
+        for (std::size_t p = 0; p < t.partials.size(); p++)
+            starts[i][p] = starts[i - 1][p] + added[i - 1][p];
     }
-    for (std::thread &thread : pool)
-        thread.join();
+    on_all([&](unsigned i) {
+        render_segments(t, run_start(i), run_start(i + 1), starts[i], mix.data());
+    });
     double sum = 0;
     for (float x : mix)
         sum += std::fabs(x);
