@@ -2,9 +2,15 @@
 // memory leaves the work to the threads that did.
 #pragma once
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+// The threads to work on when none are asked for: as many as the cores.
+inline unsigned all_cores() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // Runs work(worker) for worker 0 to threads - 1, on up to threads threads
 // at once, the calling one (worker 0) among them. work shares the work out

@@ -11,7 +11,7 @@ namespace {
 
 template <typename Bytes>
 bool read_rest(SDIF_Input *input, Bytes *bytes) {
-    // Straight into the string: the rest of a regular file at once (and a
+    // Straight into the bytes: the rest of a regular file at once (and a
     // byte more, to meet its end), anything else 1 MiB at a time.
     std::size_t have = bytes->size();
     const std::size_t step = input->size > input->offset
@@ -27,6 +27,15 @@ bool read_rest(SDIF_Input *input, Bytes *bytes) {
 }
 
 } // namespace
+
+void print_size_mismatches(std::int64_t frames, std::FILE *out) {
+    if (frames > 0)
+        std::fprintf(out,
+                     "note: %lld frame%s a size field that disagrees with %s matrices; read by "
+                     "the matrices\n",
+                     static_cast<long long>(frames), frames == 1 ? " has" : "s have",
+                     frames == 1 ? "its" : "their");
+}
 
 bool read_all(SDIF_Input *input, std::string *bytes) {
     return read_rest(input, bytes);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +28,10 @@ inline SDIF_Input input_over(const std::string &bytes) {
     SDIF_OpenMemory(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), &input);
     return input;
 }
+
+// Prints the note on frames read by their matrices past their size field
+// (a known writer's float64 frames), when there are any.
+void print_size_mismatches(std::int64_t frames, std::FILE *out);
 
 // Reads the rest of input into bytes. Returns false on a read error (its
 // errno in input->error).

@@ -17,6 +17,7 @@
 #include "parallel.h"
 #include "program_files.h"
 #include "sdif.h"
+#include "spans.h"
 
 namespace inspect {
 
@@ -87,22 +88,14 @@ void note_rows(Gathered &group, const std::vector<SDIF_PartialRow> &rows) {
     }
 }
 
-// The most spans that overlap at one instant (spans are closed intervals).
-std::int64_t most_at_once(const std::unordered_map<double, TimeSpan> &spans) {
-    std::vector<std::pair<double, int>> events; // (time, +1 start before -1 end)
+// The most index spans that overlap at one instant.
+std::int64_t most_spans_at_once(const std::unordered_map<double, TimeSpan> &spans) {
+    SpanEnds ends;
     for (const auto &[index, span] : spans) {
-        if (!span.any)
-            continue;
-        events.push_back({span.first, 0});
-        events.push_back({span.last, 1});
+        if (span.any)
+            ends.add(span.first, span.last);
     }
-    std::sort(events.begin(), events.end());
-    std::int64_t now = 0, most = 0;
-    for (const auto &[time, end] : events) {
-        now += end ? -1 : 1;
-        most = std::max(most, now);
-    }
-    return most;
+    return most_at_once(std::move(ends));
 }
 
 // What the stream's index spans say of it as a whole.
@@ -125,7 +118,7 @@ void summarize(Gathered *group) {
             note(&s.rowTimes, span.last);
         }
     }
-    s.mostAtOnce = most_at_once(group->spans);
+    s.mostAtOnce = most_spans_at_once(group->spans);
 }
 
 Advice advice_of(AdviceKind kind, std::int64_t count = 0, double value = 0, std::string text = "") {

@@ -143,12 +143,7 @@ void print_census(const Census &c, const Console &console) {
                  static_cast<long long>(c.fileSize));
     print_streams(c.streams, out);
     print_partial_streams(c.streams, out);
-    if (c.sizeMismatches > 0)
-        std::fprintf(out,
-                     "note: %lld frame%s a size field that disagrees with %s matrices; read by "
-                     "the matrices\n",
-                     static_cast<long long>(c.sizeMismatches),
-                     c.sizeMismatches == 1 ? " has" : "s have", c.sizeMismatches == 1 ? "its" : "their");
+    print_size_mismatches(c.sizeMismatches, out);
     print_verdict(c.verdict, out);
     for (const Advice &advice : c.advice)
         print_advice(advice, out);

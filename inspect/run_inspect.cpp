@@ -111,6 +111,7 @@ int inspect_sdif(const Options &options, SDIF_Input *input, const Console &conso
         say(console, MSG_CANNOT_READ, options.path, std::strerror(readError));
         return 1;
     }
+    // The drawing may have read on after the census looked.
     if (census.changed || changed_since_shared(shared)) {
         say(console, MSG_CHANGED, options.path);
         return 1;

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "sdif.h"
-#include "sdif_bytes.h"
 
 namespace inspect {
 
@@ -124,72 +123,40 @@ bool sdif_plot(SDIF_Input *input, std::int32_t stream, Plot *plot, Damage *damag
     SDIF_Walk walk;
     if (!start(input, &walk, damage))
         return false;
-    // The rows go straight from the input's bytes into the partials.
-    struct Collecting {
-        std::vector<PlotPartial> partials;
-        std::vector<double> indices; // of each partial
-        std::unordered_map<double, std::size_t> byIndex;
-        // The partial each row position of the last matrix held: a partial
-        // usually keeps its place from frame to frame.
-        std::vector<std::size_t> byPosition;
-        std::size_t position = 0; // of the next row in its matrix
-        std::int64_t frames = 0, roomLeft = 0;
-        double time = 0;
-        std::int32_t type = 0;
-        std::size_t width = 0, rowBytes = 0;
-        bool offsets = false;
-    } c;
-    c.roomLeft = roomLeft;
-    const auto take = [](const unsigned char *bytes, std::int64_t count, void *context) {
-        Collecting &c = *static_cast<Collecting *>(context);
-        for (std::int64_t i = 0; i < count; i++, c.position++) {
-            const unsigned char *row = bytes + static_cast<std::size_t>(i) * c.rowBytes;
-            const auto column = [&](std::size_t k) {
-                return c.type == SDIF_Float32 ? double{bytes_to_f32_be(row + 4 * k)}
-                                              : SDIF_Element(row + k * c.width, c.type);
-            };
-            const double index = column(0);
-            if (std::isnan(index))
-                continue;
-            if (c.byPosition.size() <= c.position)
-                c.byPosition.resize(c.position + 1, SIZE_MAX);
-            std::size_t &known = c.byPosition[c.position];
-            if (known == SIZE_MAX || c.indices[known] != index) {
-                const auto [place, added] = c.byIndex.try_emplace(index, c.partials.size());
-                if (added) {
-                    c.partials.emplace_back();
-                    const std::int64_t room = std::max<std::int64_t>(0, std::min(c.frames, c.roomLeft));
-                    c.partials.back().points.reserve(static_cast<std::size_t>(room));
-                    c.roomLeft -= room;
-                    c.indices.push_back(index);
-                }
-                known = place->second;
-            }
-            const double offset = c.offsets ? column(SDIF_RbepOffsetColumn) : 0.0;
-            c.partials[known].points.push_back({c.time + offset, column(1), column(2)});
-        }
-    };
-    std::vector<double> ignored;
+    std::vector<PlotPartial> partials;
+    std::vector<double> indices; // of each partial
+    std::unordered_map<double, std::size_t> byIndex;
+    // The partial each row position of the last matrix held: a partial
+    // usually keeps its place from frame to frame.
+    std::vector<std::size_t> byPosition;
+    std::vector<SDIF_PartialRow> rows;
     while (SDIF_WalkFrame(&walk)) {
         if (!SDIF_IsPartialFrame(walk.frame.frameType) || walk.frame.streamID != stream)
             continue;
-        c.frames = framesLeft--;
-        c.time = walk.frame.time;
-        while (SDIF_WalkMatrix(&walk)) {
-            const SDIF_MatrixHeader &m = walk.matrix;
-            c.position = 0;
-            c.type = m.matrixDataType;
-            c.width = static_cast<std::size_t>(SDIF_ElementBytes(m.matrixDataType));
-            c.rowBytes = c.width * static_cast<std::size_t>(m.columnCount);
-            c.offsets = SDIF_Char4Equal(walk.frame.frameType, "RBEP") &&
-                        m.columnCount > SDIF_RbepOffsetColumn;
-            const bool rows = m.columnCount >= SDIF_PartialColumns && m.matrixDataType != SDIF_Text;
-            if (!(rows ? SDIF_WalkReadRows(&walk, take, &c) : SDIF_WalkReadData(&walk, &ignored)))
-                break;
+        const std::int64_t frames = framesLeft--;
+        while (SDIF_WalkMatrix(&walk) && SDIF_ReadPartialRows(&walk, &rows)) {
+            if (byPosition.size() < rows.size())
+                byPosition.resize(rows.size(), SIZE_MAX);
+            for (std::size_t at = 0; at < rows.size(); at++) {
+                const SDIF_PartialRow &row = rows[at];
+                if (std::isnan(row.index))
+                    continue;
+                std::size_t &known = byPosition[at];
+                if (known == SIZE_MAX || indices[known] != row.index) {
+                    const auto [place, added] = byIndex.try_emplace(row.index, partials.size());
+                    if (added) {
+                        const std::int64_t room = std::max<std::int64_t>(0, std::min(frames, roomLeft));
+                        partials.emplace_back();
+                        partials.back().points.reserve(static_cast<std::size_t>(room));
+                        roomLeft -= room;
+                        indices.push_back(row.index);
+                    }
+                    known = place->second;
+                }
+                partials[known].points.push_back({row.time, row.frequency, row.amplitude});
+            }
         }
     }
-    std::vector<PlotPartial> &partials = c.partials;
-    std::vector<double> &indices = c.indices;
     std::vector<std::size_t> order(partials.size());
     for (std::size_t k = 0; k < order.size(); k++)
         order[k] = k;

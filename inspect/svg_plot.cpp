@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "parallel.h"
@@ -98,7 +97,7 @@ Axes axes_for(const Plot &plot) {
     struct Ranges {
         double t0 = INFINITY, t1 = -INFINITY, f0 = INFINITY, f1 = -INFINITY;
     };
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = all_cores();
     std::vector<Ranges> ranges(threads);
     std::atomic<std::size_t> next{0};
     share_out(threads, [&](unsigned worker) {
@@ -440,7 +439,7 @@ std::vector<std::string> partial_groups(const Plot &plot, const Axes &axes) {
     const OpacitySteps steps;
     std::vector<std::string> groups(plot.partials.size());
     std::atomic<std::size_t> next{0};
-    share_out(std::max(1u, std::thread::hardware_concurrency()), [&](unsigned) {
+    share_out(all_cores(), [&](unsigned) {
         for (std::size_t p; (p = next++) < groups.size();)
             groups[p] = partial_group(plot.partials[p], axes, steps, p);
     });

@@ -168,15 +168,27 @@ void order_points(Partial *partial, Counts *dropped) {
 
 // Room for the points of a partial met first in a frame: a point in each
 // frame the rest of the input holds, as many as frames of this one's size
-// would be, and at most as many points in all as the input holds rows of
-// the first frame's; a few when the input's size is not known. Its points
-// then stay where they are as they come; room never touched takes no
-// memory.
+// would be, and in all at most as many points as the input holds rows of
+// its first frame's (a row takes 16 bytes at the least: four float32
+// columns); a few when the input's size is not known. Its points then
+// stay where they are as they come; room never touched takes no memory.
 struct Room {
     std::int64_t bytesLeft = -1;  // of the input after the frame, -1 when not known
     std::int64_t frameBytes = 0;  // of the frame
     bool known = false;           // pointsLeft is set
     std::int64_t pointsLeft = 0;  // of the whole room
+
+    // The frame the next partials are met in, ending at end of an input of
+    // size bytes (-1 when not known).
+    void frame_of(std::int64_t start, std::int64_t end, std::int64_t size, std::size_t rows) {
+        frameBytes = end - start;
+        bytesLeft = size >= 0 ? size - end : -1;
+        if (!known && bytesLeft >= 0 && rows > 0) {
+            const auto here = static_cast<std::int64_t>(rows);
+            pointsLeft = std::min(here * (bytesLeft / frameBytes + 1), here + bytesLeft / 16);
+            known = true;
+        }
+    }
     std::size_t for_new_partial() {
         constexpr std::int64_t kFew = 16;
         if (bytesLeft < 0 || frameBytes <= 0 || !known)
@@ -286,15 +298,7 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
         if (!walk.overrun.empty())
             analysis->sizeMismatches++;
         const bool splitOnAbsence = !SDIF_Char4Equal(frameType, "RBEP");
-        room.frameBytes = walk.frameEnd - walk.frameOffset;
-        room.bytesLeft = input->size >= 0 ? input->size - walk.frameEnd : -1;
-        if (!room.known && room.bytesLeft >= 0 && !frame.rows.empty()) {
-            // A row takes 16 bytes at the least (four float32 columns).
-            const auto rowsHere = static_cast<std::int64_t>(frame.rows.size());
-            room.pointsLeft = std::min(rowsHere * (room.bytesLeft / room.frameBytes + 1),
-                                       rowsHere + room.bytesLeft / 16);
-            room.known = true;
-        }
+        room.frame_of(walk.frameOffset, walk.frameEnd, input->size, frame.rows.size());
         take_frame(frame, splitOnAbsence, analysis->frames, &open, &room, analysis);
     }
     if (!walk.damage.empty()) {

@@ -34,13 +34,7 @@ void print_read(const Analysis &a, std::size_t partials, std::FILE *out) {
                  plural(a.rows), partials, plural(static_cast<std::int64_t>(partials)), a.lowIndex,
                  a.highIndex, seconds(a.firstTime).c_str(), seconds(a.lastTime).c_str());
     std::fprintf(out, "streams of partial frames: %s\n", a.streamsSeen.c_str());
-    if (a.sizeMismatches > 0)
-        std::fprintf(out,
-                     "note: %lld frame%s a size field that disagrees with %s matrices; read by "
-                     "the matrices\n",
-                     static_cast<long long>(a.sizeMismatches),
-                     a.sizeMismatches == 1 ? " has" : "s have",
-                     a.sizeMismatches == 1 ? "its" : "their");
+    print_size_mismatches(a.sizeMismatches, out);
     if (!a.damage.empty())
         std::fprintf(out, "note: %s; the frames before it are used\n", a.damage.c_str());
     print_counts("dropped", "row", a.droppedRows, out);

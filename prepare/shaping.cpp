@@ -8,6 +8,7 @@
 
 #include "breakpoint_format.h"
 #include "constant_text.h"
+#include "spans.h"
 
 namespace prepare {
 
@@ -253,20 +254,13 @@ void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
     // When no more than the limit sound at once, none goes: a sweep over
     // the spans' ends (closed spans: a start before an end at one time)
     // says so without the tree.
-    std::vector<std::pair<double, int>> ends;
-    ends.reserve(2 * partials->size());
-    for (const Partial &partial : *partials) {
-        ends.push_back({reach_first(partial, shaping), 0});
-        ends.push_back({reach_last(partial, shaping), 1});
-    }
-    std::sort(ends.begin(), ends.end());
-    int now = 0, most = 0;
-    for (const auto &[time, isEnd] : ends) {
-        now += isEnd ? -1 : 1;
-        most = std::max(most, now);
-    }
+    SpanEnds spans;
+    spans.ends.reserve(2 * partials->size());
+    for (const Partial &partial : *partials)
+        spans.add(reach_first(partial, shaping), reach_last(partial, shaping));
+    const std::int64_t most = most_at_once(std::move(spans));
     if (most <= shaping.maxPartials) {
-        report->mostAtOnce = most;
+        report->mostAtOnce = static_cast<int>(most);
         return;
     }
     std::vector<double> instants;

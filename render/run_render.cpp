@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "atomic_output.h"
@@ -17,6 +16,7 @@
 #include "conversion.h"
 #include "messages.h"
 #include "mix.h"
+#include "parallel.h"
 #include "program_files.h"
 #include "render_messages.h"
 #include "sdif.h"
@@ -114,7 +114,7 @@ Report run_render(const Options &o, const Console &trackmill) {
         report.failure = message_of(MSG_BAD_OUTPUT, o.output, tooLong.c_str());
         return report;
     }
-    const unsigned threads = o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = o.threads > 0 ? o.threads : all_cores();
     Synth synth;
     plan_synth(contents, o.rate, frames, threads, &synth);
     Mix mix;

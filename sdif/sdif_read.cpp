@@ -8,9 +8,9 @@
 // A file is read with read(2) into the input's own buffer: a header or a
 // short skip is then a copy from memory, or no copy at all, and a long skip
 // a seek. An input alongside another reads with pread(2) at its own offset
-// and seeks by moving it. Bytes in memory are read where they stand. The input is never
-// mapped into memory: a file that shrinks while it is read ends like a
-// short one.
+// and seeks by moving it. Bytes in memory are read where they stand. The
+// input is never mapped into memory: a file that shrinks while it is read
+// ends like a short one.
 #include "sdif_read.h"
 
 #include <fcntl.h>
