@@ -4,6 +4,8 @@
 #include "run_prepare.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -20,18 +22,21 @@ namespace prepare {
 
 namespace {
 
+// The file's name-value table: where it comes from.
+SDIF_NameValues source_table(const Options &o) {
+    return {{"program", std::string("trackmill-prepare ") + TRACKMILL_VERSION},
+            {"source", std::filesystem::path(o.input).filename().string()},
+            {"options", o.given}};
+}
+
 // Writes the partials into a temporary file, left open for the commit.
 // Returns true, or false with the failure and nothing left.
 bool write_output(const Options &o, const std::vector<Partial> &partials, int slots,
                   AtomicOutput *output, Written *written, LoggedMessage *failure) {
     if (!open_output(o.output, output, MSG_CANNOT_CREATE, failure))
         return false;
-    const SDIF_NameValues table = {
-        {"program", std::string("trackmill-prepare ") + TRACKMILL_VERSION},
-        {"source", std::filesystem::path(o.input).filename().string()},
-        {"options", o.given}};
     errno = 0;
-    if (!write_prepared(output->file, partials, slots, !o.shaping.exact, table, written))
+    if (!write_prepared(output->file, partials, slots, !o.shaping.exact, source_table(o), written))
         return flush_output(output, reason_of(errno), MSG_WRITE_FAILED, failure);
     if (written->frames < 2) {
         abandon_atomic_output(output);
@@ -39,6 +44,45 @@ bool write_output(const Options &o, const std::vector<Partial> &partials, int sl
         return false;
     }
     return flush_output(output, nullptr, MSG_WRITE_FAILED, failure);
+}
+
+// Reads the analysis from input and shapes its partials, the report
+// telling how far it went. Returns false with its failure.
+bool read_and_shape(const Options &o, SDIF_Input *input, Report *report,
+                    std::vector<Partial> *partials) {
+    const std::string refused =
+        read_analysis(input, o.streamGiven, o.stream, o.salvage, &report->analysis);
+    if (!refused.empty()) {
+        report->failure = message_of(MSG_UNREADABLE, o.input, refused.c_str());
+        return false;
+    }
+    report->read = true;
+    *partials = std::move(report->analysis.partials);
+    report->analysis.partials.clear();
+    report->partialsRead = partials->size();
+    cut_to_window(partials, o.shaping, &report->shaping);
+    select_partials(partials, o.shaping, &report->shaping);
+    measure_energy(partials);
+    if (!o.shaping.exact)
+        put_on_grid(partials, o.shaping, &report->shaping);
+    add_fades(partials, o.shaping);
+    drop_over_limit(partials, o.shaping, &report->shaping);
+    place_in_slots(partials, o.shaping, &report->shaping);
+    part_shared_slots(partials, o.shaping);
+    report->shaped = true;
+    if (partials->empty()) {
+        report->failure = message_of(MSG_NOTHING_LEFT);
+        return false;
+    }
+    return true;
+}
+
+// The figures of what was written.
+void written_to(const char *path, Report *report) {
+    report->written = true;
+    report->outputPath = path;
+    if (report->output.largestAmplitude > 0)
+        report->safeScale = trackmill::largest_safe_scale(report->output.largestAmplitude);
 }
 
 } // namespace
@@ -49,38 +93,40 @@ Report run_prepare(const Options &o) {
     if (!open_input_not_output(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE,
                                &report.failure))
         return report;
-    const std::string refused =
-        read_analysis(&input, o.streamGiven, o.stream, o.salvage, &report.analysis);
+    std::vector<Partial> partials;
+    const bool shaped = read_and_shape(o, &input, &report, &partials);
     SDIF_CloseInput(&input);
-    if (!refused.empty()) {
-        report.failure = message_of(MSG_UNREADABLE, o.input, refused.c_str());
+    if (!shaped || !write_output(o, partials, report.shaping.slots, &report.pending,
+                                 &report.output, &report.failure))
+        return report;
+    written_to(o.output, &report);
+    return report;
+}
+
+Report prepare_in_memory(const Options &o, SDIF_Input *input, std::string *bytes) {
+    Report report;
+    std::vector<Partial> partials;
+    if (!read_and_shape(o, input, &report, &partials))
+        return report;
+    char *held = nullptr;
+    std::size_t size = 0;
+    std::FILE *memory = open_memstream(&held, &size);
+    bool written = memory != nullptr &&
+                   write_prepared(memory, partials, report.shaping.slots, !o.shaping.exact,
+                                  source_table(o), &report.output);
+    written = memory != nullptr && std::fclose(memory) == 0 && written;
+    if (written)
+        bytes->assign(held, size);
+    std::free(held);
+    if (!written) {
+        report.failure = message_of(MSG_WRITE_FAILED, "it in memory", std::strerror(ENOMEM));
         return report;
     }
-    report.read = true;
-    std::vector<Partial> partials = std::move(report.analysis.partials);
-    report.analysis.partials.clear();
-    report.partialsRead = partials.size();
-    cut_to_window(&partials, o.shaping, &report.shaping);
-    select_partials(&partials, o.shaping, &report.shaping);
-    measure_energy(&partials);
-    if (!o.shaping.exact)
-        put_on_grid(&partials, o.shaping, &report.shaping);
-    add_fades(&partials, o.shaping);
-    drop_over_limit(&partials, o.shaping, &report.shaping);
-    place_in_slots(&partials, o.shaping, &report.shaping);
-    part_shared_slots(&partials, o.shaping);
-    report.shaped = true;
-    if (partials.empty()) {
-        report.failure = message_of(MSG_NOTHING_LEFT);
+    if (report.output.frames < 2) {
+        report.failure = message_of(MSG_ONE_FRAME);
         return report;
     }
-    if (!write_output(o, partials, report.shaping.slots, &report.pending, &report.output,
-                      &report.failure))
-        return report;
-    report.written = true;
-    report.outputPath = o.output;
-    if (report.output.largestAmplitude > 0)
-        report.safeScale = trackmill::largest_safe_scale(report.output.largestAmplitude);
+    written_to(o.output != nullptr ? o.output : "", &report);
     return report;
 }
 

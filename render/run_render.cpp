@@ -38,38 +38,6 @@ bool trackmill_diagnostic(const MessageText &message) {
     return true;
 }
 
-// Converts the SDIF input in memory as trackmill would. Returns its status.
-int convert_sdif(const Options &o, SDIF_Input *input, const Console &console,
-                 std::vector<unsigned char> *bytes) {
-    Console trackmillConsole = console;
-    trackmillConsole.shown = trackmill_diagnostic;
-    trackmill::RunSettings settings;
-    if (!trackmill::read_trackmill_options(o.trackmillOptions, &settings, trackmillConsole))
-        return 1;
-    const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
-    writer->memory = bytes;
-    trackmill::Conversion conversion;
-    const int status = trackmill::convert_whole_input(o.input, input, settings, writer.get(),
-                                                      trackmillConsole, &conversion);
-    trackmill::release_conversion(&conversion);
-    // An input trackmill would end without converting has nothing to render.
-    return status == 0 && conversion.converted ? 0 : 1;
-}
-
-// The breakpoint file of the input: as it is, or converted from SDIF.
-// Returns true, or false with the failure (none when trackmill's own
-// message said why).
-bool load_breakpoints(const Options &o, SDIF_Input *input, const Console &trackmill,
-                      std::vector<unsigned char> *kvb, LoggedMessage *failure) {
-    if (!SDIF_StartsAsSdif(input)) {
-        if (read_all(input, kvb))
-            return true;
-        *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(input->error));
-        return false;
-    }
-    return convert_sdif(o, input, trackmill, kvb) == 0;
-}
-
 // Writes the mix times scale into a temporary file, left open for the
 // commit. Returns true, or false with the failure and nothing left.
 bool write_output(const Options &o, const SoundFormat &format, const Mix &mix, double scale,
@@ -82,7 +50,85 @@ bool write_output(const Options &o, const SoundFormat &format, const Mix &mix, d
                         failure);
 }
 
+// The breakpoint file of the input: as it is, or converted from SDIF.
+// Returns true, or false with the failure (none when trackmill's own
+// message said why).
+bool load_breakpoints(const Options &o, SDIF_Input *input, const Console &trackmill,
+                      breakpoint_file::Contents *contents, LoggedMessage *failure) {
+    std::vector<unsigned char> kvb;
+    if (!SDIF_StartsAsSdif(input)) {
+        if (!read_all(input, &kvb)) {
+            *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(input->error));
+            return false;
+        }
+    } else if (convert_in_memory(o.input, o.trackmillOptions, input, trackmill, &kvb) != 0) {
+        return false;
+    }
+    *contents = breakpoint_file::parse(
+        std::string_view(reinterpret_cast<const char *>(kvb.data()), kvb.size()));
+    if (!contents->error.empty()) {
+        *failure = message_of(MSG_MALFORMED, o.input, breakpoint_file::error_text(*contents).c_str());
+        return false;
+    }
+    return true;
+}
+
+// The failure of a render as this program says it.
+LoggedMessage message_for(const RenderFailure &failure, const Options &o) {
+    switch (failure.kind) {
+    case RenderFailure::TooLong: return message_of(MSG_BAD_OUTPUT, o.output, failure.reason.c_str());
+    case RenderFailure::Memory: return message_of(MSG_NO_MEMORY);
+    case RenderFailure::Scratch: return message_of(MSG_NO_SCRATCH, failure.reason.c_str());
+    case RenderFailure::None: break;
+    }
+    return {};
+}
+
 } // namespace
+
+int convert_in_memory(const char *path, const std::vector<std::string> &trackmillOptions,
+                      SDIF_Input *input, const Console &console, std::vector<unsigned char> *bytes) {
+    Console trackmillConsole = console;
+    trackmillConsole.shown = trackmill_diagnostic;
+    trackmill::RunSettings settings;
+    if (!trackmill::read_trackmill_options(trackmillOptions, &settings, trackmillConsole))
+        return 1;
+    const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
+    writer->memory = bytes;
+    trackmill::Conversion conversion;
+    const int status = trackmill::convert_whole_input(path, input, settings, writer.get(),
+                                                      trackmillConsole, &conversion);
+    trackmill::release_conversion(&conversion);
+    // An input trackmill would end without converting has nothing to render.
+    return status == 0 && conversion.converted ? 0 : 1;
+}
+
+RenderFailure mix_breakpoints(const breakpoint_file::Contents &contents, const Options &o,
+                              SoundFormat *format, Mix *mix, Report *report) {
+    const std::int64_t frames = render_frames(contents, o.rate, o.tailMs);
+    if (std::string tooLong = fit_length(frames, format); !tooLong.empty())
+        return {RenderFailure::TooLong, std::move(tooLong)};
+    const unsigned threads = o.threads > 0 ? o.threads : all_cores();
+    Synth synth;
+    plan_synth(contents, o.rate, frames, threads, &synth);
+    const MixFailure failed = render_mix(synth, std::pow(10.0, o.gainDb / 20), threads, mix);
+    if (failed != MixFailure::None) {
+        RenderFailure failure{RenderFailure::Memory, {}};
+        if (failed == MixFailure::Scratch)
+            failure = {RenderFailure::Scratch, reason_of(mix->error)};
+        close_mix(mix);
+        return failure;
+    }
+    report->partials = synth.partials.size();
+    report->frames = synth.frames;
+    report->rate = o.rate;
+    report->format = format->name;
+    report->peak = mix->peak;
+    // A mix beyond full scale is scaled down to a peak of -1 dBFS, or clipped.
+    report->scale = o.normalize && mix->peak > 1 ? std::pow(10.0, -1.0 / 20) / mix->peak : 1;
+    report->nyquistPartials = synth.nyquistPartials;
+    return {};
+}
 
 Report run_render(const Options &o, const Console &trackmill) {
     Report report;
@@ -96,54 +142,51 @@ Report run_render(const Options &o, const Console &trackmill) {
     if (!open_input_not_output(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE,
                                &report.failure))
         return report;
-    std::vector<unsigned char> kvb;
-    const bool loaded = load_breakpoints(o, &input, trackmill, &kvb, &report.failure);
+    breakpoint_file::Contents contents;
+    const bool loaded = load_breakpoints(o, &input, trackmill, &contents, &report.failure);
     SDIF_CloseInput(&input);
     if (!loaded)
         return report;
-    const breakpoint_file::Contents contents = breakpoint_file::parse(
-        std::string_view(reinterpret_cast<const char *>(kvb.data()), kvb.size()));
-    kvb = {};
-    if (!contents.error.empty()) {
-        report.failure =
-            message_of(MSG_MALFORMED, o.input, breakpoint_file::error_text(contents).c_str());
-        return report;
-    }
-    const std::int64_t frames = render_frames(contents, o.rate, o.tailMs);
-    if (const std::string tooLong = fit_length(frames, &format); !tooLong.empty()) {
-        report.failure = message_of(MSG_BAD_OUTPUT, o.output, tooLong.c_str());
-        return report;
-    }
-    const unsigned threads = o.threads > 0 ? o.threads : all_cores();
-    Synth synth;
-    plan_synth(contents, o.rate, frames, threads, &synth);
     Mix mix;
-    const MixFailure failed = render_mix(synth, std::pow(10.0, o.gainDb / 20), threads, &mix);
-    if (failed != MixFailure::None) {
-        report.failure = failed == MixFailure::Memory
-                             ? message_of(MSG_NO_MEMORY)
-                             : message_of(MSG_NO_SCRATCH, reason_of(mix.error));
-        close_mix(&mix);
+    if (const RenderFailure failed = mix_breakpoints(contents, o, &format, &mix, &report);
+        failed.kind != RenderFailure::None) {
+        report.failure = message_for(failed, o);
         return report;
     }
-    // A mix beyond full scale is scaled down to a peak of -1 dBFS, or clipped.
-    const double scale = o.normalize && mix.peak > 1 ? std::pow(10.0, -1.0 / 20) / mix.peak : 1;
-    std::int64_t clipped = 0;
-    const bool written =
-        write_output(o, format, mix, scale, &report.pending, &clipped, &report.failure);
+    const bool written = write_output(o, format, mix, report.scale, &report.pending,
+                                      &report.clipped, &report.failure);
     close_mix(&mix);
-    if (!written)
-        return report;
-    report.rendered = true;
-    report.partials = synth.partials.size();
-    report.frames = synth.frames;
-    report.rate = o.rate;
-    report.format = format.name;
-    report.peak = mix.peak;
-    report.scale = scale;
-    report.clipped = clipped;
-    report.nyquistPartials = synth.nyquistPartials;
+    report.rendered = written;
     return report;
+}
+
+RenderFailure render_in_memory(const breakpoint_file::Contents &contents, const Options &o,
+                               const SoundFormat &format, std::string *sound, Report *report) {
+    SoundFormat fitted = format;
+    Mix mix;
+    if (RenderFailure failed = mix_breakpoints(contents, o, &fitted, &mix, report);
+        failed.kind != RenderFailure::None)
+        return failed;
+    std::FILE *file = std::tmpfile();
+    std::string failed = file == nullptr ? std::strerror(errno) : "";
+    if (failed.empty())
+        failed = write_sound(fileno(file), fitted, o.rate, mix, report->scale, &report->clipped);
+    close_mix(&mix);
+    if (failed.empty()) {
+        // The sound file was written through the descriptor: read it back from its start.
+        std::rewind(file);
+        char chunk[1 << 16];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            sound->append(chunk, n);
+        if (std::ferror(file))
+            failed = std::strerror(errno);
+    }
+    if (file != nullptr)
+        std::fclose(file);
+    if (!failed.empty())
+        return {RenderFailure::Scratch, std::move(failed)};
+    report->rendered = true;
+    return {};
 }
 
 int exit_status(const Report &report) {

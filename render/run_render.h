@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "atomic_output.h"
+#include "breakpoint_reader.h"
 #include "console.h"
+#include "mix.h"
 #include "render_options.h"
+#include "sdif_read.h"
 
 namespace render {
 
@@ -31,6 +35,32 @@ struct Report {
 // converted as trackmill would convert it, its warnings and errors going to
 // trackmill's console as they come. Prints nothing else.
 Report run_render(const Options &options, const Console &trackmill);
+
+// Converts the SDIF input, open at its start, in memory as trackmill would
+// convert path with its options (-sN, -pN) into bytes, trackmill's warnings
+// and errors going to console. Returns 0, or 1 when trackmill would end
+// without a breakpoint file (after its message).
+int convert_in_memory(const char *path, const std::vector<std::string> &trackmillOptions,
+                      SDIF_Input *input, const Console &console, std::vector<unsigned char> *bytes);
+
+// Why a render failed: the format cannot hold its length (reason: why),
+// memory ran out, or the scratch file failed (reason: the system's).
+struct RenderFailure {
+    enum Kind { None, TooLong, Memory, Scratch } kind = None;
+    std::string reason;
+};
+
+// Renders contents at the options' rate, gain, tail and threads into *mix,
+// the format fitted to its length, with the report's figures: its length,
+// peak, the scale it is written with (normalised or not, as the options
+// say) and its partials.
+RenderFailure mix_breakpoints(const breakpoint_file::Contents &contents, const Options &options,
+                              SoundFormat *format, Mix *mix, Report *report);
+
+// mix_breakpoints, then the sound file in format appended to *sound, with
+// the figures and the samples clipped in the report.
+RenderFailure render_in_memory(const breakpoint_file::Contents &contents, const Options &options,
+                               const SoundFormat &format, std::string *sound, Report *report);
 
 // The exit status of a run: 0, or 1 after a failure (and nothing left of
 // the output).
