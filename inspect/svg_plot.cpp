@@ -156,11 +156,12 @@ void put_frequency_tick(const Axes &axes, double hz, const std::string &label, s
 // Ticks on notes: octaves of A on ranges of four octaves or more, A and
 // D# on two to four, whole tones or semitones on narrow ones, so that a
 // range of a fourth or more has at least three.
-void put_note_ticks(const Axes &axes, std::FILE *out) {
-    const double span = 12 * std::log2(axes.f1 / axes.f0);
+std::vector<FrequencyTick> note_ticks(double f0, double f1) {
+    std::vector<FrequencyTick> ticks;
+    const double span = 12 * std::log2(f1 / f0);
     const int step = span >= 48 ? 12 : span >= 24 ? 6 : span >= 12 ? 2 : 1;
-    const int first = static_cast<int>(std::ceil(12 * std::log2(axes.f0 / 440)));
-    const int last = static_cast<int>(std::floor(12 * std::log2(axes.f1 / 440)));
+    const int first = static_cast<int>(std::ceil(12 * std::log2(f0 / 440)));
+    const int last = static_cast<int>(std::floor(12 * std::log2(f1 / 440)));
     for (int n = first; n <= last; n++) {
         if (((n % step) + step) % step != 0)
             continue;
@@ -168,8 +169,9 @@ void put_note_ticks(const Axes &axes, std::FILE *out) {
         char label[48];
         std::snprintf(label, sizeof label, "%s %.*f Hz", note_name(n).c_str(), hz < 100 ? 1 : 0,
                       hz);
-        put_frequency_tick(axes, hz, label, out);
+        ticks.push_back({hz, label});
     }
+    return ticks;
 }
 
 void put_axes(const Axes &axes, std::FILE *out) {
@@ -198,7 +200,8 @@ void put_axes(const Axes &axes, std::FILE *out) {
             put_frequency_tick(axes, hz, label, out);
         }
     } else {
-        put_note_ticks(axes, out);
+        for (const FrequencyTick &tick : note_ticks(axes.f0, axes.f1))
+            put_frequency_tick(axes, tick.hz, tick.label, out);
     }
     std::fprintf(out,
                  "<text x=\"%g\" y=\"%g\" text-anchor=\"middle\" stroke=\"none\">time</text>\n",
@@ -269,20 +272,23 @@ struct Drawn {
     double amplitude;
 };
 
-// The points of a partial as drawn: on the axes, the loudest of those that
-// fall into one kPointSpacing of x (the first and the last of each run
-// kept), in runs broken where a frequency is off the axis and between two
-// silent points, where one partial of a slot hands over to the next.
-std::vector<std::vector<Drawn>> drawn_points(const PlotPartial &partial, const Axes &axes) {
-    std::vector<std::vector<Drawn>> runs;
-    Drawn last{};
+// The points of a partial as drawn: those shown on the axes, the loudest
+// of those that fall into one column (column_of of their time; the first
+// and the last of each run kept), in runs broken where a frequency is off
+// the axis and between two silent points, where one partial of a slot
+// hands over to the next.
+template <typename Shows, typename ColumnOf>
+std::vector<std::vector<PlotPoint>> thin(const PlotPartial &partial, Shows shows,
+                                         ColumnOf column_of) {
+    std::vector<std::vector<PlotPoint>> runs;
+    PlotPoint last{};
+    double lastColumn = 0, keptColumn = 0;
     bool lastDropped = false;
     const auto end_run = [&] {
         if (lastDropped)
             runs.back().push_back(last);
         lastDropped = false;
     };
-    const auto slot = [](const Drawn &d) { return std::floor(d.x / kPointSpacing); };
     bool inRun = false;
     double previousAmplitude = -1, previousTime = 0;
     for (const PlotPoint &point : partial.points) {
@@ -291,7 +297,7 @@ std::vector<std::vector<Drawn>> drawn_points(const PlotPartial &partial, const A
                               (inRun && point.time < previousTime);
         previousAmplitude = point.amplitude;
         previousTime = point.time;
-        const bool shown = axes.shows(point.frequency) && std::isfinite(point.time);
+        const bool shown = shows(point.frequency) && std::isfinite(point.time);
         if (!shown || handover) {
             if (inRun)
                 end_run();
@@ -299,28 +305,41 @@ std::vector<std::vector<Drawn>> drawn_points(const PlotPartial &partial, const A
             if (!shown)
                 continue;
         }
-        last = {axes.x(point.time), point.frequency, point.amplitude}; // y once kept
+        last = point;
+        lastColumn = column_of(point.time);
         if (!inRun) {
             runs.emplace_back(1, last);
+            keptColumn = lastColumn;
             inRun = true;
             continue;
         }
-        std::vector<Drawn> &run = runs.back();
+        std::vector<PlotPoint> &run = runs.back();
         lastDropped = false;
-        if (run.size() == 1 || slot(last) != slot(run.back()))
+        if (run.size() == 1 || lastColumn != keptColumn) {
             run.push_back(last);
-        else if (last.amplitude > run.back().amplitude)
+            keptColumn = lastColumn;
+        } else if (last.amplitude > run.back().amplitude) {
             run.back() = last;
-        else
+        } else {
             lastDropped = true;
+        }
     }
     if (inRun)
         end_run();
-    for (std::vector<Drawn> &run : runs) {
-        for (Drawn &drawn : run)
-            drawn.y = axes.y(drawn.y);
-    }
     return runs;
+}
+
+// The points of a partial as drawn on the axes, in the view box.
+std::vector<std::vector<Drawn>> drawn_points(const PlotPartial &partial, const Axes &axes) {
+    const auto runs = thin(
+        partial, [&](double hz) { return axes.shows(hz); },
+        [&](double seconds) { return std::floor(axes.x(seconds) / kPointSpacing); });
+    std::vector<std::vector<Drawn>> drawn(runs.size());
+    for (std::size_t r = 0; r < runs.size(); r++) {
+        for (const PlotPoint &point : runs[r])
+            drawn[r].push_back({axes.x(point.time), axes.y(point.frequency), point.amplitude});
+    }
+    return drawn;
 }
 
 // Appends what printf would write of format and its arguments.
@@ -447,6 +466,22 @@ std::vector<std::string> partial_groups(const Plot &plot, const Axes &axes) {
 }
 
 } // namespace
+
+PlotRange plot_range(const Plot &plot) {
+    const Axes axes = axes_for(plot);
+    PlotRange range{axes.t0, axes.t1, axes.f0, axes.f1, {}};
+    if (!plot.linear)
+        range.ticks = note_ticks(axes.f0, axes.f1);
+    return range;
+}
+
+std::vector<std::vector<PlotPoint>> thinned_runs(const PlotPartial &partial,
+                                                 const PlotRange &range, int columns) {
+    const double perSecond = columns / (range.t1 - range.t0);
+    return thin(
+        partial, [&](double hz) { return hz > 0 && hz >= range.f0 && hz <= range.f1; },
+        [&](double seconds) { return std::floor((seconds - range.t0) * perSecond); });
+}
 
 std::string xml_text(const std::string &text) {
     std::string escaped;

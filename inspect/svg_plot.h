@@ -26,6 +26,30 @@ struct Plot {
     bool linear = false; // a linear frequency axis instead of the logarithmic one
 };
 
+// A tick of the frequency axis: e.g. "A4 440 Hz".
+struct FrequencyTick {
+    double hz;
+    std::string label;
+};
+
+// The axes of a picture of the plot on its logarithmic frequency axis: the
+// ranges of the points, the frequencies widened a little, and the ticks on
+// notes (none on a linear axis).
+struct PlotRange {
+    double t0, t1; // seconds
+    double f0, f1; // Hz
+    std::vector<FrequencyTick> ticks;
+};
+PlotRange plot_range(const Plot &plot);
+
+// A partial thinned as the picture thins it, on columns columns across the
+// range's time: in each column, the loudest of its points (the first and
+// the last of a run kept), in runs broken between two silent points (a
+// slot handing over to its next partial), where the time goes back and at
+// a frequency off the axis.
+std::vector<std::vector<PlotPoint>> thinned_runs(const PlotPartial &partial,
+                                                 const PlotRange &range, int columns);
+
 // Writes the picture to out. Returns false when a write fails.
 bool write_svg(const Plot &plot, std::FILE *out);
 

@@ -84,27 +84,10 @@ LoggedMessage message_for(const RenderFailure &failure, const Options &o) {
     return {};
 }
 
-} // namespace
-
-int convert_in_memory(const char *path, const std::vector<std::string> &trackmillOptions,
-                      SDIF_Input *input, const Console &console, std::vector<unsigned char> *bytes) {
-    Console trackmillConsole = console;
-    trackmillConsole.shown = trackmill_diagnostic;
-    trackmill::RunSettings settings;
-    if (!trackmill::read_trackmill_options(trackmillOptions, &settings, trackmillConsole))
-        return 1;
-    const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
-    writer->memory = bytes;
-    trackmill::Conversion conversion;
-    const int status = trackmill::convert_whole_input(path, input, settings, writer.get(),
-                                                      trackmillConsole, &conversion);
-    trackmill::release_conversion(&conversion);
-    // An input trackmill would end without converting has nothing to render.
-    return status == 0 && conversion.converted ? 0 : 1;
-}
-
-RenderFailure mix_breakpoints(const breakpoint_file::Contents &contents, const Options &o,
-                              SoundFormat *format, Mix *mix, Report *report) {
+// The mix of a breakpoint file's partials or of exact ones.
+template <typename Partials>
+RenderFailure mix_of(const Partials &contents, const Options &o, SoundFormat *format, Mix *mix,
+                     Report *report) {
     const std::int64_t frames = render_frames(contents, o.rate, o.tailMs);
     if (std::string tooLong = fit_length(frames, format); !tooLong.empty())
         return {RenderFailure::TooLong, std::move(tooLong)};
@@ -128,6 +111,56 @@ RenderFailure mix_breakpoints(const breakpoint_file::Contents &contents, const O
     report->scale = o.normalize && mix->peak > 1 ? std::pow(10.0, -1.0 / 20) / mix->peak : 1;
     report->nyquistPartials = synth.nyquistPartials;
     return {};
+}
+
+// The sound file of a mix_of.
+template <typename Partials>
+RenderFailure sound_of(const Partials &contents, const Options &o, const SoundFormat &format,
+                       std::string *sound, Report *report) {
+    SoundFormat fitted = format;
+    Mix mix;
+    if (RenderFailure failed = mix_of(contents, o, &fitted, &mix, report);
+        failed.kind != RenderFailure::None)
+        return failed;
+    std::FILE *file = std::tmpfile();
+    std::string failed = file == nullptr ? std::strerror(errno) : "";
+    if (failed.empty())
+        failed = write_sound(fileno(file), fitted, o.rate, mix, report->scale, &report->clipped);
+    close_mix(&mix);
+    if (failed.empty()) {
+        // The sound file was written through the descriptor: read it back from its start.
+        std::rewind(file);
+        char chunk[1 << 16];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            sound->append(chunk, n);
+        if (std::ferror(file))
+            failed = std::strerror(errno);
+    }
+    if (file != nullptr)
+        std::fclose(file);
+    if (!failed.empty())
+        return {RenderFailure::Scratch, std::move(failed)};
+    report->rendered = true;
+    return {};
+}
+
+} // namespace
+
+int convert_in_memory(const char *path, const std::vector<std::string> &trackmillOptions,
+                      SDIF_Input *input, const Console &console, std::vector<unsigned char> *bytes) {
+    Console trackmillConsole = console;
+    trackmillConsole.shown = trackmill_diagnostic;
+    trackmill::RunSettings settings;
+    if (!trackmill::read_trackmill_options(trackmillOptions, &settings, trackmillConsole))
+        return 1;
+    const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
+    writer->memory = bytes;
+    trackmill::Conversion conversion;
+    const int status = trackmill::convert_whole_input(path, input, settings, writer.get(),
+                                                      trackmillConsole, &conversion);
+    trackmill::release_conversion(&conversion);
+    // An input trackmill would end without converting has nothing to render.
+    return status == 0 && conversion.converted ? 0 : 1;
 }
 
 Report run_render(const Options &o, const Console &trackmill) {
@@ -160,33 +193,19 @@ Report run_render(const Options &o, const Console &trackmill) {
     return report;
 }
 
+RenderFailure mix_breakpoints(const breakpoint_file::Contents &contents, const Options &o,
+                              SoundFormat *format, Mix *mix, Report *report) {
+    return mix_of(contents, o, format, mix, report);
+}
+
 RenderFailure render_in_memory(const breakpoint_file::Contents &contents, const Options &o,
                                const SoundFormat &format, std::string *sound, Report *report) {
-    SoundFormat fitted = format;
-    Mix mix;
-    if (RenderFailure failed = mix_breakpoints(contents, o, &fitted, &mix, report);
-        failed.kind != RenderFailure::None)
-        return failed;
-    std::FILE *file = std::tmpfile();
-    std::string failed = file == nullptr ? std::strerror(errno) : "";
-    if (failed.empty())
-        failed = write_sound(fileno(file), fitted, o.rate, mix, report->scale, &report->clipped);
-    close_mix(&mix);
-    if (failed.empty()) {
-        // The sound file was written through the descriptor: read it back from its start.
-        std::rewind(file);
-        char chunk[1 << 16];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-            sound->append(chunk, n);
-        if (std::ferror(file))
-            failed = std::strerror(errno);
-    }
-    if (file != nullptr)
-        std::fclose(file);
-    if (!failed.empty())
-        return {RenderFailure::Scratch, std::move(failed)};
-    report->rendered = true;
-    return {};
+    return sound_of(contents, o, format, sound, report);
+}
+
+RenderFailure render_in_memory(const std::vector<ExactPartial> &partials, const Options &o,
+                               const SoundFormat &format, std::string *sound, Report *report) {
+    return sound_of(partials, o, format, sound, report);
 }
 
 int exit_status(const Report &report) {

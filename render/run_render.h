@@ -12,6 +12,7 @@
 #include "mix.h"
 #include "render_options.h"
 #include "sdif_read.h"
+#include "synth.h"
 
 namespace render {
 
@@ -60,6 +61,10 @@ RenderFailure mix_breakpoints(const breakpoint_file::Contents &contents, const O
 // mix_breakpoints, then the sound file in format appended to *sound, with
 // the figures and the samples clipped in the report.
 RenderFailure render_in_memory(const breakpoint_file::Contents &contents, const Options &options,
+                               const SoundFormat &format, std::string *sound, Report *report);
+
+// The same for partials in double precision: an analysis's own values.
+RenderFailure render_in_memory(const std::vector<ExactPartial> &partials, const Options &options,
                                const SoundFormat &format, std::string *sound, Report *report);
 
 // The exit status of a run: 0, or 1 after a failure (and nothing left of

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
+#include <utility>
 
 #include "breakpoint_format.h"
 #include "parallel.h"
@@ -37,6 +39,14 @@ std::int64_t sample_at_or_before(std::int64_t ms, int rate) {
     return scaled >= 0 ? scaled / 1000 : -((-scaled + 999) / 1000);
 }
 
+// The same for an exact time, of at most a few hours.
+std::int64_t sample_at_or_after(double ms, int rate) {
+    return static_cast<std::int64_t>(std::ceil(ms * rate / 1000));
+}
+std::int64_t sample_at_or_before(double ms, int rate) {
+    return static_cast<std::int64_t>(std::floor(ms * rate / 1000));
+}
+
 // A stretch of samples [n0, n1) over which amplitude and angular step are
 // linear: a0 + k da and w0 + k dw at sample n0 + k.
 struct Segment {
@@ -44,16 +54,42 @@ struct Segment {
     double a0, da, w0, dw;
 };
 
+// Whether sample s comes before the breakpoint.
+bool before(std::int64_t s, const Point &p, int rate) {
+    return s * 1000 < std::int64_t{p.time} * rate;
+}
+bool before(std::int64_t s, const ExactPoint &p, int rate) {
+    return static_cast<double>(s) < p.time * rate / 1000;
+}
+
+// The sample of a breakpoint's time, or the first after it.
+std::int64_t sample_of(const Point &p, int rate) {
+    return sample_at_or_after(std::int64_t{p.time}, rate);
+}
+std::int64_t sample_of(const ExactPoint &p, int rate) {
+    return sample_at_or_after(p.time, rate);
+}
+
+// The sample of a breakpoint's time, or the last before it.
+std::int64_t last_sample_of(const Point &p, int rate) {
+    return sample_at_or_before(std::int64_t{p.time}, rate);
+}
+std::int64_t last_sample_of(const ExactPoint &p, int rate) {
+    return sample_at_or_before(p.time, rate);
+}
+
 // The index of the last breakpoint at or before sample n, or -1.
+template <typename Track>
 std::ptrdiff_t breakpoint_before(const Track &track, std::int64_t n, int rate) {
-    const auto after = std::upper_bound(track.begin(), track.end(), n, [rate](std::int64_t s, const Point &p) {
-        return s * 1000 < std::int64_t{p.time} * rate;
-    });
+    const auto after = std::upper_bound(
+        track.begin(), track.end(), n,
+        [rate](std::int64_t s, const typename Track::value_type &p) { return before(s, p, rate); });
     return (after - track.begin()) - 1;
 }
 
 // The value of a track at sample n, and its change per sample, with k the
 // index of its last breakpoint at or before n.
+template <typename Track>
 void linear_at(const Track &track, std::ptrdiff_t k, std::int64_t n, int rate, double *value,
                double *slope) {
     if (k < 0 || k + 1 >= static_cast<std::ptrdiff_t>(track.size())) {
@@ -61,25 +97,24 @@ void linear_at(const Track &track, std::ptrdiff_t k, std::int64_t n, int rate, d
         *slope = 0;
         return;
     }
-    const Point &a = track[static_cast<std::size_t>(k)], &b = track[static_cast<std::size_t>(k + 1)];
+    const auto &a = track[static_cast<std::size_t>(k)], &b = track[static_cast<std::size_t>(k + 1)];
     const double perMs = (static_cast<double>(b.value) - a.value) / (b.time - a.time);
     *value = a.value + perMs * (n * 1000.0 / rate - a.time);
     *slope = perMs * 1000.0 / rate;
 }
 
-// Calls visit for each segment of the partial from sample from to sample
-// to, starting from *place (at or before from's breakpoints) and leaving it
-// at to's, so that the next stretch goes on without a search.
-template <typename Visit>
-void for_each_segment(const SynthPartial &partial, int rate, std::int64_t from, std::int64_t to,
-                      TrackPlace *place, Visit visit) {
-    const Track &amp = *partial.amplitude, &freq = *partial.frequency;
+// Calls visit for each segment of a partial's tracks from sample from to
+// sample to, starting from *place (at or before from's breakpoints) and
+// leaving it at to's, so that the next stretch goes on without a search.
+template <typename Track, typename Visit>
+void for_each_segment_of(const Track &amp, const Track &freq, int rate, std::int64_t from,
+                         std::int64_t to, TrackPlace *place, Visit visit) {
     if (place->amplitude == TrackPlace::kNowhere)
         *place = {breakpoint_before(amp, from, rate), breakpoint_before(freq, from, rate)};
     std::ptrdiff_t &ka = place->amplitude, &kf = place->frequency;
     const auto next_boundary = [rate](const Track &track, std::ptrdiff_t k) {
         return k + 1 < static_cast<std::ptrdiff_t>(track.size())
-                   ? sample_at_or_after(track[static_cast<std::size_t>(k + 1)].time, rate)
+                   ? sample_of(track[static_cast<std::size_t>(k + 1)], rate)
                    : INT64_MAX;
     };
     for (std::int64_t n = from; n < to;) {
@@ -98,6 +133,16 @@ void for_each_segment(const SynthPartial &partial, int rate, std::int64_t from, 
         visit(segment);
         n = n1;
     }
+}
+
+template <typename Visit>
+void for_each_segment(const SynthPartial &partial, int rate, std::int64_t from, std::int64_t to,
+                      TrackPlace *place, Visit visit) {
+    if (partial.exactAmplitude != nullptr)
+        for_each_segment_of(*partial.exactAmplitude, *partial.exactFrequency, rate, from, to,
+                            place, visit);
+    else
+        for_each_segment_of(*partial.amplitude, *partial.frequency, rate, from, to, place, visit);
 }
 
 template <typename Visit>
@@ -276,13 +321,19 @@ void render_group(const Synth &synth, const std::vector<const SynthPartial *> &g
 }
 
 // The partial of the two tracks, which sounds when first <= last.
+template <typename Track>
 SynthPartial partial_of(const Track *amplitude, const Track *frequency, int rate,
                         std::int64_t frames) {
     SynthPartial partial;
-    partial.amplitude = amplitude;
-    partial.frequency = frequency;
-    partial.first = std::max<std::int64_t>(0, sample_at_or_after(amplitude->front().time, rate));
-    partial.last = std::min(frames - 1, sample_at_or_before(amplitude->back().time, rate));
+    if constexpr (std::is_same_v<Track, std::vector<ExactPoint>>) {
+        partial.exactAmplitude = amplitude;
+        partial.exactFrequency = frequency;
+    } else {
+        partial.amplitude = amplitude;
+        partial.frequency = frequency;
+    }
+    partial.first = std::max<std::int64_t>(0, sample_of(amplitude->front(), rate));
+    partial.last = std::min(frames - 1, last_sample_of(amplitude->back(), rate));
     if (partial.first > partial.last)
         return partial;
     // |w| is largest at a segment's ends, so whole segments tell.
@@ -292,6 +343,25 @@ SynthPartial partial_of(const Track *amplitude, const Track *frequency, int rate
             partial.reachesNyquist || above_nyquist(s.w0) || above_nyquist(last);
     });
     return partial;
+}
+
+// The partials of the tracks on all threads, then those that sound in
+// order.
+template <typename Track>
+void plan_tracks(const std::vector<std::pair<const Track *, const Track *>> &tracks, int rate,
+                 std::int64_t frames, unsigned threads, Synth *synth) {
+    std::vector<SynthPartial> partials(tracks.size());
+    std::atomic<std::size_t> next{0};
+    share_out(threads, [&](unsigned) {
+        for (std::size_t i; (i = next++) < tracks.size();)
+            partials[i] = partial_of(tracks[i].first, tracks[i].second, rate, frames);
+    });
+    for (SynthPartial &partial : partials) {
+        if (partial.first > partial.last)
+            continue;
+        synth->nyquistPartials += partial.reachesNyquist;
+        synth->partials.push_back(partial);
+    }
 }
 
 // Where the phase of partial p at the start of block b stands in the window.
@@ -339,20 +409,31 @@ void plan_synth(const breakpoint_file::Contents &contents, int rate, std::int64_
             tracks.push_back({amplitude, &synth->runs.back()});
         }
     }
-    // Each partial's span and reach on all threads, then those that sound
-    // in order.
-    std::vector<SynthPartial> partials(tracks.size());
-    std::atomic<std::size_t> next{0};
-    share_out(threads, [&](unsigned) {
-        for (std::size_t i; (i = next++) < tracks.size();)
-            partials[i] = partial_of(tracks[i].first, tracks[i].second, rate, frames);
-    });
-    for (SynthPartial &partial : partials) {
-        if (partial.first > partial.last)
-            continue;
-        synth->nyquistPartials += partial.reachesNyquist;
-        synth->partials.push_back(partial);
+    plan_tracks(tracks, rate, frames, threads, synth);
+}
+
+std::int64_t render_frames(const std::vector<ExactPartial> &partials, int rate, double tailMs) {
+    double latest = 0;
+    for (const ExactPartial &partial : partials) {
+        for (const auto *track : {&partial.amplitude, &partial.frequency}) {
+            if (!track->empty())
+                latest = std::max(latest, track->back().time);
+        }
     }
+    return sample_at_or_after(latest, rate) +
+           static_cast<std::int64_t>(std::ceil(tailMs * rate / 1000));
+}
+
+void plan_synth(const std::vector<ExactPartial> &partials, int rate, std::int64_t frames,
+                unsigned threads, Synth *synth) {
+    synth->rate = rate;
+    synth->frames = frames;
+    std::vector<std::pair<const std::vector<ExactPoint> *, const std::vector<ExactPoint> *>> tracks;
+    for (const ExactPartial &partial : partials) {
+        if (!partial.amplitude.empty() && !partial.frequency.empty())
+            tracks.push_back({&partial.amplitude, &partial.frequency});
+    }
+    plan_tracks(tracks, rate, frames, threads, synth);
 }
 
 PhaseWindow start_phases(const Synth &synth) {

@@ -27,9 +27,23 @@ namespace render {
 
 inline constexpr std::int64_t SYNTH_BLOCK = 4096;
 
+// A breakpoint of a partial's track in double precision: an analysis's
+// own values, for a render to set beside the breakpoint file's.
+struct ExactPoint {
+    double time;  // milliseconds
+    double value; // amplitude (FULL_SCALE is full scale) or frequency (Hz)
+};
+
+struct ExactPartial {
+    std::vector<ExactPoint> amplitude, frequency; // in time order
+};
+
+// A partial's tracks: of a breakpoint file, or exact ones.
 struct SynthPartial {
     const std::vector<breakpoint_file::Point> *amplitude = nullptr;
     const std::vector<breakpoint_file::Point> *frequency = nullptr;
+    const std::vector<ExactPoint> *exactAmplitude = nullptr; // set instead of the two above
+    const std::vector<ExactPoint> *exactFrequency = nullptr;
     std::int64_t first = 0, last = -1; // the samples it sounds, both included
     bool reachesNyquist = false;
 };
@@ -52,6 +66,11 @@ std::int64_t render_frames(const breakpoint_file::Contents &contents, int rate, 
 // Plans the render of contents, which must outlive the synth, on up to
 // threads threads.
 void plan_synth(const breakpoint_file::Contents &contents, int rate, std::int64_t frames,
+                unsigned threads, Synth *synth);
+
+// The same for exact partials, which must outlive the synth.
+std::int64_t render_frames(const std::vector<ExactPartial> &partials, int rate, double tailMs);
+void plan_synth(const std::vector<ExactPartial> &partials, int rate, std::int64_t frames,
                 unsigned threads, Synth *synth);
 
 // Where a walk over a partial's tracks stands, so that the next block goes

@@ -1,0 +1,343 @@
+// The page's data: the input told by its content; an SDIF file's census
+// beside trackmill's conversion in memory, and trackmill-prepare's defaults
+// in memory when trackmill would not convert it; the partials of the
+// breakpoint file, thinned; its sound through the renderer.
+#include "page.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "breakpoint_format.h"
+#include "options.h"
+#include "parallel.h"
+#include "partial_table.h"
+#include "program_files.h"
+#include "report_messages.h"
+#include "sdif.h"
+#include "shared_input.h"
+
+namespace report {
+
+namespace {
+
+// The columns across the time span in which a partial keeps its loudest
+// point, a little more than the SVG's, for a canvas of some 2000 pixels.
+constexpr int kColumns = 2048;
+
+// A point is left out where the line between the points kept beside it
+// passes within these of it: 2 cents of frequency, 0.5 dB of amplitude (or
+// one step of the file's amplitudes), so that the lines drawn follow the
+// file at any zoom of the time axis. A point is kept at least every
+// kLongestStretch.
+constexpr double kCentsTolerance = 2;
+const double kAmplitudeTolerance = std::pow(10.0, 0.5 / 20) - 1;
+constexpr std::size_t kLongestStretch = 64;
+
+// Whether the points strictly between run[from] and run[to] lie near the
+// line between them.
+bool near_line(const std::vector<inspect::PlotPoint> &run, std::size_t from, std::size_t to) {
+    const inspect::PlotPoint &a = run[from], &b = run[to];
+    const double span = b.time - a.time;
+    const double octaves = std::log2(b.frequency / a.frequency);
+    for (std::size_t i = from + 1; i < to; i++) {
+        const inspect::PlotPoint &p = run[i];
+        const double x = span > 0 ? (p.time - a.time) / span : 0;
+        const double pitch = std::log2(p.frequency / a.frequency) - x * octaves;
+        const double amplitude = a.amplitude + x * (b.amplitude - a.amplitude);
+        if (std::fabs(pitch) * 1200 > kCentsTolerance ||
+            std::fabs(p.amplitude - amplitude) >
+                std::max(kAmplitudeTolerance * p.amplitude, 1 / FULL_SCALE))
+            return false;
+    }
+    return true;
+}
+
+// The points of a run that the lines need.
+std::vector<DrawnPoint> simplified(const std::vector<inspect::PlotPoint> &run) {
+    const auto drawn = [](const inspect::PlotPoint &p) {
+        const auto clamped = [](double v) {
+            return static_cast<std::int16_t>(std::clamp(std::round(v), -32768.0, 32767.0));
+        };
+        return DrawnPoint{clamped(p.time * 1000), clamped(p.frequency),
+                          clamped(p.amplitude * FULL_SCALE)};
+    };
+    std::vector<DrawnPoint> kept{drawn(run.front())};
+    std::size_t anchor = 0;
+    for (std::size_t i = 2; i < run.size(); i++) {
+        if (i - anchor > kLongestStretch || !near_line(run, anchor, i)) {
+            anchor = i - 1;
+            kept.push_back(drawn(run[anchor]));
+        }
+    }
+    if (run.size() > 1)
+        kept.push_back(drawn(run.back()));
+    return kept;
+}
+
+// A partial's figures for the table, from its points.
+void sum_up(const inspect::PlotPartial &partial, PagePartial *out) {
+    const std::vector<inspect::PlotPoint> &points = partial.points;
+    out->first = points.front().time;
+    out->last = points.back().time;
+    double peak = 0, weighted = 0, span = 0, plain = 0;
+    for (std::size_t i = 0; i < points.size(); i++) {
+        peak = std::max(peak, points[i].amplitude);
+        plain += points[i].frequency;
+        if (i == 0)
+            continue;
+        const inspect::PlotPoint &a = points[i - 1], &b = points[i];
+        const double dt = std::max(0.0, b.time - a.time);
+        weighted += (a.frequency + b.frequency) / 2 * dt;
+        span += dt;
+        out->energy += (a.amplitude * a.amplitude + b.amplitude * b.amplitude) / 2 * dt;
+    }
+    out->meanHz = span > 0 ? weighted / span : plain / static_cast<double>(points.size());
+    out->peakDb = peak > 0 ? 20 * std::log10(peak) : -INFINITY;
+}
+
+// The partials of contents as the page draws and lists them, on all threads.
+void gather_partials(const breakpoint_file::Contents &contents, Page *page) {
+    const inspect::Plot plot = inspect::plot_of(contents);
+    page->range = inspect::plot_range(plot);
+    // The plot leaves out partials without a frequency track: their numbers.
+    std::vector<int> numbers;
+    for (std::size_t p = 0; p < contents.partials.size(); p++) {
+        if (!contents.partials[p].frequency.empty())
+            numbers.push_back(static_cast<int>(p + 1));
+    }
+    page->partials.assign(plot.partials.size(), {});
+    std::atomic<std::size_t> next{0};
+    share_out(all_cores(), [&](unsigned) {
+        for (std::size_t p; (p = next++) < plot.partials.size();) {
+            PagePartial &partial = page->partials[p];
+            partial.number = numbers[p];
+            if (plot.partials[p].points.empty())
+                continue;
+            sum_up(plot.partials[p], &partial);
+            for (const auto &run : inspect::thinned_runs(plot.partials[p], page->range, kColumns))
+                partial.runs.push_back(simplified(run));
+        }
+    });
+    std::erase_if(page->partials,
+                  [](const PagePartial &partial) { return partial.number == 0; });
+}
+
+// The page's sound of partials: 16-bit FLAC, normalised as the renderer does.
+template <typename Partials>
+bool make_sound(const Partials &partials, const Options &o, PageSound *sound,
+                LoggedMessage *failure) {
+    render::Options settings;
+    settings.rate = o.rate;
+    settings.gainDb = o.gainDb;
+    settings.bits = "16";
+    settings.output = o.output;
+    render::SoundFormat format;
+    if (const std::string unfit = render::sound_format("sound.flac", settings.bits, o.rate, &format);
+        !unfit.empty()) {
+        *failure = message_of(MSG_MALFORMED, o.output, unfit.c_str());
+        return false;
+    }
+    const render::RenderFailure failed =
+        render::render_in_memory(partials, settings, format, &sound->flac, &sound->figures);
+    switch (failed.kind) {
+    case render::RenderFailure::None: sound->made = true; return true;
+    case render::RenderFailure::Memory: *failure = message_of(MSG_NO_MEMORY); break;
+    case render::RenderFailure::TooLong:
+    case render::RenderFailure::Scratch:
+        *failure = message_of(MSG_NO_SCRATCH, failed.reason.c_str());
+        break;
+    }
+    return false;
+}
+
+// The analysis as read, for --compare: the partials of the stream the
+// breakpoint file comes from, in double precision, their amplitudes by
+// trackmill's factor, up to the time limit; of an analysis trackmill
+// converts, the partials it writes: indices 1 to the limit, as many as its
+// -p keeps.
+bool exact_partials(const Options &o, const SharedInput &shared, std::int32_t stream,
+                    bool asTrackmill, std::vector<render::ExactPartial> *partials) {
+    trackmill::RunSettings settings;
+    MessageLog log;
+    if (!trackmill::read_trackmill_options(o.trackmillOptions, &settings, {nullptr, nullptr, &log}))
+        return false;
+    const double factor = trackmill::amplitude_factor(settings.scaleFactor, settings.scaleGiven);
+    SDIF_Input reader;
+    open_reader(shared, &reader);
+    prepare::Analysis analysis;
+    const bool read = prepare::read_analysis(&reader, true, stream, true, &analysis).empty();
+    SDIF_CloseInput(&reader);
+    if (!read)
+        return false;
+    std::sort(analysis.partials.begin(), analysis.partials.end(),
+              [](const prepare::Partial &a, const prepare::Partial &b) { return a.index < b.index; });
+    for (const prepare::Partial &partial : analysis.partials) {
+        if (asTrackmill && (!(partial.index >= 1 && partial.index <= MAX_PARTIALS) ||
+                            static_cast<std::int64_t>(partials->size()) >= settings.partialLimit))
+            continue;
+        render::ExactPartial exact;
+        for (const prepare::Point &point : partial.points) {
+            const double ms = point.time * 1000;
+            if (!(ms >= 0 && ms <= static_cast<double>(LAST_MILLISECOND)))
+                continue;
+            exact.amplitude.push_back({ms, point.amplitude * factor});
+            exact.frequency.push_back({ms, point.frequency});
+        }
+        if (!exact.amplitude.empty())
+            partials->push_back(std::move(exact));
+    }
+    return true;
+}
+
+// The path as one word of a shell's command line.
+std::string shell_word(const std::string &path) {
+    if (!path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                "0123456789_./+-") == std::string::npos)
+        return path;
+    std::string quoted = "'";
+    for (const char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// trackmill's conversion of the shared input in memory, its messages kept
+// quiet (the census tells them). Returns true with contents of partials.
+bool converted(const char *path, const SharedInput &shared, const Options &o,
+               breakpoint_file::Contents *contents) {
+    SDIF_Input reader;
+    open_reader(shared, &reader);
+    MessageLog log;
+    const Console quiet{nullptr, nullptr, &log};
+    std::vector<unsigned char> kvb;
+    const int status = render::convert_in_memory(path, o.trackmillOptions, &reader, quiet, &kvb);
+    SDIF_CloseInput(&reader);
+    if (status != 0)
+        return false;
+    *contents = breakpoint_file::parse(
+        std::string_view(reinterpret_cast<const char *>(kvb.data()), kvb.size()));
+    return contents->error.empty() && !contents->partials.empty();
+}
+
+// What trackmill-prepare makes of the input with its defaults, its census
+// and trackmill's conversion of it. Returns true when that converts.
+bool prepared(const Options &o, const SharedInput &shared, Page *page,
+              breakpoint_file::Contents *contents) {
+    const std::filesystem::path input(o.input);
+    const std::string name =
+        (input.parent_path() / (input.stem().string() + "-prepared.sdif")).string();
+    prepare::Options settings;
+    settings.input = o.input;
+    settings.output = name.c_str();
+    SDIF_Input reader;
+    open_reader(shared, &reader);
+    SharedInput made;
+    page->preparation = prepare::prepare_in_memory(settings, &reader, &made.bytes);
+    SDIF_CloseInput(&reader);
+    if (prepare::exit_status(page->preparation) != 0)
+        return false;
+    page->prepared = true;
+    page->prepareCommand = "trackmill-prepare " + shell_word(o.input) + " " + shell_word(name);
+    page->preparedCensus = inspect::take_census(name.c_str(), made, o.trackmillOptions);
+    return converted(name.c_str(), made, o, contents);
+}
+
+// An SDIF input: the census beside trackmill's conversion, then
+// trackmill-prepare's when that gives nothing to play.
+bool sdif_page(const Options &o, SDIF_Input *input, Page *page,
+               breakpoint_file::Contents *contents, std::vector<render::ExactPartial> *exact,
+               LoggedMessage *failure) {
+    SharedInput shared;
+    if (!share_input(input, &shared)) {
+        *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(input->error));
+        return false;
+    }
+    bool playable = false;
+    run_beside([&] { playable = converted(o.input, shared, o, contents); },
+               [&] { page->census = inspect::take_census(o.input, shared, o.trackmillOptions); });
+    if (!playable && page->census.refusal.message == nullptr)
+        playable = prepared(o, shared, page, contents);
+    if (page->census.readError != 0) {
+        *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(page->census.readError));
+        return false;
+    }
+    if (page->census.changed || changed_since_shared(shared)) {
+        *failure = message_of(MSG_CHANGED, o.input);
+        return false;
+    }
+    page->playable = playable;
+    if (playable && o.compare) {
+        const std::int32_t stream = page->prepared
+                                        ? page->preparation.analysis.stream
+                                        : page->census.verdict.conversion.collected.selectedStream;
+        if (!exact_partials(o, shared, stream, !page->prepared, exact))
+            exact->clear();
+    }
+    return true;
+}
+
+// A breakpoint file as input: its check.
+bool breakpoint_page(const Options &o, SDIF_Input *input, Page *page,
+                     breakpoint_file::Contents *contents, LoggedMessage *failure) {
+    std::string bytes;
+    if (!read_all(input, &bytes)) {
+        *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(input->error));
+        return false;
+    }
+    *contents = breakpoint_file::parse(bytes);
+    if (!contents->error.empty()) {
+        *failure = message_of(MSG_MALFORMED, o.input, breakpoint_file::error_text(*contents).c_str());
+        return false;
+    }
+    page->check = inspect::summarize_partials(*contents);
+    page->playable = !contents->partials.empty();
+    return true;
+}
+
+} // namespace
+
+bool make_page(const Options &o, Page *page, LoggedMessage *failure) {
+    page->path = o.input;
+    page->title = o.titleGiven ? o.title : std::filesystem::path(o.input).filename().string();
+    SDIF_Input input;
+    if (!open_input_not_output(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE, failure))
+        return false;
+    breakpoint_file::Contents contents;
+    std::vector<render::ExactPartial> exact;
+    page->sdif = SDIF_StartsAsSdif(&input);
+    const bool read = page->sdif ? sdif_page(o, &input, page, &contents, &exact, failure)
+                                 : breakpoint_page(o, &input, page, &contents, failure);
+    SDIF_CloseInput(&input);
+    if (!read)
+        return false;
+    if (!page->playable)
+        return true;
+    gather_partials(contents, page);
+    return make_sound(contents, o, &page->sound, failure) &&
+           (exact.empty() || make_sound(exact, o, &page->comparison, failure));
+}
+
+Report run_report(const Options &o) {
+    Report report;
+    if (!make_page(o, &report.page, &report.failure))
+        return report;
+    if (!open_output(o.output, &report.pending, MSG_CANNOT_CREATE, &report.failure))
+        return report;
+    errno = 0;
+    const bool written = write_page(report.page, report.pending.file);
+    report.bytes = static_cast<std::size_t>(std::max(0L, std::ftell(report.pending.file)));
+    flush_output(&report.pending, written ? nullptr : reason_of(errno), MSG_WRITE_FAILED,
+                 &report.failure);
+    return report;
+}
+
+int exit_status(const Report &report) {
+    return report.failure.message == nullptr ? 0 : 1;
+}
+
+} // namespace report

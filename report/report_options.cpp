@@ -1,0 +1,80 @@
+// trackmill-report's command line.
+#include "report_options.h"
+
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+using command_line::Value;
+
+enum OptionIndex { kRate, kGain, kCompare, kTitle, kScale, kPartials };
+
+const command_line::Option kOptions[] = {
+    {"rate", 0, Value::Required, "--rate HZ", "sample rate of the sound (44100)"},
+    {"gain", 0, Value::Required, "--gain DB", "gain of the mix (0)"},
+    {"compare", 0, Value::None, "--compare",
+     "add the analysis rendered from its own values, before the conversion"},
+    {"title", 0, Value::Required, "--title TEXT", "the page's title (the input's file name)"},
+    {nullptr, 's', Value::Attached, "-sN -pN", "trackmill's options for its conversion"},
+    {nullptr, 'p', Value::Attached, nullptr, nullptr},
+};
+
+bool take(void *context, std::size_t option, const char *text, const Console &console) {
+    Options *o = static_cast<Options *>(context);
+    if (command_line::take_file(option, text, &o->input, &o->output))
+        return true;
+    const std::string name = command_line::spelled(kOptions[option]);
+    switch (option) {
+    case kCompare: o->compare = true; return true;
+    case kTitle:
+        o->title = text;
+        o->titleGiven = true;
+        return true;
+    case kScale:
+    case kPartials:
+        if (text == nullptr) { // trackmill's options carry their value
+            say(console, command_line::MSG_UNRECOGNISED, COMMAND_LINE.name, name.c_str());
+            command_line::print_usage(COMMAND_LINE, console);
+            return false;
+        }
+        o->trackmillOptions.push_back(name + text);
+        return true;
+    default: break;
+    }
+    const auto bad = [&](const char *why) {
+        return command_line::bad_value(COMMAND_LINE, console, option, text, why);
+    };
+    double v = 0;
+    if (!command_line::parse_number(text, &v))
+        return bad("not a number");
+    if (option == kRate) {
+        if (v != std::floor(v) || v < 8000 || v > 192000)
+            return bad("give a whole number of Hz from 8000 to 192000");
+        o->rate = static_cast<int>(v);
+    } else if (option == kGain) {
+        if (std::fabs(v) > 200)
+            return bad("give dB from -200 to 200");
+        o->gainDb = v;
+    }
+    return true;
+}
+
+} // namespace
+
+const command_line::Program COMMAND_LINE = {
+    .name = "trackmill-report",
+    .heading = "trackmill-report: one page to see and hear an analysis as the synthesizer will "
+               "play it.\n"
+               "usage: trackmill-report [options] in.sdif|in.kvb report.html\n",
+    .options = kOptions,
+    .column = 14,
+    .take = take,
+};
+
+command_line::Outcome read_options(int argc, char **argv, Options *o, const Console &console) {
+    return command_line::read(COMMAND_LINE, argc, argv, o, console);
+}
+
+} // namespace report

@@ -1,0 +1,74 @@
+// The inputs of the page's browser tests, made by the fixture writer:
+//   analysis.sdif   an analysis as another program writes it, which
+//                   trackmill refuses: RBEP frames of six columns (the last
+//                   a time offset), partials numbered from 0, a bell-like
+//                   set of twelve decaying partials over 1.2 s
+//   NAME.sdif       a small 1TRC analysis named with <, &, quotes and a
+//                   byte that is not UTF-8, to show that the page escapes
+//                   names; NAME is printed on standard output
+//
+// usage: make_inputs FOLDER
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sdif_fixture.h"
+
+namespace {
+
+fixture::Bytes rbep_analysis() {
+    std::vector<fixture::Frame> frames;
+    for (int f = 0; f < 120; f++) {
+        const double time = f * 0.01;
+        fixture::Matrix matrix;
+        matrix.type = "RBEP";
+        matrix.columns = 6;
+        for (int k = 0; k < 12; k++) {
+            const double start = 0.02 * k;
+            if (time < start)
+                continue;
+            const double freq = 180.0 * (k + 1) * (1 + 0.002 * k * k) *
+                                (1 + 0.003 * std::sin(2 * 3.14159 * 4.5 * time));
+            const double amp = 0.25 / (k + 1) * std::exp(-(time - start) * (2 + 0.6 * k));
+            matrix.values.insert(matrix.values.end(),
+                                 {static_cast<float>(k), static_cast<float>(freq),
+                                  static_cast<float>(amp), 0.0f, 0.5f,
+                                  static_cast<float>(0.001 * (k % 4))});
+        }
+        fixture::Frame frame;
+        frame.type = "RBEP";
+        frame.time = time;
+        frame.stream = 1;
+        frame.matrices = {matrix};
+        frames.push_back(frame);
+    }
+    return fixture::sdif_file(frames);
+}
+
+fixture::Bytes small_analysis() {
+    std::vector<fixture::Frame> frames;
+    for (int f = 0; f < 50; f++) {
+        const double t = f * 0.01;
+        frames.push_back(fixture::track_frame(
+            t, {{1, static_cast<float>(330 + 20 * t), 0.3f, 0},
+                {2, static_cast<float>(660 + 40 * t), static_cast<float>(0.15 * (1 - t)), 0}}));
+    }
+    return fixture::sdif_file(frames);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fputs("usage: make_inputs FOLDER\n", stderr);
+        return 1;
+    }
+    const std::string folder = argv[1];
+    const std::string name = "<b>&amp; \"quoted\" 'single' \xff\xfe";
+    if (!fixture::write_file(folder + "/analysis.sdif", rbep_analysis()) ||
+        !fixture::write_file(folder + "/" + name + ".sdif", small_analysis()))
+        return 1;
+    std::printf("%s\n", name.c_str());
+    return 0;
+}
