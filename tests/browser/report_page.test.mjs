@@ -154,16 +154,15 @@ test('the space bar plays, the playhead moves over the plot, and pauses', async 
   assert.equal(await text(page, '#play'), 'Pause');
   const playing = await canvasImage(page);
   assert.notEqual(playing, still);
-  const x = Number(await dataOf(page, 'playheadX'));
-  assert.ok(x > 96, `playhead at ${x}`);
-  // Where the playhead is, the canvas holds its red.
-  const red = await page.$eval('#canvas', (canvas, at) => {
+  // Where the playhead is drawn, the canvas holds its red (read at once,
+  // between two frames).
+  const at = await page.$eval('#canvas', (canvas) => {
+    const x = Number(document.getElementById('plot').dataset.playheadX);
     const ratio = canvas.width / canvas.clientWidth;
-    const g = canvas.getContext('2d');
-    const pixel = g.getImageData(Math.round(at * ratio), Math.round(200 * ratio), 1, 1).data;
-    return pixel[0] > 150 && pixel[1] < 100 && pixel[2] < 100;
-  }, x);
-  assert.ok(red);
+    const pixel = canvas.getContext('2d').getImageData(Math.round(x * ratio), Math.round(200 * ratio), 1, 1).data;
+    return { x, red: pixel[0] > 150 && pixel[1] < 100 && pixel[2] < 100 };
+  });
+  assert.ok(at.x > 96 && at.red, JSON.stringify(at));
   await page.keyboard.press('Space');
   await page.waitForFunction((i) => document.getElementById(i).paused, {}, id);
   assert.equal(await text(page, '#play'), 'Play');
