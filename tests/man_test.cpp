@@ -18,6 +18,8 @@
 #include "program_run.h"
 #include "render_messages.h"
 #include "render_options.h"
+#include "report_messages.h"
+#include "report_options.h"
 
 namespace {
 
@@ -56,8 +58,10 @@ std::string page_path(const Page &page) {
 // trackmill-render's command line, when it is built.
 #ifdef TRACKMILL_RENDER
 const command_line::Program *const kRenderCommandLine = &render::COMMAND_LINE;
+const command_line::Program *const kReportCommandLine = &report::COMMAND_LINE;
 #else
 const command_line::Program *const kRenderCommandLine = nullptr;
+const command_line::Program *const kReportCommandLine = nullptr;
 #endif
 
 class ManPage : public ::testing::TestWithParam<Page> {};
@@ -127,7 +131,11 @@ INSTANTIATE_TEST_SUITE_P(
         Page{"trackmill-render.1",
              std::vector<const MessageText *>(std::begin(render::RENDER_MESSAGES),
                                               std::end(render::RENDER_MESSAGES)),
-             kRenderCommandLine}),
+             kRenderCommandLine},
+        Page{"trackmill-report.1",
+             std::vector<const MessageText *>(std::begin(report::REPORT_MESSAGES),
+                                              std::end(report::REPORT_MESSAGES)),
+             kReportCommandLine}),
     [](const ::testing::TestParamInfo<Page> &info) {
         return std::regex_replace(info.param.name, std::regex("[^A-Za-z0-9]"), "_");
     });

@@ -105,6 +105,8 @@ std::string program_path(const std::string &name) {
 #ifdef RENDER_BINARY
     if (name == "trackmill-render")
         return RENDER_BINARY;
+    if (name == "trackmill-report")
+        return REPORT_BINARY;
 #endif
     return name == "trackmill"           ? TRACKMILL_BINARY
            : name == "trackmill-inspect" ? INSPECT_BINARY
@@ -131,6 +133,11 @@ Outcome run_render(const std::string &folder, const std::vector<std::string> &ar
 
 Outcome run_render(const std::string &folder, const std::vector<std::string> &args) {
     return run_render(folder, args, nullptr);
+}
+
+Outcome run_report(const std::string &folder, const std::vector<std::string> &args) {
+    return run_program(program_path("trackmill-report").c_str(), "trackmill-report", folder, args,
+                       30);
 }
 
 Outcome run_program(const char *binary, const char *name, const std::string &folder,

@@ -42,6 +42,8 @@ Outcome run_render(const std::string &folder, const std::vector<std::string> &ar
 Outcome run_render(const std::string &folder, const std::vector<std::string> &args,
                    const std::string *input);
 
+Outcome run_report(const std::string &folder, const std::vector<std::string> &args);
+
 // A run over an output that exists already: what it did, and whether the
 // output still holds what it held, with nothing left beside it.
 struct OverExisting {

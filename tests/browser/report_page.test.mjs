@@ -151,7 +151,7 @@ test('the space bar plays, the playhead moves over the plot, and pauses', async 
   const still = await canvasImage(page);
   await page.keyboard.press('Space');
   await page.waitForFunction((i) => document.getElementById(i).currentTime > 0.2, {}, id);
-  assert.equal(await text(page, '#play'), 'Pause');
+  await page.waitForFunction(() => document.getElementById('play').textContent === 'Pause');
   const playing = await canvasImage(page);
   assert.notEqual(playing, still);
   // Where the playhead is drawn, the canvas holds its red (read at once,
@@ -165,7 +165,7 @@ test('the space bar plays, the playhead moves over the plot, and pauses', async 
   assert.ok(at.x > 96 && at.red, JSON.stringify(at));
   await page.keyboard.press('Space');
   await page.waitForFunction((i) => document.getElementById(i).paused, {}, id);
-  assert.equal(await text(page, '#play'), 'Play');
+  await page.waitForFunction(() => document.getElementById('play').textContent === 'Play');
   await page.close();
 });
 

@@ -1,0 +1,272 @@
+// End-to-end tests of trackmill-report: the page's texts are those the
+// other programs print, its sound is trackmill-render's of the same
+// breakpoint file, byte for byte; a file trackmill refuses gets what
+// trackmill-prepare makes of it; --compare renders the analysis's own
+// values; errors leave an existing output untouched. The page in a browser
+// is tested by tests/browser.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "end_to_end.h"
+#include "program_run.h"
+#include "sdif_fixture.h"
+#include "svg_plot.h"
+
+using fixture::track_frame;
+
+namespace {
+
+std::string text(const fixture::Bytes &bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// What the page holds between <tag ... id="id"...> and the closing tag.
+std::string element(const std::string &page, const std::string &tag, const std::string &id) {
+    const std::size_t open = page.find(" id=\"" + id + "\"");
+    if (open == std::string::npos || page.rfind("<" + tag + " ", open) != page.rfind('<', open))
+        return "(no " + id + ")";
+    const std::size_t start = page.find('>', open) + 1;
+    return page.substr(start, page.find("</" + tag + ">", start) - start);
+}
+
+std::string script(const std::string &page, const std::string &id) {
+    const std::size_t open = page.find("<script type=\"text/plain\" id=\"" + id + "\">");
+    if (open == std::string::npos)
+        return "";
+    const std::size_t start = page.find('>', open) + 1;
+    return page.substr(start, page.find("</script>", start) - start);
+}
+
+std::string from_base64(const std::string &text) {
+    std::string bytes;
+    unsigned value = 0;
+    int bits = 0;
+    for (const char c : text) {
+        const std::size_t digit =
+            std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/").find(c);
+        if (digit == std::string::npos)
+            continue;
+        value = (value << 6) | static_cast<unsigned>(digit);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes += static_cast<char>((value >> bits) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+// What a program prints on standard output for the page: escaped.
+std::string shown(const program::Outcome &outcome) {
+    return inspect::xml_text(outcome.out);
+}
+
+std::string summary(const std::string &folder, const std::string &page, const std::string &what) {
+    const double mb = static_cast<double>(std::filesystem::file_size(folder + "/" + page)) / 1e6;
+    char size[32];
+    std::snprintf(size, sizeof size, ", %.1f MB\n", mb);
+    return page + ": " + what + size;
+}
+
+fixture::Bytes two_partials(float firstIndex) {
+    std::vector<fixture::Frame> frames;
+    for (int f = 0; f < 50; f++) {
+        const double t = f * 0.01;
+        frames.push_back(track_frame(t, {{firstIndex, static_cast<float>(330 + 20 * t), 0.3f, 0},
+                                         {firstIndex + 1, static_cast<float>(660 + 40 * t),
+                                          static_cast<float>(0.15 * (1 - t)), 0}}));
+    }
+    return fixture::sdif_file(frames);
+}
+
+TEST(Report, AnAnalysisTrackmillConvertsShowsItsCensusAndTheRendersSound) {
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", two_partials(1)));
+    const program::Outcome run = program::run_report(folder, {"in.sdif", "page.html"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, summary(folder, "page.html", "2 partials, 0.490 s of sound"));
+    const std::string page = program::read_file(folder + "/page.html");
+    EXPECT_EQ(element(page, "pre", "census"), shown(program::run_inspect(folder, {"in.sdif"})));
+    const program::Outcome render = program::run_render(folder, {"--bits", "16", "in.sdif", "a.flac"});
+    EXPECT_EQ(element(page, "pre", "render"), shown(render));
+    EXPECT_TRUE(from_base64(script(page, "sound-flac")) == program::read_file(folder + "/a.flac"));
+    EXPECT_NE(page.find("<div id=\"plot\" data-partials=\"2\" data-duration-ms=\"490\">"),
+              std::string::npos);
+    EXPECT_EQ(script(page, "comparison-flac"), "");
+    program::remove_folder(folder);
+}
+
+TEST(Report, AnAnalysisTrackmillRefusesShowsWhatTrackmillPrepareMakesOfIt) {
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", two_partials(0)));
+    const program::Outcome run = program::run_report(folder, {"in.sdif", "page.html"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, summary(folder, "page.html",
+                               "2 partials, 0.495 s of sound, as trackmill-prepare would make it"));
+    const std::string page = program::read_file(folder + "/page.html");
+    EXPECT_EQ(element(page, "p", "lead"),
+              "trackmill would not convert this file as it is, so this page shows what "
+              "trackmill-prepare makes of it with its defaults: <code>trackmill-prepare in.sdif "
+              "in-prepared.sdif</code>");
+    EXPECT_EQ(element(page, "pre", "census"), shown(program::run_inspect(folder, {"in.sdif"})));
+    EXPECT_EQ(element(page, "pre", "preparation"),
+              shown(program::run_prepare(folder, {"in.sdif", "in-prepared.sdif"})));
+    // The prepared file's census names the prepared file, made here as the page says.
+    EXPECT_EQ(element(page, "pre", "prepared-census"),
+              shown(program::run_inspect(folder, {"in-prepared.sdif"})));
+    ASSERT_EQ(program::run_render(folder, {"--bits", "16", "in-prepared.sdif", "a.flac"}).status, 0);
+    EXPECT_TRUE(from_base64(script(page, "sound-flac")) == program::read_file(folder + "/a.flac"));
+    program::remove_folder(folder);
+}
+
+TEST(Report, ABreakpointFileShowsItsCheck) {
+    const std::string folder = program::make_folder();
+    const std::string kvb =
+        conversion::kvb({1, -1, 0, 0, 100, 16000, 32767, -2, 0, 440, 100, 440, 32767});
+    ASSERT_TRUE(fixture::write_file(folder + "/in.kvb", fixture::Bytes(kvb.begin(), kvb.end())));
+    const program::Outcome run = program::run_report(folder, {"in.kvb", "page.html"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string page = program::read_file(folder + "/page.html");
+    EXPECT_EQ(element(page, "pre", "check"), shown(program::run_inspect(folder, {"in.kvb"})));
+    ASSERT_EQ(program::run_render(folder, {"--bits", "16", "in.kvb", "a.flac"}).status, 0);
+    EXPECT_TRUE(from_base64(script(page, "sound-flac")) == program::read_file(folder + "/a.flac"));
+    program::remove_folder(folder);
+}
+
+TEST(Report, AFileNothingConvertsGetsItsCensusAndWhy) {
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif",
+                                    fixture::sdif_file({fixture::other_frame("1FQ0", 0, 0)})));
+    const program::Outcome run = program::run_report(folder, {"in.sdif", "page.html"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, summary(folder, "page.html", "0 partials, nothing to play"));
+    const std::string page = program::read_file(folder + "/page.html");
+    const program::Outcome prepare = program::run_prepare(folder, {"in.sdif", "out.sdif"});
+    EXPECT_EQ(element(page, "p", "lead"),
+              "Nothing to play: trackmill would not convert this file, and trackmill-prepare "
+              "cannot make it convertible: " +
+                  prepare.err.substr(0, prepare.err.size() - 1) + ".");
+    EXPECT_EQ(element(page, "pre", "census"), shown(program::run_inspect(folder, {"in.sdif"})));
+    EXPECT_EQ(page.find("<canvas"), std::string::npos);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    program::remove_folder(folder);
+}
+
+// The frequency of a sound file's samples, by its zero crossings.
+double frequency_of(const std::string &bytes, const std::string &folder) {
+    const std::string path = folder + "/decoded.flac";
+    if (!fixture::write_file(path, fixture::Bytes(bytes.begin(), bytes.end())))
+        return 0;
+    SF_INFO info{};
+    SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr)
+        return 0;
+    std::vector<double> samples(static_cast<std::size_t>(info.frames));
+    sf_readf_double(file, samples.data(), info.frames);
+    sf_close(file);
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (std::size_t n = 4410; n + 4410 < samples.size(); n++) {
+        if (samples[n - 1] < 0 && samples[n] >= 0) {
+            const double at = static_cast<double>(n) - samples[n] / (samples[n] - samples[n - 1]);
+            if (first < 0)
+                first = at;
+            else
+                crossings++;
+            last = at;
+        }
+    }
+    return crossings / (last - first) * info.samplerate;
+}
+
+TEST(Report, CompareRendersTheAnalysisFromItsOwnValues) {
+    std::vector<fixture::Frame> frames;
+    for (int f = 0; f <= 100; f++)
+        frames.push_back(track_frame(f * 0.01, {{1, 440.7f, 0.4f, 0}}));
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", fixture::sdif_file(frames)));
+    const program::Outcome run = program::run_report(folder, {"--compare", "in.sdif", "page.html"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string page = program::read_file(folder + "/page.html");
+    // The breakpoint file holds whole hertz; the analysis as read does not.
+    EXPECT_NEAR(frequency_of(from_base64(script(page, "sound-flac")), folder), 440, 0.02);
+    EXPECT_NEAR(frequency_of(from_base64(script(page, "comparison-flac")), folder), 440.7, 0.02);
+    EXPECT_NE(element(page, "pre", "comparison-render").find("rendered: 1 partial, 1.000 s"),
+              std::string::npos);
+    program::remove_folder(folder);
+}
+
+struct ErrorCase {
+    const char *what;
+    std::string input;
+    std::string inputName;
+    std::vector<std::string> args; // before the file names
+    std::string output;
+    std::string err;
+};
+
+void PrintTo(const ErrorCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class ReportErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+// Each error ends with status 1 and its message, leaves an existing output
+// as it was and nothing beside it.
+TEST_P(ReportErrors, LeaveTheOutputUntouched) {
+    const ErrorCase &c = GetParam();
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/" + c.inputName,
+                                    fixture::Bytes(c.input.begin(), c.input.end())));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {c.inputName, c.output});
+    const program::OverExisting run =
+        program::run_over_existing(program::run_report, folder, args, c.output);
+    EXPECT_EQ(run.outcome.status, 1);
+    EXPECT_EQ(run.outcome.out, "");
+    EXPECT_EQ(run.outcome.err, c.err);
+    EXPECT_TRUE(run.untouched);
+    EXPECT_TRUE(run.nothingBeside);
+    program::remove_folder(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportErrors,
+    ::testing::Values(
+        ErrorCase{"a malformed breakpoint file", conversion::kvb({1, -2, 32767}), "in.kvb", {},
+                  "page.html",
+                  "trackmill-report: in.kvb: malformed breakpoint file at byte 2: expected -1, the "
+                  "start of an amplitude track\n"},
+        ErrorCase{"neither kind of file", "hello\n", "in.txt", {}, "page.html",
+                  "trackmill-report: in.txt: neither an SDIF file nor a breakpoint file: it "
+                  "starts with text, \"hello\"\n"},
+        ErrorCase{"the input itself", text(two_partials(1)), "in.sdif", {}, "in.sdif",
+                  "trackmill-report: in.sdif is the input itself; name another output\n"},
+        ErrorCase{"a rate out of range", text(two_partials(1)), "in.sdif", {"--rate", "100"},
+                  "page.html",
+                  "trackmill-report: --rate 100: give a whole number of Hz from 8000 to "
+                  "192000\n"}));
+
+TEST(Report, AMissingInputAndAFullDiskAreErrors) {
+    const std::string folder = program::make_folder();
+    program::Outcome outcome = program::run_report(folder, {"none.sdif", "page.html"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "trackmill-report: cannot open none.sdif: No such file or directory\n");
+    EXPECT_FALSE(program::file_exists(folder + "/page.html"));
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", two_partials(1)));
+    std::filesystem::create_symlink("/dev/full", folder + "/full.html");
+    outcome = program::run_report(folder, {"in.sdif", "full.html"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err.rfind("trackmill-report: cannot write full.html: ", 0), 0u) << outcome.err;
+    program::remove_folder(folder);
+}
+
+} // namespace
