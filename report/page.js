@@ -147,18 +147,23 @@
         }
         continue;
       }
+      // Segments of one step that follow each other are one line, so that
+      // their joins are not drawn twice.
+      let open = 0;
       for (let i = 3; i < run.length; i += 3) {
         const t0 = run[i - 3] / 1000, t1 = run[i] / 1000;
-        if (t1 < view.t0 || t0 > view.t1 || run[i - 2] <= 0 || run[i + 1] <= 0) continue;
-        const s = highlighted ? STEPS : step(Math.max(run[i - 1], run[i + 2]) / FULL_SCALE);
-        if (s === 0) continue;
-        const path = paths[s] || (paths[s] = new Path2D());
-        path.moveTo(xOf(t0), yOf(run[i - 2]));
-        path.lineTo(xOf(t1), yOf(run[i + 1]));
+        const s = t1 < view.t0 || t0 > view.t1 || run[i - 2] <= 0 || run[i + 1] <= 0 ? 0
+          : highlighted ? STEPS : step(Math.max(run[i - 1], run[i + 2]) / FULL_SCALE);
+        if (s !== 0) {
+          const path = paths[s] || (paths[s] = new Path2D());
+          if (s !== open) path.moveTo(xOf(t0), yOf(run[i - 2]));
+          path.lineTo(xOf(t1), yOf(run[i + 1]));
+        }
+        open = s;
       }
     }
     g.strokeStyle = highlighted ? '#e65c00' : colour(partial.number);
-    g.lineWidth = highlighted ? 3 : 1.2;
+    g.lineWidth = highlighted ? 3 : 1.5;
     paths.forEach((path, s) => { g.globalAlpha = s / STEPS; g.stroke(path); });
     g.globalAlpha = 1;
   }
@@ -420,4 +425,5 @@
 
   window.addEventListener('resize', layout);
   layout();
+  plot.dataset.drawnAt = performance.now().toFixed(0); // since the page began to load
 })();

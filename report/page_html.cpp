@@ -229,7 +229,8 @@ void put_sounds(const Page &page, std::FILE *out) {
 }
 
 void put_player(const Page &page, std::FILE *out) {
-    std::fputs("<section id=\"player\">\n<div class=\"controls\">"
+    std::fputs("<section id=\"player\">\n<h2>What the synthesizer will play</h2>\n"
+               "<div class=\"controls\">"
                "<button id=\"play\" type=\"button\">Play</button> "
                "<span id=\"clock\">0.000 s</span>",
                out);
