@@ -108,13 +108,21 @@ std::string number(double v, const char *format = "%.6g") {
     return text;
 }
 
-// A JSON string of plain text that the script puts on the page as text.
+// A JSON string of ASCII text for the script, safe inside its element.
 std::string json_string(const std::string &text) {
     std::string quoted = "\"";
-    for (const char c : inspect::xml_text(text)) {
-        if (c == '"' || c == '\\')
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
             quoted += '\\';
-        quoted += c;
+            quoted += c;
+        } else if (byte < 0x20 || byte >= 0x7F || c == '<' || c == '&') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte < 0x7F ? byte : 0xFFFD);
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
     }
     return quoted + "\"";
 }

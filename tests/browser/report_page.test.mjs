@@ -166,6 +166,13 @@ test('the space bar plays, the playhead moves over the plot, and pauses', async 
   await page.keyboard.press('Space');
   await page.waitForFunction((i) => document.getElementById(i).paused, {}, id);
   await page.waitForFunction(() => document.getElementById('play').textContent === 'Play');
+  // With the button focused by a click, the space bar still plays and pauses once.
+  await page.click('#play');
+  await page.waitForFunction((i) => !document.getElementById(i).paused, {}, id);
+  await page.keyboard.press('Space');
+  await page.waitForFunction((i) => document.getElementById(i).paused, {}, id);
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  assert.ok(await page.$eval(`#${id}`, (audio) => audio.paused));
   await page.close();
 });
 
