@@ -159,6 +159,18 @@ bool take_file(std::size_t option, const char *text, const char **input, const c
     return true;
 }
 
+bool take_trackmill_option(const Program &program, std::size_t option, const char *value,
+                           std::vector<std::string> *options, const Console &console) {
+    const std::string name = spelled(program.options[option]);
+    if (value == nullptr) { // trackmill's options carry their value
+        say(console, MSG_UNRECOGNISED, program.name, name.c_str());
+        print_usage(program, console);
+        return false;
+    }
+    options->push_back(name + value);
+    return true;
+}
+
 bool bad_value(const Program &program, const Console &console, std::size_t option,
                const char *value, const char *why) {
     say(console, MSG_BAD_VALUE, program.name, spelled(program.options[option]).c_str(), value, why);

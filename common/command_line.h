@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "console.h"
 
@@ -112,6 +113,12 @@ Outcome read(const Program &program, int argc, char **argv, void *context, const
 // For the take of a program of one input and one output: stores a file in
 // *input, then in *output. Returns true when option is a file.
 bool take_file(std::size_t option, const char *text, const char **input, const char **output);
+
+// For a program that takes trackmill's -sN and -pN on its behalf: keeps
+// the option with its value ("-s0.5") in *options. Returns false after
+// the message and the usage when the value is not attached.
+bool take_trackmill_option(const Program &program, std::size_t option, const char *value,
+                           std::vector<std::string> *options, const Console &console);
 
 // Prints MSG_BAD_VALUE for a bad value of option. Returns false.
 bool bad_value(const Program &program, const Console &console, std::size_t option,

@@ -30,18 +30,12 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
     Options *o = static_cast<Options *>(context);
     if (command_line::take_file(option, text, &o->input, &o->output))
         return true;
-    const std::string name = command_line::spelled(kOptions[option]);
     switch (option) {
     case kNoNormalize: o->normalize = false; return true;
     case kScale:
     case kPartials:
-        if (text == nullptr) { // trackmill's options carry their value
-            say(console, command_line::MSG_UNRECOGNISED, COMMAND_LINE.name, name.c_str());
-            command_line::print_usage(COMMAND_LINE, console);
-            return false;
-        }
-        o->trackmillOptions.push_back(name + text);
-        return true;
+        return command_line::take_trackmill_option(COMMAND_LINE, option, text,
+                                                   &o->trackmillOptions, console);
     default: break;
     }
     const auto bad = [&](const char *why) {

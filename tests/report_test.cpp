@@ -10,11 +10,11 @@
 
 #include <cmath>
 #include <filesystem>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "end_to_end.h"
+#include "error_cases.h"
 #include "program_run.h"
 #include "sdif_fixture.h"
 #include "svg_plot.h"
@@ -204,38 +204,10 @@ TEST(Report, CompareRendersTheAnalysisFromItsOwnValues) {
     program::remove_folder(folder);
 }
 
-struct ErrorCase {
-    const char *what;
-    std::string input;
-    std::string inputName;
-    std::vector<std::string> args; // before the file names
-    std::string output;
-    std::string err;
-};
-
-void PrintTo(const ErrorCase &c, std::ostream *os) {
-    *os << c.what;
-}
-
 class ReportErrors : public ::testing::TestWithParam<ErrorCase> {};
 
-// Each error ends with status 1 and its message, leaves an existing output
-// as it was and nothing beside it.
 TEST_P(ReportErrors, LeaveTheOutputUntouched) {
-    const ErrorCase &c = GetParam();
-    const std::string folder = program::make_folder();
-    ASSERT_TRUE(fixture::write_file(folder + "/" + c.inputName,
-                                    fixture::Bytes(c.input.begin(), c.input.end())));
-    std::vector<std::string> args = c.args;
-    args.insert(args.end(), {c.inputName, c.output});
-    const program::OverExisting run =
-        program::run_over_existing(program::run_report, folder, args, c.output);
-    EXPECT_EQ(run.outcome.status, 1);
-    EXPECT_EQ(run.outcome.out, "");
-    EXPECT_EQ(run.outcome.err, c.err);
-    EXPECT_TRUE(run.untouched);
-    EXPECT_TRUE(run.nothingBeside);
-    program::remove_folder(folder);
+    expect_error(program::run_report, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
