@@ -155,11 +155,11 @@ test('the space bar plays, the playhead moves over the plot, and pauses', async 
   const playing = await canvasImage(page);
   assert.notEqual(playing, still);
   // Where the playhead is drawn, the canvas holds its red (read at once,
-  // between two frames).
+  // between two frames, in the pixel its line of 2 covers whole).
   const at = await page.$eval('#canvas', (canvas) => {
     const x = Number(document.getElementById('plot').dataset.playheadX);
     const ratio = canvas.width / canvas.clientWidth;
-    const pixel = canvas.getContext('2d').getImageData(Math.round(x * ratio), Math.round(200 * ratio), 1, 1).data;
+    const pixel = canvas.getContext('2d').getImageData(Math.floor(x * ratio), Math.round(200 * ratio), 1, 1).data;
     return { x, red: pixel[0] > 150 && pixel[1] < 100 && pixel[2] < 100 };
   });
   assert.ok(at.x > 96 && at.red, JSON.stringify(at));
@@ -244,8 +244,9 @@ test('--compare switches between the sounds at the same position', async () => {
     const [a, b] = ['audio-sound', 'audio-comparison'].map((id) => document.getElementById(id));
     return { a: a.currentTime, aPaused: a.paused, b: b.currentTime };
   });
+  // The comparison goes on from where the first stopped (and may have played on a little).
   assert.ok(state.aPaused);
-  assert.ok(Math.abs(state.b - state.a) < 0.05, JSON.stringify(state));
+  assert.ok(state.b >= state.a - 0.02 && state.b < state.a + 0.3, JSON.stringify(state));
   await page.waitForFunction(() => {
     const b = document.getElementById('audio-comparison');
     return !b.paused && b.currentTime > 0.4;
