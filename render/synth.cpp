@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <type_traits>
 #include <utility>
 
 #include "breakpoint_format.h"
 #include "parallel.h"
+#include "wide_oscillators.h"
 
 namespace render {
 
@@ -284,7 +286,8 @@ bool sounds_in(const SynthPartial &partial, std::int64_t start, std::int64_t end
 // Renders a group of partials (at most kLanes) of a block into out, each
 // from its phase at the block's start.
 void render_group(const Synth &synth, const std::vector<const SynthPartial *> &group,
-                  const double *phases, std::int64_t start, std::int64_t end, double *out) {
+                  const double *phases, TrackPlace *places, std::int64_t start, std::int64_t end,
+                  double *out) {
     Lanes lanes{};
     LaneTrack tracks[kLanes];
     std::vector<std::int64_t> boundaries = {start, end};
@@ -292,7 +295,7 @@ void render_group(const Synth &synth, const std::vector<const SynthPartial *> &g
         const SynthPartial &partial = *group[l];
         tracks[l].phase = phases[l];
         for_each_segment(partial, synth.rate, std::max(partial.first, start),
-                         std::min(partial.last + 1, end), [&](const Segment &s) {
+                         std::min(partial.last + 1, end), &places[l], [&](const Segment &s) {
                              tracks[l].segments.push_back(s);
                              boundaries.push_back(s.n0);
                              boundaries.push_back(s.n1);
@@ -350,6 +353,7 @@ SynthPartial partial_of(const Track *amplitude, const Track *frequency, int rate
 template <typename Track>
 void plan_tracks(const std::vector<std::pair<const Track *, const Track *>> &tracks, int rate,
                  std::int64_t frames, unsigned threads, Synth *synth) {
+    synth->wide = wide_oscillators_available() && std::getenv("TRACKMILL_RENDER_BASELINE") == nullptr;
     std::vector<SynthPartial> partials(tracks.size());
     std::atomic<std::size_t> next{0};
     share_out(threads, [&](unsigned) {
@@ -367,6 +371,51 @@ void plan_tracks(const std::vector<std::pair<const Track *, const Track *>> &tra
 // Where the phase of partial p at the start of block b stands in the window.
 std::size_t phase_index(const PhaseWindow &window, std::size_t p, std::int64_t b) {
     return p * static_cast<std::size_t>(window.count) + static_cast<std::size_t>(b - window.first);
+}
+
+// The partials of a block each on its own by the wide oscillators, a
+// partial's samples into a buffer of floats that goes into out after each
+// kWideFlush partials, so that the sum keeps double precision; a segment
+// that crosses half the rate goes sample by sample.
+constexpr int kWideFlush = 64;
+
+void render_block_wide(const Synth &synth, std::int64_t block, const PhaseWindow &window,
+                       double *out) {
+    const std::int64_t start = block_start(block);
+    const std::int64_t end = std::min(synth.frames, block_start(block + 1));
+    std::fill(out, out + (end - start), 0.0);
+    std::vector<float> buffer(static_cast<std::size_t>(SYNTH_BLOCK + WIDE_SLACK), 0.0f);
+    const auto flush = [&] {
+        for (std::int64_t k = 0; k < end - start; k++)
+            out[k] += buffer[static_cast<std::size_t>(k)];
+        std::fill(buffer.begin(), buffer.end(), 0.0f);
+    };
+    int held = 0;
+    for (std::size_t p = 0; p < synth.partials.size(); p++) {
+        const SynthPartial &partial = synth.partials[p];
+        if (!sounds_in(partial, start, end))
+            continue;
+        double phase = window.phase[phase_index(window, p, block)];
+        TrackPlace place = window.startPlace[phase_index(window, p, block)];
+        WideCarry carry;
+        for_each_segment(partial, synth.rate, std::max(partial.first, start),
+                         std::min(partial.last + 1, end), &place, [&](const Segment &s) {
+                             const double last = s.w0 + s.dw * static_cast<double>(s.n1 - s.n0 - 1);
+                             const bool quiet = s.a0 == 0 && s.da == 0;
+                             if (!quiet && above_nyquist(s.w0) != above_nyquist(last))
+                                 run_sample_by_sample(s, phase, out + (s.n0 - start));
+                             else if (!quiet && !above_nyquist(s.w0))
+                                 add_wide_segment({s.n1 - s.n0, phase, s.a0, s.da, s.w0, s.dw},
+                                                  &carry, buffer.data() + (s.n0 - start));
+                             phase += phase_of(s);
+                         });
+        if (++held == kWideFlush) {
+            flush();
+            held = 0;
+        }
+    }
+    if (held > 0)
+        flush();
 }
 
 } // namespace
@@ -438,7 +487,8 @@ void plan_synth(const std::vector<ExactPartial> &partials, int rate, std::int64_
 
 PhaseWindow start_phases(const Synth &synth) {
     PhaseWindow window;
-    const std::size_t perBlock = std::max<std::size_t>(1, synth.partials.size()) * sizeof(double);
+    const std::size_t perBlock =
+        std::max<std::size_t>(1, synth.partials.size()) * (sizeof(double) + sizeof(TrackPlace));
     window.width = static_cast<std::int64_t>(std::max<std::size_t>(1, PHASE_WINDOW_BYTES / perBlock));
     window.running.assign(synth.partials.size(), 0.0);
     window.places.resize(synth.partials.size());
@@ -452,6 +502,7 @@ bool next_window(const Synth &synth, PhaseWindow *window) {
     if (window->count <= 0)
         return false;
     window->phase.resize(synth.partials.size() * static_cast<std::size_t>(window->count));
+    window->startPlace.resize(window->phase.size());
     return true;
 }
 
@@ -467,6 +518,7 @@ void fill_phases(const Synth &synth, std::size_t begin, std::size_t end, PhaseWi
             if (!sounds_in(partial, start, stop))
                 continue;
             window->phase[phase_index(*window, p, b)] = phase;
+            window->startPlace[phase_index(*window, p, b)] = window->places[p];
             for_each_segment(partial, synth.rate, std::max(partial.first, start),
                              std::min(partial.last + 1, stop), &window->places[p],
                              [&](const Segment &s) { phase += phase_of(s); });
@@ -474,26 +526,44 @@ void fill_phases(const Synth &synth, std::size_t begin, std::size_t end, PhaseWi
     }
 }
 
+#ifdef TRACKMILL_WIDE_OSCILLATORS
+bool wide_oscillators_available() {
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+#else
+// Built for another processor: never called.
+bool wide_oscillators_available() {
+    return false;
+}
+void add_wide_segment(const WideSegment &, WideCarry *, float *) {}
+#endif
+
 void render_block(const Synth &synth, std::int64_t block, const PhaseWindow &window,
                   double *out) {
+    if (synth.wide) {
+        render_block_wide(synth, block, window, out);
+        return;
+    }
     const std::int64_t start = block_start(block);
     const std::int64_t end = std::min(synth.frames, block_start(block + 1));
     std::fill(out, out + (end - start), 0.0);
     std::vector<const SynthPartial *> group;
     double phases[kLanes];
+    TrackPlace places[kLanes];
     for (std::size_t p = 0; p < synth.partials.size(); p++) {
         const SynthPartial &partial = synth.partials[p];
         if (!sounds_in(partial, start, end))
             continue;
         phases[group.size()] = window.phase[phase_index(window, p, block)];
+        places[group.size()] = window.startPlace[phase_index(window, p, block)];
         group.push_back(&partial);
         if (group.size() == kLanes) {
-            render_group(synth, group, phases, start, end, out);
+            render_group(synth, group, phases, places, start, end, out);
             group.clear();
         }
     }
     if (!group.empty())
-        render_group(synth, group, phases, start, end, out);
+        render_group(synth, group, phases, places, start, end, out);
 }
 
 } // namespace render

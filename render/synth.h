@@ -53,6 +53,7 @@ struct Synth {
     std::int64_t frames = 0;
     std::vector<SynthPartial> partials; // those that sound
     int nyquistPartials = 0;            // partials silent somewhere at half the rate
+    bool wide = false; // rendered by the wide oscillators (wide_oscillators.h)
     // The runs of tracks whose times go back: each run of the amplitude
     // track sounds as a partial of its own, with the matching run of the
     // frequency track, so that a step back is a jump.
@@ -64,7 +65,8 @@ struct Synth {
 std::int64_t render_frames(const breakpoint_file::Contents &contents, int rate, double tailMs);
 
 // Plans the render of contents, which must outlive the synth, on up to
-// threads threads.
+// threads threads: by the wide oscillators where the processor has them,
+// unless the environment sets TRACKMILL_RENDER_BASELINE.
 void plan_synth(const breakpoint_file::Contents &contents, int rate, std::int64_t frames,
                 unsigned threads, Synth *synth);
 
@@ -89,12 +91,14 @@ struct PhaseWindow {
     std::int64_t first = 0, count = 0; // the blocks [first, first + count)
     std::int64_t width = 0;            // the most blocks a window holds
     std::vector<double> phase;         // of partial p at block b: [p * width + b - first]
+    std::vector<TrackPlace> startPlace; // where its tracks stand there, in the same places
     std::vector<double> running;       // of each partial, at the start of the next window
     std::vector<TrackPlace> places;    // where each partial's tracks stand
 };
 
-// The window of a synth: as many blocks as PHASE_WINDOW_BYTES hold for
-// every partial, at least one; starting before block 0.
+// The window of a synth: as many blocks as PHASE_WINDOW_BYTES hold the
+// phases and places of for every partial, at least one; starting before
+// block 0.
 inline constexpr std::size_t PHASE_WINDOW_BYTES = std::size_t{16} << 20;
 PhaseWindow start_phases(const Synth &synth);
 

@@ -130,9 +130,17 @@ void PrintTo(const SynthCase &c, std::ostream *os) {
 
 class Synthesis : public ::testing::TestWithParam<SynthCase> {};
 
-// Every sample within -100 dB of the definition.
-TEST_P(Synthesis, FollowsTheDefinition) {
-    const SynthCase &c = GetParam();
+// The renderer's baseline oscillators, chosen while it lives, instead of
+// the wide ones of a processor that has them.
+struct BaselineOscillators {
+    BaselineOscillators() { setenv("TRACKMILL_RENDER_BASELINE", "1", 1); }
+    ~BaselineOscillators() { unsetenv("TRACKMILL_RENDER_BASELINE"); }
+    BaselineOscillators(const BaselineOscillators &) = delete;
+    BaselineOscillators &operator=(const BaselineOscillators &) = delete;
+};
+
+// Every sample within -100 dB of the definition, on either oscillators.
+void expect_definition(const SynthCase &c) {
     const Rendered r = render(file_of(c.partials), "in.kvb",
                               {"--bits", "32f", "--no-normalize", "--rate", std::to_string(c.rate)});
     ASSERT_EQ(r.outcome.status, 0) << r.outcome.err;
@@ -145,6 +153,15 @@ TEST_P(Synthesis, FollowsTheDefinition) {
             worst = error, at = n;
     }
     EXPECT_LT(worst, 1e-5) << "at sample " << at;
+}
+
+TEST_P(Synthesis, FollowsTheDefinition) {
+    expect_definition(GetParam());
+}
+
+TEST_P(Synthesis, FollowsTheDefinitionOnTheBaselineOscillators) {
+    const BaselineOscillators baseline;
+    expect_definition(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -423,6 +440,43 @@ TEST(Render, GivesTheSameBytesEveryTime) {
                   0);
         EXPECT_TRUE(program::read_file(folder + "/" + output) == first) << output;
     }
+    program::remove_folder(folder);
+}
+
+// Forty partials that glide, over three seconds and many blocks: each
+// oscillator bank gives the same bytes on one thread and on seven, and the
+// two agree within their accuracy.
+TEST(Render, BothOscillatorBanksGiveTheSameBytesOnAnyThreadsAndAgree) {
+    std::vector<Partial> partials;
+    double amplitudes = 0;
+    for (int k = 1; k <= 40; k++) {
+        const int level = 20000 / k;
+        partials.push_back({{{10 * k, 0}, {50 + 10 * k, level}, {2500, level / 2}, {3000, 0}},
+                            {{10 * k, 100 * k}, {1500, 103 * k}, {3000, 97 * k}}});
+        amplitudes += level / 32767.0;
+    }
+    const std::string file = file_of(partials);
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.kvb", fixture::Bytes(file.begin(), file.end())));
+    const auto sound = [&](const char *threads, const char *output) {
+        EXPECT_EQ(program::run_render(folder, {"--bits", "32f", "--no-normalize", "--threads",
+                                               threads, "in.kvb", output})
+                      .status,
+                  0);
+        return program::read_file(folder + "/" + output);
+    };
+    const std::string wide = sound("1", "wide.wav");
+    EXPECT_TRUE(sound("7", "wide7.wav") == wide);
+    {
+        const BaselineOscillators baseline;
+        EXPECT_TRUE(sound("1", "base.wav") == sound("7", "base7.wav"));
+    }
+    const Sound a = read_sound(folder + "/wide.wav"), b = read_sound(folder + "/base.wav");
+    ASSERT_EQ(a.samples.size(), b.samples.size());
+    double worst = 0;
+    for (std::size_t n = 0; n < a.samples.size(); n++)
+        worst = std::max(worst, std::fabs(a.samples[n] - b.samples[n]));
+    EXPECT_LT(worst, 2e-5 * amplitudes);
     program::remove_folder(folder);
 }
 

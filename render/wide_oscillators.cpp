@@ -1,0 +1,200 @@
+// The wide oscillators (built for x86-64-v3).
+//
+// Sixteen consecutive samples of a partial are sixteen lanes of two
+// vectors: lane j holds z_j = e^(i phase(n + j)) and steps by sixteen
+// samples at a time, z_j <- z_j r_j, with r_j = e^(i (phase(n + j + 16) -
+// phase(n + j))). For a frequency that changes linearly, r_j turns by
+// D = e^(i 256 dw) each step; it is made from its first value times D^t,
+// D^t kept in double precision, so that no rounding builds up in it. Each
+// run of at most WIDE_RUN samples starts again from the exact phase, its
+// lanes set up in double precision.
+//
+// Nothing here may be shared with code built for other processors: no
+// inline function or template of a header is used, only plain arithmetic
+// and the C library's sin and cos.
+#include "wide_oscillators.h"
+
+#include <math.h>
+
+namespace render {
+
+namespace {
+
+using Floats = float __attribute__((vector_size(32)));
+
+constexpr int kLanes = 16;
+
+struct Complex {
+    double re, im;
+};
+
+Complex times(Complex a, Complex b) {
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+
+// e^(i x): by its series below 0.1 (exact to double precision; its
+// divisions by constants as multiplications), else by sin and cos.
+Complex turn(double x) {
+    if (x > -0.1 && x < 0.1) {
+        const double x2 = x * x;
+        return {1 - x2 * 0.5 * (1 - x2 * (1.0 / 12) * (1 - x2 * (1.0 / 30) * (1 - x2 * (1.0 / 56)))),
+                x * (1 - x2 * (1.0 / 6) *
+                             (1 - x2 * (1.0 / 20) * (1 - x2 * (1.0 / 42) * (1 - x2 * (1.0 / 72)))))};
+    }
+    return {cos(x), sin(x)};
+}
+
+Floats splat(float x) {
+    return Floats{x, x, x, x, x, x, x, x};
+}
+
+Floats load(const float *from) {
+    Floats v;
+    __builtin_memcpy(&v, from, sizeof v);
+    return v;
+}
+
+void store(float *to, Floats v) {
+    __builtin_memcpy(to, &v, sizeof v);
+}
+
+// The lanes of a run: their oscillators, first turns and amplitudes.
+struct Run {
+    Floats zr[2], zi[2]; // e^(i phase) of each lane's sample
+    Floats rr[2], ri[2]; // its turn by sixteen samples, at the run's start
+    Floats a[2];         // its amplitude
+};
+
+using Doubles = double __attribute__((vector_size(32)));
+using Quarter = float __attribute__((vector_size(16)));
+
+// e^(i x) of four angles below 0.1, by their series.
+void small_turns(Doubles x, Doubles *re, Doubles *im) {
+    const Doubles x2 = x * x;
+    *re = 1 - x2 * 0.5 * (1 - x2 * (1.0 / 12) * (1 - x2 * (1.0 / 30) * (1 - x2 * (1.0 / 56))));
+    *im = x * (1 - x2 * (1.0 / 6) * (1 - x2 * (1.0 / 20) * (1 - x2 * (1.0 / 42) * (1 - x2 * (1.0 / 72)))));
+}
+
+// The lanes v of four, from lane values in double precision.
+void put_quarter(Doubles x, int v, float *lanes) {
+    const Quarter q = __builtin_convertvector(x, Quarter);
+    __builtin_memcpy(lanes + 4 * v, &q, sizeof q);
+}
+
+// Sets up the lanes of a run from its exact phase, e^(i w) of its angular
+// step and its amplitude at its first sample: lane j's oscillator at e^(i (phase + j w
+// + j (j - 1) / 2 dw)), its turn e^(i (16 w + (16 j + 120) dw)), four lanes
+// at a time in double precision (the powers of e^(i w), the bends of dw
+// by their series).
+void start_run(double phase, Complex s1, double dw, double a, double da, Run *run) {
+    alignas(32) float zr[kLanes], zi[kLanes], rr[kLanes], ri[kLanes], amp[kLanes];
+    const Complex z = turn(phase);
+    const Complex s2 = times(s1, s1), s3 = times(s2, s1), s4 = times(s2, s2);
+    const Complex s8 = times(s4, s4), s16 = times(s8, s8);
+    Doubles pr = {1, s1.re, s2.re, s3.re}, pi = {0, s1.im, s2.im, s3.im}; // e^(i j w)
+    const Doubles lane = {0, 1, 2, 3};
+    const bool smallBends = dw > -0.1 / 360 && dw < 0.1 / 360;
+    for (int v = 0; v < kLanes / 4; v++) {
+        const Doubles j = lane + 4 * v;
+        Doubles qr{}, qi{}, er{}, ei{};
+        if (smallBends) {
+            small_turns(j * (j - 1) * 0.5 * dw, &qr, &qi);
+            small_turns((16 * j + 120) * dw, &er, &ei);
+        } else {
+            for (int l = 0; l < 4; l++) {
+                const Complex q = turn(j[l] * (j[l] - 1) / 2 * dw), e = turn((16 * j[l] + 120) * dw);
+                qr[l] = q.re, qi[l] = q.im, er[l] = e.re, ei[l] = e.im;
+            }
+        }
+        // z e^(i j w) e^(i j (j - 1) / 2 dw), and e^(i 16 w) e^(i (16 j + 120) dw).
+        const Doubles tr = pr * qr - pi * qi, ti = pr * qi + pi * qr;
+        put_quarter(z.re * tr - z.im * ti, v, zr);
+        put_quarter(z.re * ti + z.im * tr, v, zi);
+        put_quarter(s16.re * er - s16.im * ei, v, rr);
+        put_quarter(s16.re * ei + s16.im * er, v, ri);
+        put_quarter(a + j * da, v, amp);
+        const Doubles next = pr * s4.re - pi * s4.im;
+        pi = pr * s4.im + pi * s4.re;
+        pr = next;
+    }
+    for (int v = 0; v < 2; v++) {
+        run->zr[v] = load(zr + 8 * v), run->zi[v] = load(zi + 8 * v);
+        run->rr[v] = load(rr + 8 * v), run->ri[v] = load(ri + 8 * v);
+        run->a[v] = load(amp + 8 * v);
+    }
+}
+
+// The lanes at or beyond count, silenced.
+void silence_from(int count, Floats *a0, Floats *a1) {
+    for (int l = 0; l < 8; l++) {
+        if (l >= count)
+            (*a0)[l] = 0;
+        if (8 + l >= count)
+            (*a1)[l] = 0;
+    }
+}
+
+// Adds the n samples of a run to out: its full steps, then the lanes of
+// its last that remain.
+void add_run(const Run &run, std::int64_t n, double da, double dw, float *out) {
+    const Floats step = splat(static_cast<float>(kLanes * da));
+    Floats zr0 = run.zr[0], zi0 = run.zi[0], zr1 = run.zr[1], zi1 = run.zi[1];
+    Floats a0 = run.a[0], a1 = run.a[1];
+    Floats rr0 = run.rr[0], ri0 = run.ri[0], rr1 = run.rr[1], ri1 = run.ri[1];
+    const Floats firstR0 = rr0, firstI0 = ri0, firstR1 = rr1, firstI1 = ri1;
+    const Complex d = turn(256 * dw);
+    Complex dt = {1, 0};
+    const auto one_step = [&](float *at) {
+        store(at, load(at) + a0 * zi0);
+        store(at + 8, load(at + 8) + a1 * zi1);
+        Floats t = zr0 * rr0 - zi0 * ri0;
+        zi0 = zr0 * ri0 + zi0 * rr0;
+        zr0 = t;
+        t = zr1 * rr1 - zi1 * ri1;
+        zi1 = zr1 * ri1 + zi1 * rr1;
+        zr1 = t;
+        a0 += step;
+        a1 += step;
+    };
+    const auto bend = [&] {
+        dt = times(dt, d);
+        const Floats cr = splat(static_cast<float>(dt.re)), ci = splat(static_cast<float>(dt.im));
+        rr0 = firstR0 * cr - firstI0 * ci, ri0 = firstR0 * ci + firstI0 * cr;
+        rr1 = firstR1 * cr - firstI1 * ci, ri1 = firstR1 * ci + firstI1 * cr;
+    };
+    const std::int64_t full = n / kLanes;
+    if (dw == 0) {
+        for (std::int64_t t = 0; t < full; t++)
+            one_step(out + kLanes * t);
+    } else {
+        for (std::int64_t t = 0; t < full; t++) {
+            one_step(out + kLanes * t);
+            bend();
+        }
+    }
+    if (n % kLanes != 0) {
+        silence_from(static_cast<int>(n % kLanes), &a0, &a1);
+        one_step(out + kLanes * full);
+    }
+}
+
+} // namespace
+
+void add_wide_segment(const WideSegment &s, WideCarry *carry, float *out) {
+    for (std::int64_t from = 0; from < s.n; from += WIDE_RUN) {
+        const double k = static_cast<double>(from);
+        const std::int64_t n = s.n - from < WIDE_RUN ? s.n - from : WIDE_RUN;
+        const double w = s.w0 + k * s.dw;
+        // The step the last run ended on, where the frequency goes on.
+        const double off = w - carry->w;
+        const Complex step = off > -1e-12 && off < 1e-12 ? Complex{carry->re, carry->im} : turn(w);
+        Run run;
+        start_run(s.phase + k * s.w0 + s.dw * k * (k - 1) / 2, step, s.dw, s.a0 + k * s.da, s.da,
+                  &run);
+        add_run(run, n, s.da, s.dw, out + from);
+        const Complex next = times(step, turn(static_cast<double>(n) * s.dw));
+        *carry = {w + static_cast<double>(n) * s.dw, next.re, next.im};
+    }
+}
+
+} // namespace render
