@@ -89,20 +89,21 @@ std::ptrdiff_t breakpoint_before(const Track &track, std::int64_t n, int rate) {
     return (after - track.begin()) - 1;
 }
 
-// The value of a track at sample n, and its change per sample, with k the
-// index of its last breakpoint at or before n.
+// The value of a track at sample n, and its change per sample, both times
+// scale, with k the index of its last breakpoint at or before n and
+// msPerSample 1000 / rate.
 template <typename Track>
-void linear_at(const Track &track, std::ptrdiff_t k, std::int64_t n, int rate, double *value,
-               double *slope) {
+void linear_at(const Track &track, std::ptrdiff_t k, std::int64_t n, double msPerSample,
+               double scale, double *value, double *slope) {
     if (k < 0 || k + 1 >= static_cast<std::ptrdiff_t>(track.size())) {
-        *value = track[static_cast<std::size_t>(std::max<std::ptrdiff_t>(k, 0))].value;
+        *value = track[static_cast<std::size_t>(std::max<std::ptrdiff_t>(k, 0))].value * scale;
         *slope = 0;
         return;
     }
     const auto &a = track[static_cast<std::size_t>(k)], &b = track[static_cast<std::size_t>(k + 1)];
     const double perMs = (static_cast<double>(b.value) - a.value) / (b.time - a.time);
-    *value = a.value + perMs * (n * 1000.0 / rate - a.time);
-    *slope = perMs * 1000.0 / rate;
+    *value = (a.value + perMs * (static_cast<double>(n) * msPerSample - a.time)) * scale;
+    *slope = perMs * msPerSample * scale;
 }
 
 // Calls visit for each segment of a partial's tracks from sample from to
@@ -114,6 +115,7 @@ void for_each_segment_of(const Track &amp, const Track &freq, int rate, std::int
     if (place->amplitude == TrackPlace::kNowhere)
         *place = {breakpoint_before(amp, from, rate), breakpoint_before(freq, from, rate)};
     std::ptrdiff_t &ka = place->amplitude, &kf = place->frequency;
+    const double msPerSample = 1000.0 / rate, radiansPerHz = kTwoPi / rate;
     const auto next_boundary = [rate](const Track &track, std::ptrdiff_t k) {
         return k + 1 < static_cast<std::ptrdiff_t>(track.size())
                    ? sample_of(track[static_cast<std::size_t>(k + 1)], rate)
@@ -126,12 +128,8 @@ void for_each_segment_of(const Track &amp, const Track &freq, int rate, std::int
             kf++;
         const std::int64_t n1 = std::min({to, next_boundary(amp, ka), next_boundary(freq, kf)});
         Segment segment{n, n1, 0, 0, 0, 0};
-        linear_at(amp, ka, n, rate, &segment.a0, &segment.da);
-        linear_at(freq, kf, n, rate, &segment.w0, &segment.dw);
-        segment.a0 /= FULL_SCALE;
-        segment.da /= FULL_SCALE;
-        segment.w0 *= kTwoPi / rate;
-        segment.dw *= kTwoPi / rate;
+        linear_at(amp, ka, n, msPerSample, 1 / FULL_SCALE, &segment.a0, &segment.da);
+        linear_at(freq, kf, n, msPerSample, radiansPerHz, &segment.w0, &segment.dw);
         visit(segment);
         n = n1;
     }

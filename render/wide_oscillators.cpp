@@ -44,6 +44,43 @@ Complex turn(double x) {
     return {cos(x), sin(x)};
 }
 
+// e^(i x) of a phase of any size the renderer meets, to about 1e-16: x
+// less the nearest multiple of pi / 2, in three parts each taken off by
+// a fused multiply-add, then the series of sine and cosine on
+// [-pi / 4, pi / 4] and the quarter turns. Beyond 2^50 radians, sin and cos.
+Complex turn_phase(double x) {
+    if (!(x > -0x1p50 && x < 0x1p50))
+        return {cos(x), sin(x)};
+    const double q = __builtin_rint(x * 0.63661977236758134308);
+    double r = __builtin_fma(-q, 1.5707963267948966, x);
+    r = __builtin_fma(-q, 6.123233995736766e-17, r);
+    r = __builtin_fma(-q, -1.4973849048591698e-33, r);
+    const double r2 = r * r;
+    const double sine =
+        r * (1 - r2 * (1.0 / 6) *
+                     (1 - r2 * (1.0 / 20) *
+                              (1 - r2 * (1.0 / 42) *
+                                       (1 - r2 * (1.0 / 72) *
+                                                (1 - r2 * (1.0 / 110) *
+                                                         (1 - r2 * (1.0 / 156) *
+                                                                  (1 - r2 * (1.0 / 210))))))));
+    const double cosine =
+        1 - r2 * 0.5 *
+                (1 - r2 * (1.0 / 12) *
+                         (1 - r2 * (1.0 / 30) *
+                                  (1 - r2 * (1.0 / 56) *
+                                           (1 - r2 * (1.0 / 90) *
+                                                    (1 - r2 * (1.0 / 132) *
+                                                             (1 - r2 * (1.0 / 182) *
+                                                                      (1 - r2 * (1.0 / 240))))))));
+    switch (static_cast<long long>(q) & 3) {
+    case 0: return {cosine, sine};
+    case 1: return {-sine, cosine};
+    case 2: return {-cosine, -sine};
+    default: return {sine, -cosine};
+    }
+}
+
 Floats splat(float x) {
     return Floats{x, x, x, x, x, x, x, x};
 }
@@ -75,25 +112,25 @@ void small_turns(Doubles x, Doubles *re, Doubles *im) {
     *im = x * (1 - x2 * (1.0 / 6) * (1 - x2 * (1.0 / 20) * (1 - x2 * (1.0 / 42) * (1 - x2 * (1.0 / 72)))));
 }
 
-// The lanes v of four, from lane values in double precision.
-void put_quarter(Doubles x, int v, float *lanes) {
-    const Quarter q = __builtin_convertvector(x, Quarter);
-    __builtin_memcpy(lanes + 4 * v, &q, sizeof q);
+// Eight lanes from two fours in double precision.
+Floats eight(Doubles low, Doubles high) {
+    return __builtin_shufflevector(__builtin_convertvector(low, Quarter),
+                                   __builtin_convertvector(high, Quarter), 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
 // Sets up the lanes of a run from its exact phase, e^(i w) of its angular
-// step and its amplitude at its first sample: lane j's oscillator at e^(i (phase + j w
-// + j (j - 1) / 2 dw)), its turn e^(i (16 w + (16 j + 120) dw)), four lanes
-// at a time in double precision (the powers of e^(i w), the bends of dw
-// by their series).
+// step and its amplitude at its first sample: lane j's oscillator at e^(i
+// (phase + j w + j (j - 1) / 2 dw)), its turn e^(i (16 w + (16 j + 120)
+// dw)), four lanes at a time in double precision (the powers of e^(i w),
+// the bends of dw by their series).
 void start_run(double phase, Complex s1, double dw, double a, double da, Run *run) {
-    alignas(32) float zr[kLanes], zi[kLanes], rr[kLanes], ri[kLanes], amp[kLanes];
-    const Complex z = turn(phase);
+    const Complex z = turn_phase(phase);
     const Complex s2 = times(s1, s1), s3 = times(s2, s1), s4 = times(s2, s2);
     const Complex s8 = times(s4, s4), s16 = times(s8, s8);
     Doubles pr = {1, s1.re, s2.re, s3.re}, pi = {0, s1.im, s2.im, s3.im}; // e^(i j w)
     const Doubles lane = {0, 1, 2, 3};
     const bool smallBends = dw > -0.1 / 360 && dw < 0.1 / 360;
+    Doubles zr[4], zi[4], rr[4], ri[4], amp[4];
     for (int v = 0; v < kLanes / 4; v++) {
         const Doubles j = lane + 4 * v;
         Doubles qr{}, qi{}, er{}, ei{};
@@ -108,19 +145,17 @@ void start_run(double phase, Complex s1, double dw, double a, double da, Run *ru
         }
         // z e^(i j w) e^(i j (j - 1) / 2 dw), and e^(i 16 w) e^(i (16 j + 120) dw).
         const Doubles tr = pr * qr - pi * qi, ti = pr * qi + pi * qr;
-        put_quarter(z.re * tr - z.im * ti, v, zr);
-        put_quarter(z.re * ti + z.im * tr, v, zi);
-        put_quarter(s16.re * er - s16.im * ei, v, rr);
-        put_quarter(s16.re * ei + s16.im * er, v, ri);
-        put_quarter(a + j * da, v, amp);
+        zr[v] = z.re * tr - z.im * ti, zi[v] = z.re * ti + z.im * tr;
+        rr[v] = s16.re * er - s16.im * ei, ri[v] = s16.re * ei + s16.im * er;
+        amp[v] = a + j * da;
         const Doubles next = pr * s4.re - pi * s4.im;
         pi = pr * s4.im + pi * s4.re;
         pr = next;
     }
     for (int v = 0; v < 2; v++) {
-        run->zr[v] = load(zr + 8 * v), run->zi[v] = load(zi + 8 * v);
-        run->rr[v] = load(rr + 8 * v), run->ri[v] = load(ri + 8 * v);
-        run->a[v] = load(amp + 8 * v);
+        run->zr[v] = eight(zr[2 * v], zr[2 * v + 1]), run->zi[v] = eight(zi[2 * v], zi[2 * v + 1]);
+        run->rr[v] = eight(rr[2 * v], rr[2 * v + 1]), run->ri[v] = eight(ri[2 * v], ri[2 * v + 1]);
+        run->a[v] = eight(amp[2 * v], amp[2 * v + 1]);
     }
 }
 
