@@ -1,6 +1,7 @@
 // libFuzzer target: trackmill-render's path for breakpoint files, on the
 // fuzzer's bytes: the check, the plan and the render of every block, at a
-// low rate so that a block covers much of a file.
+// low rate so that a block covers much of a file, by the wide oscillators
+// and the baseline ones by turns.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const int rate = 1000 + static_cast<int>(size % 7) * 1000;
     Synth synth;
     plan_synth(contents, rate, render_frames(contents, rate, 0), 1, &synth);
+    synth.wide = synth.wide && size % 2 == 0; // both oscillator banks, by turns
     std::vector<double> block(SYNTH_BLOCK);
     PhaseWindow window = start_phases(synth);
     while (next_window(synth, &window)) {
