@@ -18,6 +18,7 @@
 
 #include "breakpoint_format.h"
 #include "breakpoint_reader.h"
+#include "whole_file.h"
 #include "synth.h"
 
 namespace {
@@ -75,16 +76,9 @@ int main(int argc, char **argv) {
         std::fputs("usage: oscillator_error FILE.kvb [RATE]\n", stderr);
         return 1;
     }
-    std::FILE *file = std::fopen(argv[1], "rb");
-    if (file == nullptr) {
-        std::perror(argv[1]);
-        return 1;
-    }
     std::string bytes;
-    char chunk[1 << 16];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        bytes.append(chunk, got);
-    std::fclose(file);
+    if (!read_whole_file(argv[1], &bytes))
+        return 1;
     const breakpoint_file::Contents contents = breakpoint_file::parse(bytes);
     if (!contents.error.empty() || !contents.stepsBack.empty()) {
         std::fputs("oscillator_error: give a well-formed file whose tracks never go back\n", stderr);

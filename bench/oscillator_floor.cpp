@@ -25,6 +25,7 @@
 
 #include "breakpoint_format.h"
 #include "breakpoint_reader.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -134,16 +135,9 @@ int main(int argc, char **argv) {
         std::fputs("oscillator_floor: this processor has no AVX2 and FMA\n", stderr);
         return 1;
     }
-    std::FILE *file = std::fopen(argv[1], "rb");
-    if (file == nullptr) {
-        std::perror(argv[1]);
-        return 1;
-    }
     std::string bytes;
-    char chunk[1 << 16];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-        bytes.append(chunk, got);
-    std::fclose(file);
+    if (!read_whole_file(argv[1], &bytes))
+        return 1;
     breakpoint_file::Contents contents = breakpoint_file::parse(bytes);
     if (!contents.error.empty() || contents.partials.empty()) {
         std::fprintf(stderr, "oscillator_floor: %s\n", breakpoint_file::error_text(contents).c_str());
