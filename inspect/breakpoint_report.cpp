@@ -81,19 +81,21 @@ void print_csv(const breakpoint_file::Contents &contents, std::FILE *out) {
     }
 }
 
+PlotPartial plot_partial(const breakpoint_file::Partial &partial, std::size_t number) {
+    PlotPartial drawn{std::to_string(number), {}};
+    const std::vector<double> frequencies = breakpoint_file::frequencies_at_amplitude_points(partial);
+    drawn.points.reserve(partial.amplitude.size());
+    for (std::size_t i = 0; i < partial.amplitude.size(); i++)
+        drawn.points.push_back({partial.amplitude[i].time / 1000.0, frequencies[i],
+                                partial.amplitude[i].value / FULL_SCALE});
+    return drawn;
+}
+
 Plot plot_of(const breakpoint_file::Contents &contents) {
     Plot plot;
     for (std::size_t p = 0; p < contents.partials.size(); p++) {
-        const breakpoint_file::Partial &partial = contents.partials[p];
-        PlotPartial drawn{std::to_string(p + 1), {}};
-        if (partial.frequency.empty())
-            continue;
-        const std::vector<double> frequencies =
-            breakpoint_file::frequencies_at_amplitude_points(partial);
-        for (std::size_t i = 0; i < partial.amplitude.size(); i++)
-            drawn.points.push_back({partial.amplitude[i].time / 1000.0, frequencies[i],
-                                    partial.amplitude[i].value / FULL_SCALE});
-        plot.partials.push_back(std::move(drawn));
+        if (!contents.partials[p].frequency.empty())
+            plot.partials.push_back(plot_partial(contents.partials[p], p + 1));
     }
     return plot;
 }

@@ -35,7 +35,12 @@ void print_partials(const char *path, const std::vector<PartialSummary> &partial
 // the frequency that of the frequency track at that time.
 void print_csv(const breakpoint_file::Contents &contents, std::FILE *out);
 
-// The partials, numbered from 1, as a plot.
+// The partials, numbered from 1, as a plot; those without a frequency
+// track are left out.
 Plot plot_of(const breakpoint_file::Contents &contents);
+
+// One partial as plot_of gives it, with its number: a point at each
+// breakpoint of its amplitude track. Its frequency track is not empty.
+PlotPartial plot_partial(const breakpoint_file::Partial &partial, std::size_t number);
 
 } // namespace inspect

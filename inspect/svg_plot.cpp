@@ -92,41 +92,16 @@ struct Axes {
     bool shows(double hz) const { return hz >= f0 && hz <= f1 && (linear || hz > 0); }
 };
 
-Axes axes_for(const Plot &plot) {
-    // The ranges of the points, a partial at a time on all threads.
-    struct Ranges {
-        double t0 = INFINITY, t1 = -INFINITY, f0 = INFINITY, f1 = -INFINITY;
-    };
-    const unsigned threads = all_cores();
-    std::vector<Ranges> ranges(threads);
-    std::atomic<std::size_t> next{0};
-    share_out(threads, [&](unsigned worker) {
-        Ranges &r = ranges[worker];
-        for (std::size_t p; (p = next++) < plot.partials.size();) {
-            for (const PlotPoint &point : plot.partials[p].points) {
-                r.t0 = std::min(r.t0, point.time);
-                r.t1 = std::max(r.t1, point.time);
-                if (point.frequency > 0 && std::isfinite(point.frequency)) {
-                    r.f0 = std::min(r.f0, point.frequency);
-                    r.f1 = std::max(r.f1, point.frequency);
-                }
-            }
-        }
-    });
-    double t0 = INFINITY, t1 = -INFINITY, f0 = INFINITY, f1 = -INFINITY;
-    for (const Ranges &r : ranges) {
-        t0 = std::min(t0, r.t0);
-        t1 = std::max(t1, r.t1);
-        f0 = std::min(f0, r.f0);
-        f1 = std::max(f1, r.f1);
-    }
+// The axes for the extent of the points.
+Axes axes_of(const PlotExtent &extent, bool linear) {
+    double t0 = extent.t0, t1 = extent.t1, f0 = extent.f0, f1 = extent.f1;
     if (!(t0 <= t1) || !std::isfinite(t0) || !std::isfinite(t1))
         t0 = 0, t1 = 1;
     if (t1 - t0 < 0.001)
         t1 = t0 + 1;
     if (!(f0 <= f1))
         f0 = 20, f1 = 20000;
-    if (plot.linear) {
+    if (linear) {
         const double pad = std::max(1.0, (f1 - f0) * 0.05);
         const double low = std::max(0.0, f0 - pad), high = f1 + pad;
         return {t0, t1, low, high, true, std::log(high / low)};
@@ -134,6 +109,21 @@ Axes axes_for(const Plot &plot) {
     f0 = std::max(1.0, f0 / 1.06);
     f1 = std::max(f0 * 1.5, f1 * 1.06);
     return {t0, t1, f0, f1, false, std::log(f1 / f0)};
+}
+
+// The extent of the points, a partial at a time on all threads.
+Axes axes_for(const Plot &plot) {
+    const unsigned threads = all_cores();
+    std::vector<PlotExtent> extents(threads);
+    std::atomic<std::size_t> next{0};
+    share_out(threads, [&](unsigned worker) {
+        for (std::size_t p; (p = next++) < plot.partials.size();)
+            extents[worker].add(plot.partials[p]);
+    });
+    PlotExtent extent;
+    for (const PlotExtent &e : extents)
+        extent.add(e);
+    return axes_of(extent, plot.linear);
 }
 
 // The note nearest to hz (A4 = 440 Hz), e.g. "A4".
@@ -467,12 +457,27 @@ std::vector<std::string> partial_groups(const Plot &plot, const Axes &axes) {
 
 } // namespace
 
-PlotRange plot_range(const Plot &plot) {
-    const Axes axes = axes_for(plot);
-    PlotRange range{axes.t0, axes.t1, axes.f0, axes.f1, {}};
-    if (!plot.linear)
-        range.ticks = note_ticks(axes.f0, axes.f1);
-    return range;
+void PlotExtent::add(const PlotPartial &partial) {
+    for (const PlotPoint &point : partial.points) {
+        t0 = std::min(t0, point.time);
+        t1 = std::max(t1, point.time);
+        if (point.frequency > 0 && std::isfinite(point.frequency)) {
+            f0 = std::min(f0, point.frequency);
+            f1 = std::max(f1, point.frequency);
+        }
+    }
+}
+
+void PlotExtent::add(const PlotExtent &other) {
+    t0 = std::min(t0, other.t0);
+    t1 = std::max(t1, other.t1);
+    f0 = std::min(f0, other.f0);
+    f1 = std::max(f1, other.f1);
+}
+
+PlotRange plot_range(const PlotExtent &extent) {
+    const Axes axes = axes_of(extent, false);
+    return {axes.t0, axes.t1, axes.f0, axes.f1, note_ticks(axes.f0, axes.f1)};
 }
 
 std::vector<std::vector<PlotPoint>> thinned_runs(const PlotPartial &partial,

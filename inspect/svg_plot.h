@@ -3,6 +3,7 @@
 // amplitude on a dB scale, with its number and ranges as a tooltip.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,15 +33,22 @@ struct FrequencyTick {
     std::string label;
 };
 
-// The axes of a picture of the plot on its logarithmic frequency axis: the
-// ranges of the points, the frequencies widened a little, and the ticks on
-// notes (none on a linear axis).
+// The first and last time of points, and their lowest and highest
+// frequency above 0, gathered a partial at a time.
+struct PlotExtent {
+    double t0 = INFINITY, t1 = -INFINITY, f0 = INFINITY, f1 = -INFINITY;
+    void add(const PlotPartial &partial);
+    void add(const PlotExtent &other);
+};
+
+// The axes of a picture of points of that extent on the logarithmic
+// frequency axis: the frequencies widened a little, and the ticks on notes.
 struct PlotRange {
     double t0, t1; // seconds
     double f0, f1; // Hz
     std::vector<FrequencyTick> ticks;
 };
-PlotRange plot_range(const Plot &plot);
+PlotRange plot_range(const PlotExtent &extent);
 
 // A partial thinned as the picture thins it, on columns columns across the
 // range's time: in each column, the loudest of its points (the first and

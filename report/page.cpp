@@ -101,31 +101,42 @@ void sum_up(const inspect::PlotPartial &partial, PagePartial *out) {
     out->peakDb = peak > 0 ? 20 * std::log10(peak) : -INFINITY;
 }
 
-// The partials of contents as the page draws and lists them, on all threads.
+// The partials of contents as the page draws and lists them, on all
+// threads, a partial's points made while it is worked on (twice: for the
+// extent of them all, then to thin them), so that memory holds the
+// breakpoint file and what is drawn, never every point as a plot.
 void gather_partials(const breakpoint_file::Contents &contents, Page *page) {
-    const inspect::Plot plot = inspect::plot_of(contents);
-    page->range = inspect::plot_range(plot);
-    // The plot leaves out partials without a frequency track: their numbers.
-    std::vector<int> numbers;
+    // Partials without a frequency track are not drawn.
+    std::vector<std::size_t> drawn;
     for (std::size_t p = 0; p < contents.partials.size(); p++) {
         if (!contents.partials[p].frequency.empty())
-            numbers.push_back(static_cast<int>(p + 1));
+            drawn.push_back(p);
     }
-    page->partials.assign(plot.partials.size(), {});
+    page->partials.assign(drawn.size(), {});
+    const unsigned threads = all_cores();
+    std::vector<inspect::PlotExtent> extents(threads);
     std::atomic<std::size_t> next{0};
-    share_out(all_cores(), [&](unsigned) {
-        for (std::size_t p; (p = next++) < plot.partials.size();) {
-            PagePartial &partial = page->partials[p];
-            partial.number = numbers[p];
-            if (plot.partials[p].points.empty())
-                continue;
-            sum_up(plot.partials[p], &partial);
-            for (const auto &run : inspect::thinned_runs(plot.partials[p], page->range, kColumns))
-                partial.runs.push_back(simplified(run));
+    share_out(threads, [&](unsigned worker) {
+        for (std::size_t i; (i = next++) < drawn.size();) {
+            const inspect::PlotPartial points = inspect::plot_partial(contents.partials[drawn[i]], drawn[i] + 1);
+            page->partials[i].number = static_cast<int>(drawn[i] + 1);
+            extents[worker].add(points);
+            if (!points.points.empty())
+                sum_up(points, &page->partials[i]);
         }
     });
-    std::erase_if(page->partials,
-                  [](const PagePartial &partial) { return partial.number == 0; });
+    inspect::PlotExtent extent;
+    for (const inspect::PlotExtent &e : extents)
+        extent.add(e);
+    page->range = inspect::plot_range(extent);
+    next = 0;
+    share_out(threads, [&](unsigned) {
+        for (std::size_t i; (i = next++) < drawn.size();) {
+            const inspect::PlotPartial points = inspect::plot_partial(contents.partials[drawn[i]], drawn[i] + 1);
+            for (const auto &run : inspect::thinned_runs(points, page->range, kColumns))
+                page->partials[i].runs.push_back(simplified(run));
+        }
+    });
 }
 
 // The page's sound of partials: 16-bit FLAC, normalised as the renderer does.
