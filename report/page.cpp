@@ -341,7 +341,7 @@ Report run_report(const Options &o) {
         return report;
     errno = 0;
     const bool written = write_page(report.page, report.pending.file);
-    report.bytes = static_cast<std::size_t>(std::max(0L, std::ftell(report.pending.file)));
+    report.bytes = std::ftell(report.pending.file); // -1 for a pipe
     flush_output(&report.pending, written ? nullptr : reason_of(errno), MSG_WRITE_FAILED,
                  &report.failure);
     return report;

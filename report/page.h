@@ -62,7 +62,7 @@ struct Page {
 // What a run made, or the message that stopped it.
 struct Report {
     Page page;
-    std::size_t bytes = 0; // of the page written
+    long bytes = -1;       // of the page written, when its output tells
     AtomicOutput pending;  // written, and put in place only after the summary
     LoggedMessage failure; // empty after a run that succeeded
 };

@@ -312,7 +312,9 @@ void print_summary(const Report &report, const Console &console) {
         std::fputs(", as trackmill-prepare would make it", console.out);
     else if (page.sdif && !page.playable)
         std::fputs(", nothing to play", console.out);
-    std::fprintf(console.out, ", %.1f MB\n", static_cast<double>(report.bytes) / 1e6);
+    if (report.bytes >= 0)
+        std::fprintf(console.out, ", %.1f MB", static_cast<double>(report.bytes) / 1e6);
+    std::fputc('\n', console.out);
 }
 
 } // namespace report

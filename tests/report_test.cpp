@@ -101,6 +101,11 @@ TEST(Report, AnAnalysisTrackmillConvertsShowsItsCensusAndTheRendersSound) {
     EXPECT_NE(page.find("<div id=\"plot\" data-partials=\"2\" data-duration-ms=\"490\">"),
               std::string::npos);
     EXPECT_EQ(script(page, "comparison-flac"), "");
+    // Sent to standard output, the page is all there is there.
+    const program::Outcome piped = program::run_report(folder, {"in.sdif", "/dev/stdout"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_TRUE(piped.out == page);
+    EXPECT_EQ(piped.err.rfind("/dev/stdout: 2 partials, 0.490 s of sound", 0), 0u) << piped.err;
     program::remove_folder(folder);
 }
 
