@@ -171,6 +171,18 @@ bool take_trackmill_option(const Program &program, std::size_t option, const cha
     return true;
 }
 
+bool take_number(const Program &program, const Console &console, std::size_t option,
+                 const char *text, double low, double high, bool whole, const char *why,
+                 double *value) {
+    double v = 0;
+    if (!parse_number(text, &v))
+        return bad_value(program, console, option, text, "not a number");
+    if (v < low || v > high || (whole && v != std::floor(v)))
+        return bad_value(program, console, option, text, why);
+    *value = v;
+    return true;
+}
+
 bool bad_value(const Program &program, const Console &console, std::size_t option,
                const char *value, const char *why) {
     say(console, MSG_BAD_VALUE, program.name, spelled(program.options[option]).c_str(), value, why);

@@ -131,6 +131,13 @@ void print_usage(const Program &program, const Console &console);
 // The option's name as its messages give it: "--name", or "-c".
 std::string spelled(const Option &option);
 
+// A number of option's value from low to high, whole when asked: in
+// *value, or false after MSG_BAD_VALUE with why ("not a number" when it is
+// none).
+bool take_number(const Program &program, const Console &console, std::size_t option,
+                 const char *text, double low, double high, bool whole, const char *why,
+                 double *value);
+
 // A number that is the whole argument and finite. Returns false otherwise.
 bool parse_number(const char *text, double *value);
 

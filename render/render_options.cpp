@@ -1,7 +1,6 @@
 // trackmill-render's command line.
 #include "render_options.h"
 
-#include <cmath>
 
 #include "render_messages.h"
 
@@ -38,32 +37,38 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
                                                    &o->trackmillOptions, console);
     default: break;
     }
-    const auto bad = [&](const char *why) {
-        return command_line::bad_value(COMMAND_LINE, console, option, text, why);
-    };
     if (option == kBits) {
         o->bits = text;
-        return o->bits == "16" || o->bits == "24" || o->bits == "32f" || bad("give 16, 24 or 32f");
+        return o->bits == "16" || o->bits == "24" || o->bits == "32f" ||
+               command_line::bad_value(COMMAND_LINE, console, option, text, "give 16, 24 or 32f");
     }
     double v = 0;
-    if (!command_line::parse_number(text, &v))
-        return bad("not a number");
-    if (option == kRate) {
-        if (v != std::floor(v) || v < 1000 || v > 768000)
-            return bad("give a whole number of Hz from 1000 to 768000");
+    const auto number = [&](double low, double high, bool whole, const char *why) {
+        return command_line::take_number(COMMAND_LINE, console, option, text, low, high, whole,
+                                         why, &v);
+    };
+    switch (option) {
+    case kRate:
+        if (!number(1000, 768000, true, "give a whole number of Hz from 1000 to 768000"))
+            return false;
         o->rate = static_cast<int>(v);
-    } else if (option == kGain) {
-        if (std::fabs(v) > 200)
-            return bad("give dB from -200 to 200");
+        break;
+    case kGain:
+        if (!number(-200, 200, false, "give dB from -200 to 200"))
+            return false;
         o->gainDb = v;
-    } else if (option == kTail) {
-        if (v < 0 || v > 3600000)
-            return bad("give milliseconds from 0 to 3600000");
+        break;
+    case kTail:
+        if (!number(0, 3600000, false, "give milliseconds from 0 to 3600000"))
+            return false;
         o->tailMs = v;
-    } else if (option == kThreads) {
-        if (v != std::floor(v) || v < 1 || v > 256)
-            return bad("give a whole number from 1 to 256");
+        break;
+    case kThreads:
+        if (!number(1, 256, true, "give a whole number from 1 to 256"))
+            return false;
         o->threads = static_cast<unsigned>(v);
+        break;
+    default: break;
     }
     return true;
 }

@@ -1,7 +1,6 @@
 // trackmill-report's command line.
 #include "report_options.h"
 
-#include <cmath>
 
 namespace report {
 
@@ -37,19 +36,16 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
                                                    &o->trackmillOptions, console);
     default: break;
     }
-    const auto bad = [&](const char *why) {
-        return command_line::bad_value(COMMAND_LINE, console, option, text, why);
-    };
     double v = 0;
-    if (!command_line::parse_number(text, &v))
-        return bad("not a number");
     if (option == kRate) {
-        if (v != std::floor(v) || v < 8000 || v > 192000)
-            return bad("give a whole number of Hz from 8000 to 192000");
+        if (!command_line::take_number(COMMAND_LINE, console, option, text, 8000, 192000, true,
+                                       "give a whole number of Hz from 8000 to 192000", &v))
+            return false;
         o->rate = static_cast<int>(v);
     } else if (option == kGain) {
-        if (std::fabs(v) > 200)
-            return bad("give dB from -200 to 200");
+        if (!command_line::take_number(COMMAND_LINE, console, option, text, -200, 200, false,
+                                       "give dB from -200 to 200", &v))
+            return false;
         o->gainDb = v;
     }
     return true;
