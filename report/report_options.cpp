@@ -1,7 +1,6 @@
 // trackmill-report's command line.
 #include "report_options.h"
 
-
 namespace report {
 
 namespace {
