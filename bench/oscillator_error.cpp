@@ -18,8 +18,8 @@
 
 #include "breakpoint_format.h"
 #include "breakpoint_reader.h"
-#include "whole_file.h"
 #include "synth.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -58,8 +58,10 @@ Worst error_of(const breakpoint_file::Partial &partial, std::size_t number, int 
                 const double ms = static_cast<double>(n) * 1000.0 / rate;
                 const double f = breakpoint_file::value_at(partial.frequency, ms);
                 const double a = breakpoint_file::value_at(partial.amplitude, ms) / FULL_SCALE;
-                const double exact = std::fabs(f) < rate / 2.0 ? a * std::sin(static_cast<double>(phase)) : 0;
-                const double error = std::fabs(block[static_cast<std::size_t>(n - start)] - exact) / peak;
+                const double exact =
+                    std::fabs(f) < rate / 2.0 ? a * std::sin(static_cast<double>(phase)) : 0;
+                const double error =
+                    std::fabs(block[static_cast<std::size_t>(n - start)] - exact) / peak;
                 if (error > worst.relative)
                     worst.relative = error, worst.sample = n;
                 phase += 2 * std::numbers::pi_v<long double> * f / rate;
@@ -81,7 +83,8 @@ int main(int argc, char **argv) {
         return 1;
     const breakpoint_file::Contents contents = breakpoint_file::parse(bytes);
     if (!contents.error.empty() || !contents.stepsBack.empty()) {
-        std::fputs("oscillator_error: give a well-formed file whose tracks never go back\n", stderr);
+        std::fputs("oscillator_error: give a well-formed file whose tracks never go back\n",
+                   stderr);
         return 1;
     }
     const int rate = argc == 3 ? std::atoi(argv[2]) : 44100;
@@ -95,9 +98,9 @@ int main(int argc, char **argv) {
         });
     for (std::thread &thread : pool)
         thread.join();
-    const Worst all = *std::max_element(worst.begin(), worst.end(), [](const Worst &a, const Worst &b) {
-        return a.relative < b.relative;
-    });
+    const Worst all =
+        *std::max_element(worst.begin(), worst.end(),
+                          [](const Worst &a, const Worst &b) { return a.relative < b.relative; });
     std::printf("worst oscillator error: %.1f dB of the partial's peak (partial %zu, sample %lld), "
                 "%s oscillators\n",
                 20 * std::log10(std::max(all.relative, 1e-300)), all.partial,

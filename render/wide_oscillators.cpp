@@ -37,9 +37,10 @@ Complex times(Complex a, Complex b) {
 Complex turn(double x) {
     if (x > -0.1 && x < 0.1) {
         const double x2 = x * x;
-        return {1 - x2 * 0.5 * (1 - x2 * (1.0 / 12) * (1 - x2 * (1.0 / 30) * (1 - x2 * (1.0 / 56)))),
-                x * (1 - x2 * (1.0 / 6) *
-                             (1 - x2 * (1.0 / 20) * (1 - x2 * (1.0 / 42) * (1 - x2 * (1.0 / 72)))))};
+        return {
+            1 - x2 * 0.5 * (1 - x2 * (1.0 / 12) * (1 - x2 * (1.0 / 30) * (1 - x2 * (1.0 / 56)))),
+            x * (1 - x2 * (1.0 / 6) *
+                         (1 - x2 * (1.0 / 20) * (1 - x2 * (1.0 / 42) * (1 - x2 * (1.0 / 72)))))};
     }
     return {cos(x), sin(x)};
 }
@@ -109,7 +110,8 @@ using Quarter = float __attribute__((vector_size(16)));
 void small_turns(Doubles x, Doubles *re, Doubles *im) {
     const Doubles x2 = x * x;
     *re = 1 - x2 * 0.5 * (1 - x2 * (1.0 / 12) * (1 - x2 * (1.0 / 30) * (1 - x2 * (1.0 / 56))));
-    *im = x * (1 - x2 * (1.0 / 6) * (1 - x2 * (1.0 / 20) * (1 - x2 * (1.0 / 42) * (1 - x2 * (1.0 / 72)))));
+    *im = x * (1 - x2 * (1.0 / 6) *
+                       (1 - x2 * (1.0 / 20) * (1 - x2 * (1.0 / 42) * (1 - x2 * (1.0 / 72)))));
 }
 
 // Eight lanes from two fours in double precision.
@@ -139,7 +141,8 @@ void start_run(double phase, Complex s1, double dw, double a, double da, Run *ru
             small_turns((16 * j + 120) * dw, &er, &ei);
         } else {
             for (int l = 0; l < 4; l++) {
-                const Complex q = turn(j[l] * (j[l] - 1) / 2 * dw), e = turn((16 * j[l] + 120) * dw);
+                const Complex q = turn(j[l] * (j[l] - 1) / 2 * dw),
+                              e = turn((16 * j[l] + 120) * dw);
                 qr[l] = q.re, qi[l] = q.im, er[l] = e.re, ei[l] = e.im;
             }
         }

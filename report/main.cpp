@@ -18,8 +18,8 @@ namespace {
 int report_file(const Options &options, const Console &console) {
     // A page sent to standard output leaves it to the page: the summary
     // goes to standard error.
-    const Console summary_to = same_file(STDOUT_FILENO, options.output) ? Console{stderr, stderr}
-                                                                         : console;
+    const Console summary_to =
+        same_file(STDOUT_FILENO, options.output) ? Console{stderr, stderr} : console;
     Report report = run_report(options);
     print_summary(report, summary_to);
     return commit_after_report(&report.pending, exit_status(report), summary_to, MSG_WRITE_FAILED);

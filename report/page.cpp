@@ -36,7 +36,7 @@ constexpr int kColumns = 2048;
 // file at any zoom of the time axis. A point is kept at least every
 // kLongestStretch.
 constexpr double kCentsTolerance = 2;
-const double kAmplitudeTolerance = std::pow(10.0, 0.5 / 20) - 1;
+constexpr double kAmplitudeTolerance = 0.059253725177289; // 10^(0.5 / 20) - 1
 constexpr std::size_t kLongestStretch = 64;
 
 // Whether the points strictly between run[from] and run[to] lie near the
@@ -118,7 +118,8 @@ void gather_partials(const breakpoint_file::Contents &contents, Page *page) {
     std::atomic<std::size_t> next{0};
     share_out(threads, [&](unsigned worker) {
         for (std::size_t i; (i = next++) < drawn.size();) {
-            const inspect::PlotPartial points = inspect::plot_partial(contents.partials[drawn[i]], drawn[i] + 1);
+            const inspect::PlotPartial points =
+                inspect::plot_partial(contents.partials[drawn[i]], drawn[i] + 1);
             page->partials[i].number = static_cast<int>(drawn[i] + 1);
             extents[worker].add(points);
             if (!points.points.empty())
@@ -132,7 +133,8 @@ void gather_partials(const breakpoint_file::Contents &contents, Page *page) {
     next = 0;
     share_out(threads, [&](unsigned) {
         for (std::size_t i; (i = next++) < drawn.size();) {
-            const inspect::PlotPartial points = inspect::plot_partial(contents.partials[drawn[i]], drawn[i] + 1);
+            const inspect::PlotPartial points =
+                inspect::plot_partial(contents.partials[drawn[i]], drawn[i] + 1);
             for (const auto &run : inspect::thinned_runs(points, page->range, kColumns))
                 page->partials[i].runs.push_back(simplified(run));
         }
@@ -149,7 +151,8 @@ bool make_sound(const Partials &partials, const Options &o, PageSound *sound,
     settings.bits = "16";
     settings.output = o.output;
     render::SoundFormat format;
-    if (const std::string unfit = render::sound_format("sound.flac", settings.bits, o.rate, &format);
+    if (const std::string unfit =
+            render::sound_format("sound.flac", settings.bits, o.rate, &format);
         !unfit.empty()) {
         *failure = message_of(MSG_MALFORMED, o.output, unfit.c_str());
         return false;
@@ -186,8 +189,9 @@ bool exact_partials(const Options &o, const SharedInput &shared, std::int32_t st
     SDIF_CloseInput(&reader);
     if (!read)
         return false;
-    std::sort(analysis.partials.begin(), analysis.partials.end(),
-              [](const prepare::Partial &a, const prepare::Partial &b) { return a.index < b.index; });
+    std::sort(
+        analysis.partials.begin(), analysis.partials.end(),
+        [](const prepare::Partial &a, const prepare::Partial &b) { return a.index < b.index; });
     for (const prepare::Partial &partial : analysis.partials) {
         if (asTrackmill && (!(partial.index >= 1 && partial.index <= MAX_PARTIALS) ||
                             static_cast<std::int64_t>(partials->size()) >= settings.partialLimit))
@@ -208,8 +212,9 @@ bool exact_partials(const Options &o, const SharedInput &shared, std::int32_t st
 
 // The path as one word of a shell's command line.
 std::string shell_word(const std::string &path) {
-    if (!path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                "0123456789_./+-") == std::string::npos)
+    if (!path.empty() &&
+        path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                               "0123456789_./+-") == std::string::npos)
         return path;
     std::string quoted = "'";
     for (const char c : path)
@@ -260,9 +265,8 @@ bool prepared(const Options &o, const SharedInput &shared, Page *page,
 
 // An SDIF input: the census beside trackmill's conversion, then
 // trackmill-prepare's when that gives nothing to play.
-bool sdif_page(const Options &o, SDIF_Input *input, Page *page,
-               breakpoint_file::Contents *contents, std::vector<render::ExactPartial> *exact,
-               LoggedMessage *failure) {
+bool sdif_page(const Options &o, SDIF_Input *input, Page *page, breakpoint_file::Contents *contents,
+               std::vector<render::ExactPartial> *exact, LoggedMessage *failure) {
     SharedInput shared;
     if (!share_input(input, &shared)) {
         *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(input->error));
@@ -302,7 +306,8 @@ bool breakpoint_page(const Options &o, SDIF_Input *input, Page *page,
     }
     *contents = breakpoint_file::parse(bytes);
     if (!contents->error.empty()) {
-        *failure = message_of(MSG_MALFORMED, o.input, breakpoint_file::error_text(*contents).c_str());
+        *failure =
+            message_of(MSG_MALFORMED, o.input, breakpoint_file::error_text(*contents).c_str());
         return false;
     }
     page->check = inspect::summarize_partials(*contents);

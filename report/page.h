@@ -38,7 +38,7 @@ struct PagePartial {
 
 struct PageSound {
     bool made = false;
-    std::string flac;      // the sound file
+    std::string flac;       // the sound file
     render::Report figures; // its length, peak and scaling
 };
 
@@ -52,8 +52,8 @@ struct Page {
     std::string prepareCommand; // the command that makes that file
     inspect::Census preparedCensus;
     std::vector<inspect::PartialSummary> check; // of a breakpoint file as input
-    bool playable = false;   // there is a breakpoint file to show and play
-    inspect::PlotRange range; // of the partials drawn
+    bool playable = false;                      // there is a breakpoint file to show and play
+    inspect::PlotRange range;                   // of the partials drawn
     std::vector<PagePartial> partials;
     PageSound sound;      // the breakpoint file rendered
     PageSound comparison; // --compare: the analysis rendered from its own values

@@ -19,8 +19,7 @@ namespace {
 
 // What a printer of the programs prints, standard output and standard
 // error in the order written.
-template <typename Print>
-std::string printed(Print print) {
+template <typename Print> std::string printed(Print print) {
     char *held = nullptr;
     std::size_t size = 0;
     std::FILE *memory = open_memstream(&held, &size);
@@ -82,8 +81,7 @@ std::string points_of(const Page &page) {
         put16(runs);
         for (const auto &run : partial.runs) {
             // A run longer than a count holds goes in pieces that share their ends.
-            for (std::size_t from = 0; from + 1 < run.size() || from == 0;
-                 from += kMostInRun - 1) {
+            for (std::size_t from = 0; from + 1 < run.size() || from == 0; from += kMostInRun - 1) {
                 const std::size_t to = std::min(run.size(), from + kMostInRun);
                 put16(static_cast<std::int64_t>(to - from));
                 for (std::size_t i = from; i < to; i++) {
@@ -133,7 +131,8 @@ void put_data(const Page &page, std::FILE *out) {
                  number(page.range.t0, "%.17g").c_str(), number(page.range.t1, "%.17g").c_str(),
                  number(page.range.f0, "%.17g").c_str(), number(page.range.f1, "%.17g").c_str());
     for (std::size_t i = 0; i < page.range.ticks.size(); i++)
-        std::fprintf(out, "%s[%s,%s]", i ? "," : "", number(page.range.ticks[i].hz, "%.17g").c_str(),
+        std::fprintf(out, "%s[%s,%s]", i ? "," : "",
+                     number(page.range.ticks[i].hz, "%.17g").c_str(),
                      json_string(page.range.ticks[i].label).c_str());
     std::fputs("],\"partials\":[", out);
     for (std::size_t i = 0; i < page.partials.size(); i++) {
@@ -144,14 +143,14 @@ void put_data(const Page &page, std::FILE *out) {
                      number(p.energy).c_str());
     }
     const render::Report &sound = page.sound.figures;
-    std::fprintf(out, "],\"rate\":%d,\"frames\":%" PRId64 ",\"compare\":%s}</script>\n",
-                 sound.rate, sound.frames, page.comparison.made ? "true" : "false");
+    std::fprintf(out, "],\"rate\":%d,\"frames\":%" PRId64 ",\"compare\":%s}</script>\n", sound.rate,
+                 sound.frames, page.comparison.made ? "true" : "false");
     std::fputs("<script type=\"text/plain\" id=\"points\">", out);
     const std::string points = points_of(page);
     put_base64(out, reinterpret_cast<const unsigned char *>(points.data()), points.size());
     std::fputs("</script>\n", out);
-    for (const auto &[id, sound_] : {std::pair{"sound", &page.sound},
-                                     std::pair{"comparison", &page.comparison}}) {
+    for (const auto &[id, sound_] :
+         {std::pair{"sound", &page.sound}, std::pair{"comparison", &page.comparison}}) {
         if (!sound_->made)
             continue;
         std::fprintf(out, "<script type=\"text/plain\" id=\"%s-flac\">", id);
@@ -210,9 +209,8 @@ void put_texts(const Page &page, std::FILE *out) {
                 printed([&](const Console &c) { inspect::print_census(page.census, c); }));
         if (page.prepared) {
             std::fputs("<h2>trackmill-prepare</h2>\n", out);
-            put_pre(out, "preparation", printed([&](const Console &c) {
-                        prepare::print_report(page.preparation, c);
-                    }));
+            put_pre(out, "preparation",
+                    printed([&](const Console &c) { prepare::print_report(page.preparation, c); }));
             std::fputs("<h2>Census of the prepared file</h2>\n", out);
             put_pre(out, "prepared-census", printed([&](const Console &c) {
                         inspect::print_census(page.preparedCensus, c);

@@ -25,8 +25,7 @@ inline constexpr MessageText MSG_STDOUT_FAILED{
 
 // All of them, for the tests and the manual.
 inline constexpr const MessageText *REPORT_MESSAGES[] = {
-    &MSG_CANNOT_OPEN, &MSG_CANNOT_READ,   &MSG_CHANGED,      &MSG_MALFORMED,
-    &MSG_SAME_FILE,   &MSG_NO_MEMORY,     &MSG_NO_SCRATCH,   &MSG_CANNOT_CREATE,
-    &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED};
+    &MSG_CANNOT_OPEN, &MSG_CANNOT_READ, &MSG_CHANGED,       &MSG_MALFORMED,    &MSG_SAME_FILE,
+    &MSG_NO_MEMORY,   &MSG_NO_SCRATCH,  &MSG_CANNOT_CREATE, &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED};
 
 } // namespace report

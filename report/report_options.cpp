@@ -31,8 +31,8 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
         return true;
     case kScale:
     case kPartials:
-        return command_line::take_trackmill_option(COMMAND_LINE, option, text,
-                                                   &o->trackmillOptions, console);
+        return command_line::take_trackmill_option(COMMAND_LINE, option, text, &o->trackmillOptions,
+                                                   console);
     default: break;
     }
     double v = 0;

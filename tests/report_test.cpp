@@ -95,7 +95,8 @@ TEST(Report, AnAnalysisTrackmillConvertsShowsItsCensusAndTheRendersSound) {
     EXPECT_EQ(run.out, summary(folder, "page.html", "2 partials, 0.490 s of sound"));
     const std::string page = program::read_file(folder + "/page.html");
     EXPECT_EQ(element(page, "pre", "census"), shown(program::run_inspect(folder, {"in.sdif"})));
-    const program::Outcome render = program::run_render(folder, {"--bits", "16", "in.sdif", "a.flac"});
+    const program::Outcome render =
+        program::run_render(folder, {"--bits", "16", "in.sdif", "a.flac"});
     EXPECT_EQ(element(page, "pre", "render"), shown(render));
     EXPECT_TRUE(from_base64(script(page, "sound-flac")) == program::read_file(folder + "/a.flac"));
     EXPECT_NE(page.find("<div id=\"plot\" data-partials=\"2\" data-duration-ms=\"490\">"),
@@ -127,7 +128,8 @@ TEST(Report, AnAnalysisTrackmillRefusesShowsWhatTrackmillPrepareMakesOfIt) {
     // The prepared file's census names the prepared file, made here as the page says.
     EXPECT_EQ(element(page, "pre", "prepared-census"),
               shown(program::run_inspect(folder, {"in-prepared.sdif"})));
-    ASSERT_EQ(program::run_render(folder, {"--bits", "16", "in-prepared.sdif", "a.flac"}).status, 0);
+    ASSERT_EQ(program::run_render(folder, {"--bits", "16", "in-prepared.sdif", "a.flac"}).status,
+              0);
     EXPECT_TRUE(from_base64(script(page, "sound-flac")) == program::read_file(folder + "/a.flac"));
     program::remove_folder(folder);
 }
@@ -218,16 +220,30 @@ TEST_P(ReportErrors, LeaveTheOutputUntouched) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReportErrors,
     ::testing::Values(
-        ErrorCase{"a malformed breakpoint file", conversion::kvb({1, -2, 32767}), "in.kvb", {},
+        ErrorCase{"a malformed breakpoint file",
+                  conversion::kvb({1, -2, 32767}),
+                  "in.kvb",
+                  {},
                   "page.html",
                   "trackmill-report: in.kvb: malformed breakpoint file at byte 2: expected -1, the "
                   "start of an amplitude track\n"},
-        ErrorCase{"neither kind of file", "hello\n", "in.txt", {}, "page.html",
+        ErrorCase{"neither kind of file",
+                  "hello\n",
+                  "in.txt",
+                  {},
+                  "page.html",
                   "trackmill-report: in.txt: neither an SDIF file nor a breakpoint file: it "
                   "starts with text, \"hello\"\n"},
-        ErrorCase{"the input itself", text(two_partials(1)), "in.sdif", {}, "in.sdif",
+        ErrorCase{"the input itself",
+                  text(two_partials(1)),
+                  "in.sdif",
+                  {},
+                  "in.sdif",
                   "trackmill-report: in.sdif is the input itself; name another output\n"},
-        ErrorCase{"a rate out of range", text(two_partials(1)), "in.sdif", {"--rate", "100"},
+        ErrorCase{"a rate out of range",
+                  text(two_partials(1)),
+                  "in.sdif",
+                  {"--rate", "100"},
                   "page.html",
                   "trackmill-report: --rate 100: give a whole number of Hz from 8000 to "
                   "192000\n"}));
@@ -242,7 +258,8 @@ TEST(Report, AMissingInputAndAFullDiskAreErrors) {
     std::filesystem::create_symlink("/dev/full", folder + "/full.html");
     outcome = program::run_report(folder, {"in.sdif", "full.html"});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err.rfind("trackmill-report: cannot write full.html: ", 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.rfind("trackmill-report: cannot write full.html: ", 0), 0u)
+        << outcome.err;
     program::remove_folder(folder);
 }
 
