@@ -83,7 +83,8 @@ void print_csv(const breakpoint_file::Contents &contents, std::FILE *out) {
 
 PlotPartial plot_partial(const breakpoint_file::Partial &partial, std::size_t number) {
     PlotPartial drawn{std::to_string(number), {}};
-    const std::vector<double> frequencies = breakpoint_file::frequencies_at_amplitude_points(partial);
+    const std::vector<double> frequencies =
+        breakpoint_file::frequencies_at_amplitude_points(partial);
     drawn.points.reserve(partial.amplitude.size());
     for (std::size_t i = 0; i < partial.amplitude.size(); i++)
         drawn.points.push_back({partial.amplitude[i].time / 1000.0, frequencies[i],

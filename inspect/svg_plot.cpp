@@ -480,8 +480,8 @@ PlotRange plot_range(const PlotExtent &extent) {
     return {axes.t0, axes.t1, axes.f0, axes.f1, note_ticks(axes.f0, axes.f1)};
 }
 
-std::vector<std::vector<PlotPoint>> thinned_runs(const PlotPartial &partial,
-                                                 const PlotRange &range, int columns) {
+std::vector<std::vector<PlotPoint>> thinned_runs(const PlotPartial &partial, const PlotRange &range,
+                                                 int columns) {
     const double perSecond = columns / (range.t1 - range.t0);
     return thin(
         partial, [&](double hz) { return hz > 0 && hz >= range.f0 && hz <= range.f1; },

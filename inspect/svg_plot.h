@@ -55,8 +55,8 @@ PlotRange plot_range(const PlotExtent &extent);
 // the last of a run kept), in runs broken between two silent points (a
 // slot handing over to its next partial), where the time goes back and at
 // a frequency off the axis.
-std::vector<std::vector<PlotPoint>> thinned_runs(const PlotPartial &partial,
-                                                 const PlotRange &range, int columns);
+std::vector<std::vector<PlotPoint>> thinned_runs(const PlotPartial &partial, const PlotRange &range,
+                                                 int columns);
 
 // Writes the picture to out. Returns false when a write fails.
 bool write_svg(const Plot &plot, std::FILE *out);

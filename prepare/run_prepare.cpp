@@ -96,8 +96,8 @@ Report run_prepare(const Options &o) {
     std::vector<Partial> partials;
     const bool shaped = read_and_shape(o, &input, &report, &partials);
     SDIF_CloseInput(&input);
-    if (!shaped || !write_output(o, partials, report.shaping.slots, &report.pending,
-                                 &report.output, &report.failure))
+    if (!shaped || !write_output(o, partials, report.shaping.slots, &report.pending, &report.output,
+                                 &report.failure))
         return report;
     written_to(o.output, &report);
     return report;
@@ -111,9 +111,9 @@ Report prepare_in_memory(const Options &o, SDIF_Input *input, std::string *bytes
     char *held = nullptr;
     std::size_t size = 0;
     std::FILE *memory = open_memstream(&held, &size);
-    bool written = memory != nullptr &&
-                   write_prepared(memory, partials, report.shaping.slots, !o.shaping.exact,
-                                  source_table(o), &report.output);
+    bool written =
+        memory != nullptr && write_prepared(memory, partials, report.shaping.slots,
+                                            !o.shaping.exact, source_table(o), &report.output);
     written = memory != nullptr && std::fclose(memory) == 0 && written;
     if (written)
         bytes->assign(held, size);

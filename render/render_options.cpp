@@ -1,7 +1,6 @@
 // trackmill-render's command line.
 #include "render_options.h"
 
-
 #include "render_messages.h"
 
 namespace render {
@@ -33,8 +32,8 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
     case kNoNormalize: o->normalize = false; return true;
     case kScale:
     case kPartials:
-        return command_line::take_trackmill_option(COMMAND_LINE, option, text,
-                                                   &o->trackmillOptions, console);
+        return command_line::take_trackmill_option(COMMAND_LINE, option, text, &o->trackmillOptions,
+                                                   console);
     default: break;
     }
     if (option == kBits) {
@@ -44,8 +43,8 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
     }
     double v = 0;
     const auto number = [&](double low, double high, bool whole, const char *why) {
-        return command_line::take_number(COMMAND_LINE, console, option, text, low, high, whole,
-                                         why, &v);
+        return command_line::take_number(COMMAND_LINE, console, option, text, low, high, whole, why,
+                                         &v);
     };
     switch (option) {
     case kRate:

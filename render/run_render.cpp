@@ -45,7 +45,8 @@ bool write_output(const Options &o, const SoundFormat &format, const Mix &mix, d
     if (!open_output(o.output, output, MSG_CANNOT_CREATE, failure))
         return false;
     std::fflush(output->file);
-    const std::string failed = write_sound(fileno(output->file), format, o.rate, mix, scale, clipped);
+    const std::string failed =
+        write_sound(fileno(output->file), format, o.rate, mix, scale, clipped);
     return flush_output(output, failed.empty() ? nullptr : failed.c_str(), MSG_WRITE_FAILED,
                         failure);
 }
@@ -67,7 +68,8 @@ bool load_breakpoints(const Options &o, SDIF_Input *input, const Console &trackm
     *contents = breakpoint_file::parse(
         std::string_view(reinterpret_cast<const char *>(kvb.data()), kvb.size()));
     if (!contents->error.empty()) {
-        *failure = message_of(MSG_MALFORMED, o.input, breakpoint_file::error_text(*contents).c_str());
+        *failure =
+            message_of(MSG_MALFORMED, o.input, breakpoint_file::error_text(*contents).c_str());
         return false;
     }
     return true;
@@ -76,7 +78,8 @@ bool load_breakpoints(const Options &o, SDIF_Input *input, const Console &trackm
 // The failure of a render as this program says it.
 LoggedMessage message_for(const RenderFailure &failure, const Options &o) {
     switch (failure.kind) {
-    case RenderFailure::TooLong: return message_of(MSG_BAD_OUTPUT, o.output, failure.reason.c_str());
+    case RenderFailure::TooLong:
+        return message_of(MSG_BAD_OUTPUT, o.output, failure.reason.c_str());
     case RenderFailure::Memory: return message_of(MSG_NO_MEMORY);
     case RenderFailure::Scratch: return message_of(MSG_NO_SCRATCH, failure.reason.c_str());
     case RenderFailure::None: break;
@@ -147,7 +150,8 @@ RenderFailure sound_of(const Partials &contents, const Options &o, const SoundFo
 } // namespace
 
 int convert_in_memory(const char *path, const std::vector<std::string> &trackmillOptions,
-                      SDIF_Input *input, const Console &console, std::vector<unsigned char> *bytes) {
+                      SDIF_Input *input, const Console &console,
+                      std::vector<unsigned char> *bytes) {
     Console trackmillConsole = console;
     trackmillConsole.shown = trackmill_diagnostic;
     trackmill::RunSettings settings;

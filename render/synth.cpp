@@ -139,8 +139,8 @@ template <typename Visit>
 void for_each_segment(const SynthPartial &partial, int rate, std::int64_t from, std::int64_t to,
                       TrackPlace *place, Visit visit) {
     if (partial.exactAmplitude != nullptr)
-        for_each_segment_of(*partial.exactAmplitude, *partial.exactFrequency, rate, from, to,
-                            place, visit);
+        for_each_segment_of(*partial.exactAmplitude, *partial.exactFrequency, rate, from, to, place,
+                            visit);
     else
         for_each_segment_of(*partial.amplitude, *partial.frequency, rate, from, to, place, visit);
 }
@@ -351,7 +351,8 @@ SynthPartial partial_of(const Track *amplitude, const Track *frequency, int rate
 template <typename Track>
 void plan_tracks(const std::vector<std::pair<const Track *, const Track *>> &tracks, int rate,
                  std::int64_t frames, unsigned threads, Synth *synth) {
-    synth->wide = wide_oscillators_available() && std::getenv("TRACKMILL_RENDER_BASELINE") == nullptr;
+    synth->wide =
+        wide_oscillators_available() && std::getenv("TRACKMILL_RENDER_BASELINE") == nullptr;
     std::vector<SynthPartial> partials(tracks.size());
     std::atomic<std::size_t> next{0};
     share_out(threads, [&](unsigned) {
