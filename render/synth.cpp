@@ -121,12 +121,14 @@ void for_each_segment_of(const Track &amp, const Track &freq, int rate, std::int
                    ? sample_of(track[static_cast<std::size_t>(k + 1)], rate)
                    : INT64_MAX;
     };
+    // Each track's next boundary, worked out again only when the track moves on.
+    std::int64_t nextA = next_boundary(amp, ka), nextF = next_boundary(freq, kf);
     for (std::int64_t n = from; n < to;) {
-        while (next_boundary(amp, ka) <= n)
-            ka++;
-        while (next_boundary(freq, kf) <= n)
-            kf++;
-        const std::int64_t n1 = std::min({to, next_boundary(amp, ka), next_boundary(freq, kf)});
+        while (nextA <= n)
+            nextA = next_boundary(amp, ++ka);
+        while (nextF <= n)
+            nextF = next_boundary(freq, ++kf);
+        const std::int64_t n1 = std::min({to, nextA, nextF});
         Segment segment{n, n1, 0, 0, 0, 0};
         linear_at(amp, ka, n, msPerSample, 1 / FULL_SCALE, &segment.a0, &segment.da);
         linear_at(freq, kf, n, msPerSample, radiansPerHz, &segment.w0, &segment.dw);
@@ -385,9 +387,11 @@ void render_block_wide(const Synth &synth, std::int64_t block, const PhaseWindow
     std::fill(out, out + (end - start), 0.0);
     std::vector<float> buffer(static_cast<std::size_t>(SYNTH_BLOCK + WIDE_SLACK), 0.0f);
     const auto flush = [&] {
-        for (std::int64_t k = 0; k < end - start; k++)
+        for (std::int64_t k = 0; k < end - start; k++) {
             out[k] += buffer[static_cast<std::size_t>(k)];
-        std::fill(buffer.begin(), buffer.end(), 0.0f);
+            buffer[static_cast<std::size_t>(k)] = 0;
+        }
+        std::fill(buffer.begin() + (end - start), buffer.end(), 0.0f); // the slack
     };
     int held = 0;
     for (std::size_t p = 0; p < synth.partials.size(); p++) {
