@@ -59,9 +59,6 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
     Options *o = static_cast<Options *>(context);
     if (command_line::take_file(option, text, &o->input, &o->output))
         return true;
-    const auto bad = [&](const char *why) {
-        return command_line::bad_value(COMMAND_LINE, console, option, text, why);
-    };
     if (!o->given.empty())
         o->given += ' ';
     o->given += command_line::spelled(kOptions[option]);
@@ -77,36 +74,43 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
         double low = 0, high = 0;
         if (dash == nullptr || !command_line::parse_number(std::string(text, dash).c_str(), &low) ||
             !command_line::parse_number(dash + 1, &high) || low < 0 || low > high)
-            return bad("give LO-HI in Hz, LO at most HI");
+            return command_line::bad_value(COMMAND_LINE, console, option, text,
+                                           "give LO-HI in Hz, LO at most HI");
         o->shaping.bandLow = low;
         o->shaping.bandHigh = high;
         return true;
     }
-    if (!command_line::parse_number(text, &v))
-        return bad("not a number");
+    const auto number = [&](double low, double high, bool whole, const char *why) {
+        return command_line::take_number(COMMAND_LINE, console, option, text, low, high, whole,
+                                         why, &v);
+    };
     switch (option) {
     case kStream:
-        if (v != std::floor(v) || v < INT32_MIN || v > INT32_MAX)
-            return bad("a stream ID is a whole number");
+        if (!number(INT32_MIN, INT32_MAX, true, "a stream ID is a whole number"))
+            return false;
         o->stream = static_cast<std::int32_t>(v);
         o->streamGiven = true;
         break;
     case kMaxPartials:
-        if (v != std::floor(v) || v < 1 || v > MAX_PARTIALS)
-            return bad(kMaxPartialsRange.chars);
+        if (!number(1, MAX_PARTIALS, true, kMaxPartialsRange.chars))
+            return false;
         o->shaping.maxPartials = static_cast<int>(v);
         break;
     case kFade:
     case kMinDuration:
-        if (v < 0)
-            return bad("give milliseconds, at least 0");
+        if (!number(0, INFINITY, false, "give milliseconds, at least 0"))
+            return false;
         (option == kFade ? o->shaping.fadeMs : o->shaping.minDurationMs) = v;
         break;
-    case kMinPeak: o->shaping.minPeakDb = v; break;
+    case kMinPeak:
+        if (!number(-INFINITY, INFINITY, false, "not a number"))
+            return false;
+        o->shaping.minPeakDb = v;
+        break;
     case kFrom:
     case kTo:
-        if (v < 0)
-            return bad("give seconds, at least 0");
+        if (!number(0, INFINITY, false, "give seconds, at least 0"))
+            return false;
         (option == kFrom ? o->shaping.from : o->shaping.to) = v;
         (option == kFrom ? o->shaping.fromGiven : o->shaping.toGiven) = true;
         break;

@@ -87,7 +87,8 @@ LoggedMessage message_for(const RenderFailure &failure, const Options &o) {
     return {};
 }
 
-// The mix of a breakpoint file's partials or of exact ones.
+// The mix of a breakpoint file's partials or of exact ones, into *mix, the
+// format fitted to its length, with the report's figures.
 template <typename Partials>
 RenderFailure mix_of(const Partials &contents, const Options &o, SoundFormat *format, Mix *mix,
                      Report *report) {
@@ -185,7 +186,7 @@ Report run_render(const Options &o, const Console &trackmill) {
     if (!loaded)
         return report;
     Mix mix;
-    if (const RenderFailure failed = mix_breakpoints(contents, o, &format, &mix, &report);
+    if (const RenderFailure failed = mix_of(contents, o, &format, &mix, &report);
         failed.kind != RenderFailure::None) {
         report.failure = message_for(failed, o);
         return report;
@@ -195,11 +196,6 @@ Report run_render(const Options &o, const Console &trackmill) {
     close_mix(&mix);
     report.rendered = written;
     return report;
-}
-
-RenderFailure mix_breakpoints(const breakpoint_file::Contents &contents, const Options &o,
-                              SoundFormat *format, Mix *mix, Report *report) {
-    return mix_of(contents, o, format, mix, report);
 }
 
 RenderFailure render_in_memory(const breakpoint_file::Contents &contents, const Options &o,

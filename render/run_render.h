@@ -51,15 +51,11 @@ struct RenderFailure {
     std::string reason;
 };
 
-// Renders contents at the options' rate, gain, tail and threads into *mix,
-// the format fitted to its length, with the report's figures: its length,
-// peak, the scale it is written with (normalised or not, as the options
-// say) and its partials.
-RenderFailure mix_breakpoints(const breakpoint_file::Contents &contents, const Options &options,
-                              SoundFormat *format, Mix *mix, Report *report);
-
-// mix_breakpoints, then the sound file in format appended to *sound, with
-// the figures and the samples clipped in the report.
+// Renders contents at the options' rate, gain, tail and threads, as
+// run_render does, and appends the sound file in format to *sound, with
+// the report's figures: its length, peak, the scale it is written with
+// (normalised or not, as the options say), the samples clipped and its
+// partials.
 RenderFailure render_in_memory(const breakpoint_file::Contents &contents, const Options &options,
                                const SoundFormat &format, std::string *sound, Report *report);
 

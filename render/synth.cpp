@@ -164,6 +164,25 @@ bool above_nyquist(double w) {
     return std::fabs(w) >= std::numbers::pi;
 }
 
+// The angular step at a segment's last sample: |w| is largest at one of
+// its ends.
+double last_step(const Segment &s) {
+    return s.w0 + s.dw * static_cast<double>(s.n1 - s.n0 - 1);
+}
+
+// How a segment sounds: not at all (silent, or at or above half the rate
+// throughout), sample by sample (it crosses half the rate), or as an
+// oscillator.
+enum class Sounding { Silent, SampleBySample, Oscillator };
+
+Sounding sounding_of(const Segment &s) {
+    const bool quiet = s.a0 == 0 && s.da == 0;
+    const bool first = above_nyquist(s.w0), last = above_nyquist(last_step(s));
+    if (quiet || (first && last))
+        return Sounding::Silent;
+    return first != last ? Sounding::SampleBySample : Sounding::Oscillator;
+}
+
 std::int64_t block_start(std::int64_t block) {
     return block * SYNTH_BLOCK;
 }
@@ -258,10 +277,9 @@ void run_sample_by_sample(const Segment &s, double phase, double *out) {
 // from the exact phase where it was not turning.
 void start_segment(Lanes &lanes, int l, LaneTrack &track, const Segment &s, double *blockOut,
                    std::int64_t blockStart) {
-    const double last = s.w0 + s.dw * static_cast<double>(s.n1 - s.n0 - 1);
-    const bool quiet = s.a0 == 0 && s.da == 0;
-    if (quiet || above_nyquist(s.w0) || above_nyquist(last)) {
-        if (!quiet && above_nyquist(s.w0) != above_nyquist(last))
+    const Sounding sounding = sounding_of(s);
+    if (sounding != Sounding::Oscillator) {
+        if (sounding == Sounding::SampleBySample)
             run_sample_by_sample(s, track.phase, blockOut + (s.n0 - blockStart));
         lanes.a[l] = lanes.da[l] = 0;
         track.rotating = false;
@@ -341,9 +359,8 @@ SynthPartial partial_of(const Track *amplitude, const Track *frequency, int rate
         return partial;
     // |w| is largest at a segment's ends, so whole segments tell.
     for_each_segment(partial, rate, partial.first, partial.last + 1, [&](const Segment &s) {
-        const double last = s.w0 + s.dw * static_cast<double>(s.n1 - s.n0 - 1);
         partial.reachesNyquist =
-            partial.reachesNyquist || above_nyquist(s.w0) || above_nyquist(last);
+            partial.reachesNyquist || above_nyquist(s.w0) || above_nyquist(last_step(s));
     });
     return partial;
 }
@@ -403,11 +420,10 @@ void render_block_wide(const Synth &synth, std::int64_t block, const PhaseWindow
         WideCarry carry;
         for_each_segment(partial, synth.rate, std::max(partial.first, start),
                          std::min(partial.last + 1, end), &place, [&](const Segment &s) {
-                             const double last = s.w0 + s.dw * static_cast<double>(s.n1 - s.n0 - 1);
-                             const bool quiet = s.a0 == 0 && s.da == 0;
-                             if (!quiet && above_nyquist(s.w0) != above_nyquist(last))
+                             const Sounding sounding = sounding_of(s);
+                             if (sounding == Sounding::SampleBySample)
                                  run_sample_by_sample(s, phase, out + (s.n0 - start));
-                             else if (!quiet && !above_nyquist(s.w0))
+                             else if (sounding == Sounding::Oscillator)
                                  add_wide_segment({s.n1 - s.n0, phase, s.a0, s.da, s.w0, s.dw},
                                                   &carry, buffer.data() + (s.n0 - start));
                              phase += phase_of(s);

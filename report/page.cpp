@@ -163,6 +163,8 @@ bool make_sound(const Partials &partials, const Options &o, PageSound *sound,
     case render::RenderFailure::None: sound->made = true; return true;
     case render::RenderFailure::Memory: *failure = message_of(MSG_NO_MEMORY); break;
     case render::RenderFailure::TooLong:
+        *failure = message_of(MSG_MALFORMED, o.output, failed.reason.c_str());
+        break;
     case render::RenderFailure::Scratch:
         *failure = message_of(MSG_NO_SCRATCH, failed.reason.c_str());
         break;

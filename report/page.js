@@ -26,16 +26,18 @@
   }
 
   // The partials: their figures from the data, their runs of points (ms,
-  // Hz, amplitude, three numbers a point) from the 16-bit numbers.
+  // Hz, amplitude, three 16-bit numbers a point) from the counts (32 bits)
+  // and points of the page.
   const partials = (() => {
     const bytes = bytesOf('points');
     const view = new DataView(bytes.buffer);
     let at = 0;
     const next = () => { const v = view.getInt16(at, true); at += 2; return v; };
+    const count = () => { const v = view.getUint32(at, true); at += 4; return v; };
     return data.partials.map((row) => {
       const runs = [];
-      for (let r = next(); r > 0; r--) {
-        const points = new Int16Array(3 * next());
+      for (let r = count(); r > 0; r--) {
+        const points = new Int16Array(3 * count());
         for (let i = 0; i < points.length; i++) points[i] = next();
         runs.push(points);
       }

@@ -63,34 +63,24 @@ void put_base64(std::FILE *out, const unsigned char *bytes, std::size_t n) {
     put(out, line);
 }
 
-// The partials' points as little-endian 16-bit numbers: for each partial
-// its number of runs, for each run its number of points, then each point's
-// milliseconds, hertz and amplitude.
+// The partials' points as little-endian numbers: for each partial its
+// number of runs, for each run its number of points (32 bits each), then
+// each point's milliseconds, hertz and amplitude (16 bits each).
 std::string points_of(const Page &page) {
     std::string bytes;
-    const auto put16 = [&](std::int64_t v) {
-        const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
-        bytes += static_cast<char>(u & 0xFF);
-        bytes += static_cast<char>(u >> 8);
+    const auto put = [&](std::uint32_t v, int width) {
+        for (int b = 0; b < width; b++)
+            bytes += static_cast<char>((v >> (8 * b)) & 0xFF);
     };
-    constexpr std::size_t kMostInRun = 32767;
+    const auto put16 = [&](std::int16_t v) { put(static_cast<std::uint16_t>(v), 2); };
     for (const PagePartial &partial : page.partials) {
-        std::int64_t runs = 0;
-        for (const auto &run : partial.runs)
-            runs += static_cast<std::int64_t>((run.size() + kMostInRun - 2) / (kMostInRun - 1));
-        put16(runs);
+        put(static_cast<std::uint32_t>(partial.runs.size()), 4);
         for (const auto &run : partial.runs) {
-            // A run longer than a count holds goes in pieces that share their ends.
-            for (std::size_t from = 0; from + 1 < run.size() || from == 0; from += kMostInRun - 1) {
-                const std::size_t to = std::min(run.size(), from + kMostInRun);
-                put16(static_cast<std::int64_t>(to - from));
-                for (std::size_t i = from; i < to; i++) {
-                    put16(run[i].ms);
-                    put16(run[i].hz);
-                    put16(run[i].amplitude);
-                }
-                if (to == run.size())
-                    break;
+            put(static_cast<std::uint32_t>(run.size()), 4);
+            for (const DrawnPoint &point : run) {
+                put16(point.ms);
+                put16(point.hz);
+                put16(point.amplitude);
             }
         }
     }

@@ -148,6 +148,35 @@ TEST(Report, ABreakpointFileShowsItsCheck) {
     program::remove_folder(folder);
 }
 
+// A partial of 40000 silent breakpoints is 40000 runs of one point each
+// (silence between them is a hand-over): more than 16 bits count, and the
+// partial after it still stands where it should.
+TEST(Report, APartialOfMoreRunsThanSixteenBitsCountIsDrawnWhole) {
+    constexpr int kPoints = 40000;
+    std::vector<int> values = {2, -1};
+    for (int i = 0; i < kPoints; i++)
+        values.insert(values.end(), {std::min(i, 32000), 0});
+    values.insert(values.end(), {32767, -2, 0, 440, 32000, 440, 32767});
+    values.insert(values.end(), {-1, 0, 9000, 1000, 9000, 32767, -2, 0, 880, 1000, 880, 32767});
+    const std::string kvb = conversion::kvb(values);
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.kvb", fixture::Bytes(kvb.begin(), kvb.end())));
+    ASSERT_EQ(program::run_report(folder, {"in.kvb", "page.html"}).status, 0);
+    const std::string points = from_base64(script(program::read_file(folder + "/page.html"), "points"));
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(points[at])) |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(points[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(points[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<unsigned char>(points[at + 3])) << 24;
+    };
+    ASSERT_EQ(u32(0), static_cast<std::uint32_t>(kPoints));
+    // Each run of the first partial: its count, 1, and one point of 6 bytes.
+    const std::size_t second = 4 + static_cast<std::size_t>(kPoints) * (4 + 6);
+    ASSERT_EQ(u32(second), 1u);     // the second partial: one run
+    EXPECT_EQ(u32(second + 4), 2u); // of its two points
+    program::remove_folder(folder);
+}
+
 TEST(Report, AFileNothingConvertsGetsItsCensusAndWhy) {
     const std::string folder = program::make_folder();
     ASSERT_TRUE(fixture::write_file(folder + "/in.sdif",
