@@ -9,12 +9,14 @@
 #include "analysis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 #include "breakpoint_format.h"
 #include "constant_text.h"
+#include "parallel.h"
 #include "sdif.h"
 
 namespace prepare {
@@ -120,12 +122,21 @@ OpenPartial *add_open(OpenPartials *open, double index, std::size_t position) {
     return &open->entries.back();
 }
 
-// The rows of one frame, held until the frame is whole, so that a frame in
-// which damage is found gives nothing.
-struct FrameRows {
-    std::vector<SDIF_PartialRow> rows;
-    std::vector<std::int32_t> newDataTypes; // met first in this frame
+// The rows of whole frames, read on one thread and taken into partials on
+// another. A frame in which damage is found gives nothing.
+struct FrameMark {
+    std::size_t rowsEnd;                    // in the batch
+    std::int64_t offset, end;               // in the input
+    bool splitOnAbsence;                    // not RBEP
+    std::int32_t newDataTypes[2], newTypes; // met first in this frame
 };
+struct Batch {
+    std::vector<SDIF_PartialRow> rows;
+    std::vector<FrameMark> frames;
+    bool last = false; // nothing follows it
+};
+
+constexpr std::size_t kBatchRows = 1 << 14; // the least a batch holds, but the last
 
 } // namespace
 
@@ -200,14 +211,14 @@ struct Room {
 };
 
 // Adds the rows of one whole frame to the partials.
-void take_frame(const FrameRows &frame, bool splitOnAbsence, std::int64_t frameNumber,
-                OpenPartials *open, Room *room,
-                Analysis *analysis) {
+void take_frame(const SDIF_PartialRow *rows, std::size_t count, const FrameMark &frame,
+                std::int64_t frameNumber, OpenPartials *open, Room *room, Analysis *analysis) {
     analysis->frames++;
-    for (const std::int32_t dataType : frame.newDataTypes)
-        note_once(&analysis->dataTypes, SDIF_DataTypeName(dataType));
-    for (std::size_t position = 0; position < frame.rows.size(); position++) {
-        const SDIF_PartialRow &row = frame.rows[position];
+    for (std::int32_t t = 0; t < frame.newTypes; t++)
+        note_once(&analysis->dataTypes, SDIF_DataTypeName(frame.newDataTypes[t]));
+    const bool splitOnAbsence = frame.splitOnAbsence;
+    for (std::size_t position = 0; position < count; position++) {
+        const SDIF_PartialRow &row = rows[position];
         analysis->rows++;
         if (!std::isfinite(row.index)) {
             analysis->droppedRows.add("with an index that is not a number");
@@ -239,68 +250,136 @@ void take_frame(const FrameRows &frame, bool splitOnAbsence, std::int64_t frameN
     }
 }
 
-} // namespace
-
-std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,
-                          Analysis *analysis) {
+// The reading side: the walk, with what it has met.
+struct Reading {
     SDIF_Walk walk;
-    const SdifResult header = SDIF_WalkStart(&walk, input);
-    if (header != SDIF_Ok)
-        return std::string("not a valid SDIF file: ") + SDIF_PrintableErrorText(header);
-    bool chosen = streamGiven;
-    OpenPartials open; // by index: the partial and the last frame holding it
-    Room room;
-    std::vector<SDIF_PartialRow> rows;
+    bool chosen;
+    std::int32_t stream;
     std::int32_t lastStream = 0;
     char lastType[4] = {}, lastTakenType[4] = {}; // the streams and types seen are noted when they change
     std::vector<std::int32_t> typesSeen;         // the data types met in the stream
-    FrameRows frame;
-    while (SDIF_WalkFrame(&walk)) {
+    std::int64_t framesRead = 0;
+    std::vector<SDIF_PartialRow> rows;
+};
+
+// Reads whole frames of the stream into batch until it holds enough rows;
+// the last batch says so. The names of streams, types and size mismatches
+// go to the analysis, which only this side writes them to.
+void read_batch(Reading *r, Batch *batch, Analysis *analysis) {
+    batch->rows.clear();
+    batch->frames.clear();
+    SDIF_Walk &walk = r->walk;
+    while (batch->rows.size() < kBatchRows) {
+        if (!SDIF_WalkFrame(&walk)) {
+            batch->last = true;
+            return;
+        }
         const char *frameType = walk.frame.frameType;
         if (!SDIF_IsPartialFrame(frameType))
             continue;
-        const bool newType = std::memcmp(frameType, lastType, 4) != 0;
-        if (walk.frame.streamID != lastStream || newType)
+        const bool newType = std::memcmp(frameType, r->lastType, 4) != 0;
+        if (walk.frame.streamID != r->lastStream || newType)
             note_once(&analysis->streamsSeen, std::to_string(walk.frame.streamID) + " (" +
                                                   SDIF_SignatureText(frameType) + ")");
-        lastStream = walk.frame.streamID;
-        std::memcpy(lastType, frameType, 4);
-        if (!chosen) {
-            stream = walk.frame.streamID;
-            chosen = true;
+        r->lastStream = walk.frame.streamID;
+        std::memcpy(r->lastType, frameType, 4);
+        if (!r->chosen) {
+            r->stream = walk.frame.streamID;
+            r->chosen = true;
         }
-        if (walk.frame.streamID != stream)
+        if (walk.frame.streamID != r->stream)
             continue;
-        if (analysis->frames == 0 || std::memcmp(frameType, lastTakenType, 4) != 0)
+        if (r->framesRead == 0 || std::memcmp(frameType, r->lastTakenType, 4) != 0)
             note_once(&analysis->frameType, SDIF_SignatureText(frameType));
-        std::memcpy(lastTakenType, frameType, 4);
-        frame.rows.clear();
-        frame.newDataTypes.clear();
+        std::memcpy(r->lastTakenType, frameType, 4);
+        const std::size_t frameStart = batch->rows.size();
+        FrameMark mark{0, 0, 0, !SDIF_Char4Equal(frameType, "RBEP"), {}, 0};
         while (SDIF_WalkMatrix(&walk)) {
             const std::int32_t dataType = walk.matrix.matrixDataType;
             if (!SDIF_Char4Equal(walk.matrix.matrixType, frameType) ||
                 (dataType != SDIF_Float32 && dataType != SDIF_Float64) ||
                 walk.matrix.columnCount < SDIF_PartialColumns)
                 continue; // skipped unread
-            // The first matrix's rows go straight to the frame's.
-            const bool first = frame.rows.empty();
-            if (!SDIF_ReadPartialRows(&walk, first ? &frame.rows : &rows))
+            if (!SDIF_ReadPartialRows(&walk, &r->rows))
                 break;
-            if (!first)
-                frame.rows.insert(frame.rows.end(), rows.begin(), rows.end());
-            if (std::find(typesSeen.begin(), typesSeen.end(), dataType) == typesSeen.end()) {
-                typesSeen.push_back(dataType);
-                frame.newDataTypes.push_back(dataType);
+            batch->rows.insert(batch->rows.end(), r->rows.begin(), r->rows.end());
+            if (std::find(r->typesSeen.begin(), r->typesSeen.end(), dataType) ==
+                r->typesSeen.end()) {
+                r->typesSeen.push_back(dataType);
+                mark.newDataTypes[mark.newTypes++] = dataType;
             }
         }
-        if (!walk.damage.empty())
-            break; // the frame at fault gives nothing
+        if (!walk.damage.empty()) {
+            batch->rows.resize(frameStart); // the frame at fault gives nothing
+            batch->last = true;
+            return;
+        }
         if (!walk.overrun.empty())
             analysis->sizeMismatches++;
-        const bool splitOnAbsence = !SDIF_Char4Equal(frameType, "RBEP");
-        room.frame_of(walk.frameOffset, walk.frameEnd, input->size, frame.rows.size());
-        take_frame(frame, splitOnAbsence, analysis->frames, &open, &room, analysis);
+        r->framesRead++;
+        mark.rowsEnd = batch->rows.size();
+        mark.offset = walk.frameOffset;
+        mark.end = walk.frameEnd;
+        batch->frames.push_back(mark);
     }
+}
+
+} // namespace
+
+std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,
+                          Analysis *analysis) {
+    Reading reading;
+    SDIF_Walk &walk = reading.walk;
+    const SdifResult header = SDIF_WalkStart(&walk, input);
+    if (header != SDIF_Ok)
+        return std::string("not a valid SDIF file: ") + SDIF_PrintableErrorText(header);
+    reading.chosen = streamGiven;
+    reading.stream = stream;
+    OpenPartials open; // by index: the partial and the last frame holding it
+    Room room;
+    const auto take_batch = [&](const Batch &batch) {
+        std::size_t rowsBegin = 0;
+        for (const FrameMark &frame : batch.frames) {
+            const std::size_t count = frame.rowsEnd - rowsBegin;
+            room.frame_of(frame.offset, frame.end, input->size, count);
+            take_frame(batch.rows.data() + rowsBegin, count, frame, analysis->frames, &open, &room,
+                       analysis);
+            rowsBegin = frame.rowsEnd;
+        }
+    };
+    // Batches are read on a thread of their own, two in turn, while the
+    // rows of the one before are taken here.
+    Batch batches[2];
+    std::atomic<std::int64_t> read{0}, taken{0}; // batches
+    const auto read_all = [&] {
+        for (std::int64_t b = 0;; b++) {
+            wait_for_turn(taken, b - 1); // its batch was taken
+            read_batch(&reading, &batches[b % 2], analysis);
+            const bool last = batches[b % 2].last;
+            pass_turn(&read, b + 1);
+            if (last)
+                return;
+        }
+    };
+    const auto take_all = [&] {
+        for (std::int64_t b = 0;; b++) {
+            wait_for_turn(read, b + 1);
+            take_batch(batches[b % 2]);
+            const bool last = batches[b % 2].last;
+            pass_turn(&taken, b + 1);
+            if (last)
+                return;
+        }
+    };
+    if (!run_along(read_all, take_all)) {
+        // One thread: a batch read, then taken.
+        Batch &batch = batches[0];
+        do {
+            read_batch(&reading, &batch, analysis);
+            take_batch(batch);
+        } while (!batch.last);
+    }
+    stream = reading.stream;
     if (!walk.damage.empty()) {
         char where[96];
         std::snprintf(where, sizeof where, "damaged in the frame at byte %lld: ",

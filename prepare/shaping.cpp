@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <numeric>
 #include <queue>
-#include <set>
 
 #include "breakpoint_format.h"
 #include "constant_text.h"
+#include "parallel.h"
 #include "spans.h"
 
 namespace prepare {
@@ -104,6 +104,17 @@ void keep_partials(std::vector<Partial> *partials, Keep keep) {
     partials->erase(partials->begin() + static_cast<std::ptrdiff_t>(kept), partials->end());
 }
 
+// Runs work(partial, worker) for every partial, on a few threads: a pass
+// over the points takes a few milliseconds, about what starting many
+// threads costs.
+template <typename Work> void for_each_partial(std::vector<Partial> *partials, const Work &work) {
+    constexpr unsigned kThreads = 4;
+    const unsigned threads = std::min(all_cores(), kThreads);
+    share_indices(partials->size(), threads,
+                  std::max<std::size_t>(1, partials->size() / (8 * threads)),
+                  [&](std::size_t p, unsigned worker) { work((*partials)[p], worker); });
+}
+
 // The least distance between a partial and the silent point that parts it
 // from another of its slot.
 constexpr double kLeastMs = 1;
@@ -159,8 +170,10 @@ void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, Shapi
             report->droppedPartials.add("whose every row was dropped");
             return false;
         }
-        for (Point &point : partial.points)
-            point.time -= shaping.from;
+        if (shaping.from != 0) {
+            for (Point &point : partial.points)
+                point.time -= shaping.from;
+        }
         if (limitFirst && last_time(partial) > high)
             report->partialsCutAtLimit++;
         const bool allBefore = last_time(partial) < 0;
@@ -176,6 +189,9 @@ void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, Shapi
 
 void select_partials(std::vector<Partial> *partials, const Shaping &shaping,
                      ShapingReport *report) {
+    if (shaping.minDurationMs == -INFINITY && shaping.minPeakDb == -INFINITY &&
+        shaping.bandLow == -INFINITY && shaping.bandHigh == INFINITY)
+        return; // nothing to select on
     keep_partials(partials, [&](const Partial &partial) {
         double peak = 0, sum = 0;
         for (const Point &point : partial.points) {
@@ -197,19 +213,20 @@ void select_partials(std::vector<Partial> *partials, const Shaping &shaping,
 }
 
 void measure_energy(std::vector<Partial> *partials) {
-    for (Partial &partial : *partials) {
+    for_each_partial(partials, [](Partial &partial, unsigned) {
         const std::vector<Point> &points = partial.points;
         partial.energy = 0;
         for (std::size_t i = 1; i < points.size(); i++) {
             const double a1 = points[i - 1].amplitude, a2 = points[i].amplitude;
             partial.energy += (a1 * a1 + a2 * a2) / 2 * (points[i].time - points[i - 1].time);
         }
-    }
+    });
 }
 
 void put_on_grid(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report) {
     const std::int64_t lastMs = nearest_millisecond(last_time_allowed(shaping));
-    for (Partial &partial : *partials) {
+    std::vector<std::int64_t> merged(all_cores(), 0); // by worker
+    for_each_partial(partials, [&](Partial &partial, unsigned worker) {
         std::vector<Point> &points = partial.points;
         const bool silentStart = points.front().amplitude == 0;
         const bool silentEnd = points.back().amplitude == 0;
@@ -221,7 +238,7 @@ void put_on_grid(std::vector<Partial> *partials, const Shaping &shaping, Shaping
                                point.amplitude};
             if (kept > 0 && ms == keptMs) {
                 points[kept - 1] = onGrid; // the later row of the millisecond
-                report->mergedRows++;
+                merged[worker]++;
             } else {
                 points[kept++] = onGrid;
                 keptMs = ms;
@@ -232,12 +249,14 @@ void put_on_grid(std::vector<Partial> *partials, const Shaping &shaping, Shaping
             points.front().amplitude = 0;
         if (silentEnd)
             points.back().amplitude = 0;
-    }
+    });
+    for (const std::int64_t n : merged)
+        report->mergedRows += n;
 }
 
 void add_fades(std::vector<Partial> *partials, const Shaping &shaping) {
     const double end = last_time_allowed(shaping);
-    for (Partial &partial : *partials) {
+    for_each_partial(partials, [&](Partial &partial, unsigned) {
         std::vector<Point> &points = partial.points;
         const Point first = points.front(), last = points.back();
         const double start = std::max(0.0, moved(first.time, -shaping.fadeMs, shaping));
@@ -246,7 +265,7 @@ void add_fades(std::vector<Partial> *partials, const Shaping &shaping) {
         const double stop = std::min(end, moved(last.time, shaping.fadeMs, shaping));
         if (last.amplitude != 0 && stop > last.time)
             points.push_back({stop, last.frequency, 0});
-    }
+    });
 }
 
 void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
@@ -255,7 +274,8 @@ void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
     // the spans' ends (closed spans: a start before an end at one time)
     // says so without the tree.
     SpanEnds spans;
-    spans.ends.reserve(2 * partials->size());
+    spans.starts.reserve(partials->size());
+    spans.ends.reserve(partials->size());
     for (const Partial &partial : *partials)
         spans.add(reach_first(partial, shaping), reach_last(partial, shaping));
     const std::int64_t most = most_at_once(std::move(spans));
@@ -303,22 +323,21 @@ void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
 
 void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping,
                     ShapingReport *report) {
-    std::vector<double> firsts(partials->size());
+    // The partials by the time they start, in their order at one time.
+    std::vector<std::pair<double, std::size_t>> order(partials->size());
     for (std::size_t i = 0; i < partials->size(); i++)
-        firsts[i] = reach_first((*partials)[i], shaping);
-    std::vector<std::size_t> order(partials->size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return firsts[a] < firsts[b]; });
+        order[i] = {reach_first((*partials)[i], shaping), i};
+    if (!std::is_sorted(order.begin(), order.end())) // partials come in the order they start, often
+        std::sort(order.begin(), order.end());
     // Busy slots by the time their partial ends; free slots, lowest first.
     using Busy = std::pair<double, int>;
     std::priority_queue<Busy, std::vector<Busy>, std::greater<>> busy;
-    std::set<int> free;
+    std::priority_queue<int, std::vector<int>, std::greater<>> free;
     std::vector<double> energy; // by slot, from 0
-    for (std::size_t i : order) {
+    for (const auto &[first, i] : order) {
         Partial &partial = (*partials)[i];
-        while (!busy.empty() && busy.top().first < firsts[i]) {
-            free.insert(busy.top().second);
+        while (!busy.empty() && busy.top().first < first) {
+            free.push(busy.top().second);
             busy.pop();
         }
         int slot;
@@ -326,8 +345,8 @@ void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping,
             slot = static_cast<int>(energy.size());
             energy.push_back(0);
         } else {
-            slot = *free.begin();
-            free.erase(free.begin());
+            slot = free.top();
+            free.pop();
         }
         partial.slot = slot;
         energy[static_cast<std::size_t>(slot)] += partial.energy;

@@ -1,146 +1,252 @@
 // Writing the prepared analysis.
 //
-// The slots' points are gathered a window of time at a time, slot after
-// slot, and put in time order there; rows of one time then stand in slot
-// order. On the grid, times are whole milliseconds and the order is a count
-// by millisecond; off it, a stable sort by time.
+// The points are written a piece of time at a time, by two workers: each
+// takes the next piece, puts the points of every slot in it in time order
+// (rows of one time then stand in slot order) and formats its frames, then
+// writes them when the pieces before it are written. On the grid, times
+// are whole milliseconds and the order is a count by millisecond; off it,
+// a stable sort by time.
 #include "written.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 
 #include "breakpoint_format.h"
+#include "parallel.h"
 
 namespace prepare {
 
 namespace {
 
-constexpr std::size_t kFlushBytes = 1 << 20;
-constexpr std::int64_t kWindowMs = 256; // the points gathered at a time
+// Two workers: while one writes a piece, the other formats the next, which
+// takes about as long; more only wait for their turn.
+constexpr unsigned kWorkers = 2;
+constexpr std::int64_t kWindowMs = 64;       // the step of the pieces' ends
+constexpr std::int64_t kPieceRows = 1 << 14; // the least rows of a piece, but the last
 
-bool flush(SDIF_Bytes *bytes, std::FILE *out) {
-    const bool ok = std::fwrite(bytes->data(), 1, bytes->size(), out) == bytes->size();
-    bytes->clear();
-    return ok;
+// Where a slot's next point stands: a partial of the slot, a point of it.
+struct Place {
+    std::uint32_t partial = 0, point = 0;
+};
+
+// The slots' partials, each slot's in time order (they do not overlap).
+struct Slots {
+    std::vector<std::vector<const Partial *>> partials;
+
+    bool done(std::size_t slot, Place at) const { return at.partial == partials[slot].size(); }
+    const Point &at(std::size_t slot, Place at) const {
+        return partials[slot][at.partial]->points[at.point];
+    }
+    // The place of the slot's first point at end or later, from at; adds
+    // the points passed to *passed.
+    Place after(std::size_t slot, Place at, double end, std::int64_t *passed) const {
+        const std::vector<const Partial *> &list = partials[slot];
+        while (at.partial < list.size() && list[at.partial]->points.back().time < end) {
+            *passed += static_cast<std::int64_t>(list[at.partial]->points.size() - at.point);
+            at = {at.partial + 1, 0};
+        }
+        if (at.partial < list.size()) {
+            // Galloping from at: the end is a window's points away.
+            const std::vector<Point> &points = list[at.partial]->points;
+            std::size_t low = at.point, step = 1;
+            while (low + step < points.size() && points[low + step].time < end) {
+                low += step;
+                step *= 2;
+            }
+            const auto to = static_cast<std::uint32_t>(
+                std::lower_bound(points.begin() + static_cast<std::ptrdiff_t>(low),
+                                 points.begin() + static_cast<std::ptrdiff_t>(
+                                                      std::min(low + step, points.size())),
+                                 end, [](const Point &p, double t) { return p.time < t; }) -
+                points.begin());
+            *passed += to - at.point;
+            at.point = to;
+        }
+        return at;
+    }
+    // Calls take(slot, point) for the points of every slot from its place in
+    // from up to end, slot after slot.
+    template <typename Take>
+    void each_before(const std::vector<Place> &from, double end, const Take &take) const {
+        for (std::size_t s = 0; s < partials.size(); s++) {
+            for (Place at = from[s]; !done(s, at) && this->at(s, at).time < end;) {
+                take(s, this->at(s, at));
+                if (++at.point == partials[s][at.partial]->points.size())
+                    at = {at.partial + 1, 0};
+            }
+        }
+    }
+};
+
+// A window's frames, formatted, and their figures.
+struct Formatted {
+    SDIF_Bytes bytes;
+    Written figures;
+};
+
+void add_frame(Formatted *out, double time, std::int32_t rows, const float *values) {
+    SDIF_PutMatrixFrame(out->bytes, "1TRC", time, PREPARED_STREAM, rows, 4, values);
+    Written &w = out->figures;
+    if (w.frames == 0)
+        w.firstTime = time;
+    w.lastTime = time;
+    w.frames++;
+    w.rows += rows;
 }
 
-// Where a slot stands: its partials in time order, and the next point.
-struct SlotCursor {
-    std::vector<const Partial *> partials;
-    std::size_t partial = 0, point = 0;
-    bool done() const { return partial == partials.size(); }
-    const Point &at() const { return partials[partial]->points[point]; }
-    void advance() {
-        if (++point == partials[partial]->points.size()) {
-            point = 0;
-            partial++;
-        }
-    }
+// A worker's room, kept from window to window.
+struct Scratch {
+    std::vector<float> rows;          // slot, frequency, amplitude, phase
+    std::vector<std::int64_t> perMs;  // grid: rows before each millisecond
+    std::vector<double> times;        // off the grid: each row's
+    std::vector<std::uint32_t> order; // off the grid: the rows in time order
 };
 
-struct Row {
-    double time;
-    float slot, frequency, amplitude;
-};
-
-// The points of every slot before end, in time order, slot order within a
-// time.
-void gather_window(std::vector<SlotCursor> &cursors, double end, bool grid,
-                   std::vector<Row> *gathered, std::vector<Row> *ordered,
-                   std::vector<std::size_t> *perMs) {
-    gathered->clear();
-    for (std::size_t s = 0; s < cursors.size(); s++) {
-        SlotCursor &cursor = cursors[s];
-        for (; !cursor.done() && cursor.at().time < end; cursor.advance()) {
-            const Point &point = cursor.at();
-            gathered->push_back(
-                {point.time, static_cast<float>(s + 1), point.frequency, point.amplitude});
+// Formats the points of the slots from their places in from up to end.
+void format_piece(const Slots &slots, const std::vector<Place> &from, double end, bool grid,
+                  Scratch *scratch, Formatted *out) {
+    out->bytes.clear();
+    out->figures = {};
+    std::vector<float> &rows = scratch->rows;
+    float largest = 0;
+    if (grid) {
+        // A count by millisecond, from the window's first.
+        std::int64_t first = INT64_MAX, last = INT64_MIN;
+        slots.each_before(from, end, [&](std::size_t, const Point &p) {
+            const std::int64_t ms = nearest_millisecond(p.time);
+            first = std::min(first, ms);
+            last = std::max(last, ms);
+        });
+        if (first > last)
+            return;
+        std::vector<std::int64_t> &perMs = scratch->perMs;
+        perMs.assign(static_cast<std::size_t>(last - first) + 2, 0);
+        slots.each_before(from, end, [&](std::size_t, const Point &p) {
+            perMs[static_cast<std::size_t>(nearest_millisecond(p.time) - first) + 1]++;
+        });
+        for (std::size_t i = 1; i < perMs.size(); i++)
+            perMs[i] += perMs[i - 1];
+        rows.resize(4 * static_cast<std::size_t>(perMs.back()));
+        std::vector<std::int64_t> next(perMs.begin(), perMs.end() - 1);
+        slots.each_before(from, end, [&](std::size_t s, const Point &p) {
+            float *row = &rows[4 * static_cast<std::size_t>(next[static_cast<std::size_t>(
+                                       nearest_millisecond(p.time) - first)]++)];
+            row[0] = static_cast<float>(s + 1);
+            row[1] = p.frequency;
+            row[2] = p.amplitude;
+            row[3] = 0;
+            largest = std::max(largest, p.amplitude);
+        });
+        for (std::size_t i = 0; i + 1 < perMs.size(); i++) {
+            const auto count = static_cast<std::int32_t>(perMs[i + 1] - perMs[i]);
+            if (count > 0)
+                add_frame(out, frame_time_of(first + static_cast<std::int64_t>(i)), count,
+                          &rows[4 * static_cast<std::size_t>(perMs[i])]);
+        }
+    } else {
+        std::vector<double> &times = scratch->times;
+        times.clear();
+        rows.clear();
+        slots.each_before(from, end, [&](std::size_t s, const Point &p) {
+            times.push_back(p.time);
+            rows.insert(rows.end(), {static_cast<float>(s + 1), p.frequency, p.amplitude, 0});
+            largest = std::max(largest, p.amplitude);
+        });
+        std::vector<std::uint32_t> &order = scratch->order;
+        order.resize(times.size());
+        for (std::uint32_t i = 0; i < order.size(); i++)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return times[a] < times[b]; });
+        std::vector<float> frame;
+        for (std::size_t i = 0; i < order.size();) {
+            const double time = times[order[i]];
+            frame.clear();
+            for (; i < order.size() && times[order[i]] == time; i++)
+                frame.insert(frame.end(), rows.begin() + 4 * order[i],
+                             rows.begin() + 4 * order[i] + 4);
+            add_frame(out, time, static_cast<std::int32_t>(frame.size() / 4), frame.data());
         }
     }
-    if (!grid) {
-        std::stable_sort(gathered->begin(), gathered->end(),
-                         [](const Row &a, const Row &b) { return a.time < b.time; });
-        std::swap(*gathered, *ordered);
-        return;
-    }
-    // A count by millisecond from the window's first.
-    if (gathered->empty()) {
-        ordered->clear();
-        return;
-    }
-    const auto ms = [](const Row &row) { return std::int64_t{nearest_millisecond(row.time)}; };
-    std::int64_t first = ms(gathered->front()), last = first;
-    for (const Row &row : *gathered) {
-        first = std::min(first, ms(row));
-        last = std::max(last, ms(row));
-    }
-    perMs->assign(static_cast<std::size_t>(last - first) + 2, 0);
-    for (const Row &row : *gathered)
-        (*perMs)[static_cast<std::size_t>(ms(row) - first) + 1]++;
-    for (std::size_t i = 1; i < perMs->size(); i++)
-        (*perMs)[i] += (*perMs)[i - 1];
-    ordered->resize(gathered->size());
-    for (const Row &row : *gathered)
-        (*ordered)[(*perMs)[static_cast<std::size_t>(ms(row) - first)]++] = row;
+    out->figures.largestAmplitude = largest;
 }
 
 } // namespace
 
-bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int slots, bool grid,
+bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int slotCount, bool grid,
                     const SDIF_NameValues &table, Written *written) {
-    std::vector<SlotCursor> cursors(static_cast<std::size_t>(slots));
+    Slots slots;
+    slots.partials.resize(static_cast<std::size_t>(slotCount));
     double start = INFINITY;
     for (const Partial &partial : partials) {
-        cursors[static_cast<std::size_t>(partial.slot - 1)].partials.push_back(&partial);
+        slots.partials[static_cast<std::size_t>(partial.slot - 1)].push_back(&partial);
         start = std::min(start, partial.points.front().time);
     }
-    // Each slot's points in time order: its partials do not overlap.
-    for (SlotCursor &cursor : cursors)
-        std::sort(cursor.partials.begin(), cursor.partials.end(),
-                  [](const Partial *a, const Partial *b) {
-                      return a->points.front().time < b->points.front().time;
-                  });
-    SDIF_Bytes bytes;
-    bytes.reserve(2 * kFlushBytes);
-    SDIF_PutGlobalHeader(bytes);
-    SDIF_PutNameValueFrame(bytes, partials.empty() ? 0 : start, PREPARED_STREAM, table);
-    std::vector<Row> gathered, ordered;
-    std::vector<std::size_t> perMs;
-    std::vector<float> matrix;
-    bool ok = true;
-    float largest = 0; // kept here, where the rows written cannot alias it
-    const auto anyLeft = [&] {
-        return std::any_of(cursors.begin(), cursors.end(),
-                           [](const SlotCursor &cursor) { return !cursor.done(); });
-    };
-    // Windows end on whole milliseconds on the grid, so that none is split.
-    for (double to = start; anyLeft();) {
-        to = grid ? static_cast<double>(nearest_millisecond(to) + kWindowMs) / 1000
-                  : to + kWindowMs / 1000.0;
-        gather_window(cursors, to, grid, &gathered, &ordered, &perMs);
-        for (std::size_t i = 0; i < ordered.size();) {
-            const double time = ordered[i].time;
-            matrix.clear();
-            for (; i < ordered.size() && ordered[i].time == time; i++) {
-                const Row &row = ordered[i];
-                matrix.insert(matrix.end(), {row.slot, row.frequency, row.amplitude, 0});
-                largest = std::max(largest, row.amplitude);
+    for (std::vector<const Partial *> &list : slots.partials)
+        std::sort(list.begin(), list.end(), [](const Partial *a, const Partial *b) {
+            return a->points.front().time < b->points.front().time;
+        });
+    SDIF_Bytes head;
+    SDIF_PutGlobalHeader(head);
+    SDIF_PutNameValueFrame(head, partials.empty() ? 0 : start, PREPARED_STREAM, table);
+    bool ok = std::fwrite(head.data(), 1, head.size(), out) == head.size();
+
+    // The windows are handed out in time order; windows end on whole
+    // milliseconds on the grid, so that none splits a frame.
+    std::mutex handing;
+    std::vector<Place> places(slots.partials.size()); // where the next window starts
+    double to = start;
+    std::int64_t handed = 0;
+    const auto take_piece = [&](std::vector<Place> *from, double *end) -> std::int64_t {
+        std::lock_guard<std::mutex> lock(handing);
+        bool anyLeft = false;
+        for (std::size_t s = 0; s < places.size() && !anyLeft; s++)
+            anyLeft = !slots.done(s, places[s]);
+        if (!anyLeft)
+            return -1;
+        *from = places;
+        // Windows until the piece holds enough rows or none are left.
+        for (std::int64_t rows = 0; rows < kPieceRows && anyLeft;) {
+            to = grid ? static_cast<double>(nearest_millisecond(to) + kWindowMs) / 1000
+                      : to + kWindowMs / 1000.0;
+            anyLeft = false;
+            for (std::size_t s = 0; s < places.size(); s++) {
+                places[s] = slots.after(s, places[s], to, &rows);
+                anyLeft = anyLeft || !slots.done(s, places[s]);
             }
-            const auto count = static_cast<std::int32_t>(matrix.size() / 4);
-            const double frameTime = grid ? frame_time_of(nearest_millisecond(time)) : time;
-            SDIF_PutMatrixFrame(bytes, "1TRC", frameTime, PREPARED_STREAM, count, 4,
-                                matrix.data());
-            if (written->frames == 0)
-                written->firstTime = frameTime;
-            written->lastTime = frameTime;
-            written->frames++;
-            written->rows += count;
-            if (bytes.size() >= kFlushBytes)
-                ok = flush(&bytes, out) && ok;
         }
-    }
+        *end = to;
+        return handed++;
+    };
+    std::atomic<std::int64_t> turn{0}; // the pieces written
+    float largest = 0;
+    share_out(std::min(all_cores(), kWorkers), [&](unsigned) {
+        Scratch scratch;
+        Formatted formatted;
+        std::vector<Place> from;
+        double end = 0;
+        for (std::int64_t piece; (piece = take_piece(&from, &end)) >= 0;) {
+            format_piece(slots, from, end, grid, &scratch, &formatted);
+            wait_for_turn(turn, piece);
+            const SDIF_Bytes &bytes = formatted.bytes;
+            ok = ok &&
+                 (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
+            const Written &w = formatted.figures;
+            if (w.frames > 0) {
+                if (written->frames == 0)
+                    written->firstTime = w.firstTime;
+                written->lastTime = w.lastTime;
+            }
+            written->frames += w.frames;
+            written->rows += w.rows;
+            largest = std::max(largest, w.largestAmplitude);
+            pass_turn(&turn, piece + 1);
+        }
+    });
     written->largestAmplitude = std::max(written->largestAmplitude, largest);
-    return flush(&bytes, out) && ok;
+    return ok;
 }
 
 } // namespace prepare

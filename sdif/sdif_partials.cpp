@@ -39,8 +39,9 @@ bool SDIF_ReadPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows) {
         for (std::int64_t i = 0; i < count; i++) {
             const unsigned char *row = bytes + static_cast<std::size_t>(i) * r.rowBytes;
             const auto column = [&](std::size_t c) {
-                return r.type == SDIF_Float32 ? double{bytes_to_f32_be(row + 4 * c)}
-                                              : SDIF_Element(row + c * r.width, r.type);
+                return r.type == SDIF_Float32   ? double{bytes_to_f32_be(row + 4 * c)}
+                       : r.type == SDIF_Float64 ? bytes_to_f64_be(row + 8 * c)
+                                                : SDIF_Element(row + c * r.width, r.type);
             };
             const double offset = r.offsets ? column(SDIF_RbepOffsetColumn) : 0.0;
             r.rows->push_back({r.time + offset, column(0), column(1), column(2)});
