@@ -357,6 +357,13 @@ SynthPartial partial_of(const Track *amplitude, const Track *frequency, int rate
     partial.last = std::min(frames - 1, last_sample_of(amplitude->back(), rate));
     if (partial.first > partial.last)
         return partial;
+    // Values between breakpoints lie between theirs: a track whose every
+    // frequency stays clearly below half the rate never reaches it.
+    double highest = 0;
+    for (const auto &point : *frequency)
+        highest = std::max(highest, std::fabs(static_cast<double>(point.value)));
+    if (highest * (kTwoPi / rate) < std::numbers::pi * (1 - 1e-9))
+        return partial;
     // |w| is largest at a segment's ends, so whole segments tell.
     for_each_segment(partial, rate, partial.first, partial.last + 1, [&](const Segment &s) {
         partial.reachesNyquist =
