@@ -339,6 +339,38 @@ TEST(Points, AreKeptExactlyWithFades) {
     EXPECT_NE(run.output.table.find("source\tin.sdif\n"), std::string::npos);
 }
 
+// An analysis long and dense enough to be written in many pieces of time:
+// every frame whole, in time order, its rows in slot order, on the grid and
+// off it.
+TEST(Points, OfALongAnalysisAreWrittenInTimeOrder) {
+    constexpr int kPartials = 40, kFrames = 1500;
+    std::vector<Frame> frames;
+    for (int t = 0; t < kFrames; t++) {
+        std::vector<fixture::Row> rows;
+        for (int i = 1; i <= kPartials; i++)
+            rows.push_back({static_cast<float>(i), 100.0f * i, 0.5f, 0});
+        frames.push_back(track_frame(t / 1000.0, rows));
+    }
+    const Bytes input = fixture::sdif_file(frames);
+    for (const std::vector<std::string> &options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--exact"}}) {
+        const PreparedRun run = prepare_and_convert(input, options);
+        expect_clean(run);
+        std::vector<std::string> expected;
+        const auto add_frame = [&](double time, float amplitude) {
+            for (int i = 1; i <= kPartials; i++) {
+                char line[96];
+                std::snprintf(line, sizeof line, "%.6g %d %d %g", time, i, 100 * i, amplitude);
+                expected.push_back(line);
+            }
+        };
+        for (int t = 0; t < kFrames; t++)
+            add_frame(t / 1000.0, 0.5f);
+        add_frame((kFrames - 1 + 5) / 1000.0, 0); // the fade out
+        EXPECT_EQ(run.output.rows, expected) << (options.empty() ? "on the grid" : "--exact");
+    }
+}
+
 // Partials that do not overlap share a slot, passing through silence; an
 // index absent from a frame ends its partial; the slot with the most energy
 // is slot 1.
