@@ -137,6 +137,7 @@ struct Batch {
 };
 
 constexpr std::size_t kBatchRows = 1 << 14; // the least a batch holds, but the last
+constexpr std::int64_t kBatches = 2;        // read and taken in turn
 
 } // namespace
 
@@ -162,6 +163,9 @@ namespace {
 // Points in time order, one per time: the later row in the file is kept.
 void order_points(Partial *partial, Counts *dropped) {
     std::vector<Point> &points = partial->points;
+    const auto notBefore = [](const Point &a, const Point &b) { return !(a.time < b.time); };
+    if (std::adjacent_find(points.begin(), points.end(), notBefore) == points.end())
+        return; // in order, one per time: as analyses write them
     const auto earlier = [](const Point &a, const Point &b) { return a.time < b.time; };
     if (!std::is_sorted(points.begin(), points.end(), earlier))
         std::stable_sort(points.begin(), points.end(), earlier);
@@ -259,7 +263,6 @@ struct Reading {
     char lastType[4] = {}, lastTakenType[4] = {}; // the streams and types seen are noted when they change
     std::vector<std::int32_t> typesSeen;         // the data types met in the stream
     std::int64_t framesRead = 0;
-    std::vector<SDIF_PartialRow> rows;
 };
 
 // Reads whole frames of the stream into batch until it holds enough rows;
@@ -300,9 +303,8 @@ void read_batch(Reading *r, Batch *batch, Analysis *analysis) {
                 (dataType != SDIF_Float32 && dataType != SDIF_Float64) ||
                 walk.matrix.columnCount < SDIF_PartialColumns)
                 continue; // skipped unread
-            if (!SDIF_ReadPartialRows(&walk, &r->rows))
+            if (!SDIF_AddPartialRows(&walk, &batch->rows))
                 break;
-            batch->rows.insert(batch->rows.end(), r->rows.begin(), r->rows.end());
             if (std::find(r->typesSeen.begin(), r->typesSeen.end(), dataType) ==
                 r->typesSeen.end()) {
                 r->typesSeen.push_back(dataType);
@@ -347,15 +349,15 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
             rowsBegin = frame.rowsEnd;
         }
     };
-    // Batches are read on a thread of their own, two in turn, while the
-    // rows of the one before are taken here.
-    Batch batches[2];
+    // Batches are read on a thread of their own while the rows of the one
+    // before are taken here.
+    std::vector<Batch> batches(kBatches);
     std::atomic<std::int64_t> read{0}, taken{0}; // batches
     const auto read_all = [&] {
         for (std::int64_t b = 0;; b++) {
-            wait_for_turn(taken, b - 1); // its batch was taken
-            read_batch(&reading, &batches[b % 2], analysis);
-            const bool last = batches[b % 2].last;
+            wait_for_turn(taken, b - (kBatches - 1)); // its batch was taken
+            read_batch(&reading, &batches[static_cast<std::size_t>(b % kBatches)], analysis);
+            const bool last = batches[static_cast<std::size_t>(b % kBatches)].last;
             pass_turn(&read, b + 1);
             if (last)
                 return;
@@ -364,8 +366,8 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
     const auto take_all = [&] {
         for (std::int64_t b = 0;; b++) {
             wait_for_turn(read, b + 1);
-            take_batch(batches[b % 2]);
-            const bool last = batches[b % 2].last;
+            take_batch(batches[static_cast<std::size_t>(b % kBatches)]);
+            const bool last = batches[static_cast<std::size_t>(b % kBatches)].last;
             pass_turn(&taken, b + 1);
             if (last)
                 return;

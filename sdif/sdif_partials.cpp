@@ -16,6 +16,10 @@ bool SDIF_IsPartialFrame(const char frameType[4]) {
 
 bool SDIF_ReadPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows) {
     rows->clear();
+    return SDIF_AddPartialRows(walk, rows);
+}
+
+bool SDIF_AddPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows) {
     const std::int32_t columns = walk->matrix.columnCount;
     const std::int32_t type = walk->matrix.matrixDataType;
     if (columns < SDIF_PartialColumns || type == SDIF_Text) {
@@ -33,7 +37,10 @@ bool SDIF_ReadPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows) {
               static_cast<std::size_t>(SDIF_ElementBytes(type)) * static_cast<std::size_t>(columns),
               SDIF_Char4Equal(walk->frame.frameType, "RBEP") && columns > SDIF_RbepOffsetColumn};
     // A row count is believed only as far as a pipe's header can be.
-    rows->reserve(static_cast<std::size_t>(std::min(walk->matrix.rowCount, 1 << 16)));
+    const std::size_t room =
+        rows->size() + static_cast<std::size_t>(std::min(walk->matrix.rowCount, 1 << 16));
+    if (room > rows->capacity())
+        rows->reserve(std::max(room, 2 * rows->capacity()));
     const auto take = [](const unsigned char *bytes, std::int64_t count, void *context) {
         Reading &r = *static_cast<Reading *>(context);
         for (std::int64_t i = 0; i < count; i++) {

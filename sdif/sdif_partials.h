@@ -29,6 +29,9 @@ struct SDIF_PartialRow {
 // or of data that are not numbers); false at damage.
 bool SDIF_ReadPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows);
 
+// The same, the rows added after those rows holds.
+bool SDIF_AddPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows);
+
 // True for SDIF's "no time" stamps of frames outside time (type
 // declarations and the like): infinities and the largest doubles.
 bool SDIF_IsNoTime(double time);
