@@ -7,20 +7,61 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace breakpoint_file {
 
 namespace {
 
+// Where the parser stands: a window of the bytes, all of them in memory or
+// the part of a source read so far, refilled as it is taken; the offset of
+// the window in the whole; the whole's first bytes, which tell what else it
+// may be.
 struct Cursor {
-    std::string_view bytes;
-    std::size_t offset = 0;
+    std::string_view window;
+    std::size_t pos = 0;  // of the next byte in the window
+    std::size_t base = 0; // of the window in the whole
+    const Source *source = nullptr;
+    std::vector<char> buffer; // the window of a source
+    std::string head;         // the first kHead bytes of the whole, or all of it
 
-    bool next(std::int16_t *value) {
-        if (bytes.size() - offset < 2)
+    static constexpr std::size_t kHead = 40;
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+    std::size_t offset() const { return base + pos; }
+    std::size_t left() const { return window.size() - pos; }
+    const unsigned char *here() const {
+        return reinterpret_cast<const unsigned char *>(window.data()) + pos;
+    }
+    // Makes n bytes (at most 4) readable at here(), reading on from the
+    // source. Returns false when the whole has fewer left (as many as it
+    // has are readable then).
+    bool need(std::size_t n) {
+        if (left() >= n)
+            return true;
+        if (source == nullptr)
             return false;
-        *value = load_breakpoint_value(reinterpret_cast<const unsigned char *>(bytes.data()) + offset);
-        offset += 2;
+        const std::size_t kept = left();
+        if (buffer.size() < kChunk)
+            buffer.resize(kChunk);
+        std::memmove(buffer.data(), window.data() + pos, kept);
+        const bool first = base + pos == 0; // the head comes with the first bytes
+        const std::size_t wanted = first ? std::max(n, kHead) : n;
+        std::size_t have = kept;
+        for (std::size_t got = 1; have < wanted && got > 0; have += got)
+            got = source->read(source->context, buffer.data() + have, buffer.size() - have);
+        base += pos;
+        pos = 0;
+        window = std::string_view(buffer.data(), have);
+        if (first)
+            head.assign(window.substr(0, kHead));
+        return have >= n;
+    }
+    bool next(std::int16_t *value) {
+        if (!need(2))
+            return false;
+        *value = load_breakpoint_value(here());
+        pos += 2;
         return true;
     }
 };
@@ -37,34 +78,38 @@ Contents fail(Contents contents, std::size_t offset, const std::string &error) {
 // a pair in the file is a Point in memory.
 bool read_track(Cursor &cursor, std::vector<Point> *points, std::string *error) {
     static_assert(sizeof(Point) == 4, "a Point is the two values of a pair");
-    const auto *bytes = reinterpret_cast<const unsigned char *>(cursor.bytes.data());
-    const std::size_t size = cursor.bytes.size();
-    std::size_t at = cursor.offset;
-    while (size - at >= 2 && load_breakpoint_value(bytes + at) != END_OF_TRACK && size - at >= 4)
-        at += 4;
-    const std::size_t pairs = (at - cursor.offset) / 4;
-    if constexpr (std::endian::native == std::endian::little) {
-        points->resize(pairs);
-        if (pairs > 0)
-            std::memcpy(points->data(), bytes + cursor.offset, pairs * sizeof(Point));
-    } else {
-        points->reserve(pairs);
-        for (std::size_t i = 0; i < pairs; i++)
-            points->push_back({load_breakpoint_value(bytes + cursor.offset + 4 * i),
-                               load_breakpoint_value(bytes + cursor.offset + 4 * i + 2)});
+    for (;;) {
+        const unsigned char *bytes = cursor.here();
+        const std::size_t left = cursor.left();
+        std::size_t at = 0;
+        while (left - at >= 4 && load_breakpoint_value(bytes + at) != END_OF_TRACK)
+            at += 4;
+        const std::size_t pairs = at / 4, had = points->size();
+        if constexpr (std::endian::native == std::endian::little) {
+            points->resize(had + pairs);
+            if (pairs > 0)
+                std::memcpy(points->data() + had, bytes, pairs * sizeof(Point));
+        } else {
+            points->reserve(had + pairs);
+            for (std::size_t i = 0; i < pairs; i++)
+                points->push_back({load_breakpoint_value(bytes + 4 * i),
+                                   load_breakpoint_value(bytes + 4 * i + 2)});
+        }
+        cursor.pos += at;
+        if (!cursor.need(4) && cursor.left() < 2) {
+            *error = "a time or the end mark " + std::to_string(END_OF_TRACK);
+            return false;
+        }
+        if (load_breakpoint_value(cursor.here()) == END_OF_TRACK) {
+            cursor.pos += 2;
+            return true;
+        }
+        if (cursor.left() < 4) {
+            cursor.pos += 2;
+            *error = "the value of a pair";
+            return false;
+        }
     }
-    cursor.offset = at;
-    if (size - at < 2) {
-        *error = "a time or the end mark " + std::to_string(END_OF_TRACK);
-        return false;
-    }
-    if (load_breakpoint_value(bytes + at) != END_OF_TRACK) {
-        cursor.offset = at + 2;
-        *error = "the value of a pair";
-        return false;
-    }
-    cursor.offset = at + 2;
-    return true;
 }
 
 // What bytes that do not begin as a breakpoint file are instead, or ""
@@ -91,37 +136,34 @@ std::string other_kind(std::string_view bytes) {
     return "it starts with text, \"" + line + "\"";
 }
 
-Contents fail_start(Contents &contents, std::string_view bytes, std::size_t at,
+Contents fail_start(Contents &contents, const Cursor &cursor, std::size_t at,
                     const std::string &expected) {
-    contents.otherKind = other_kind(bytes);
+    contents.otherKind = other_kind(cursor.head);
     return fail(contents, at, expected);
 }
 
-} // namespace
-
-Contents parse(std::string_view bytes) {
+Contents parse_from(Cursor cursor) {
     Contents contents;
-    Cursor cursor{bytes};
     std::int16_t count;
     if (!cursor.next(&count))
-        return fail_start(contents, bytes, 0, "the count of partials");
+        return fail_start(contents, cursor, 0, "the count of partials");
     if (count < 0)
-        return fail_start(contents, bytes, 0, "a count of partials of at least 0");
+        return fail_start(contents, cursor, 0, "a count of partials of at least 0");
     for (int p = 0; p < count; p++) {
         Partial partial;
         std::string error;
         std::int16_t mark;
-        std::size_t at = cursor.offset;
+        std::size_t at = cursor.offset();
         if (!cursor.next(&mark) || mark != AMPLITUDE_TRACK)
-            return p == 0 ? fail_start(contents, bytes, at, "-1, the start of an amplitude track")
+            return p == 0 ? fail_start(contents, cursor, at, "-1, the start of an amplitude track")
                           : fail(contents, at, "-1, the start of an amplitude track");
         if (!read_track(cursor, &partial.amplitude, &error))
-            return fail(contents, cursor.offset, error);
-        at = cursor.offset;
+            return fail(contents, cursor.offset(), error);
+        at = cursor.offset();
         if (!cursor.next(&mark) || mark != FREQUENCY_TRACK)
             return fail(contents, at, "-2, the start of a frequency track");
         if (!read_track(cursor, &partial.frequency, &error))
-            return fail(contents, cursor.offset, error);
+            return fail(contents, cursor.offset(), error);
         for (const bool frequency : {false, true}) {
             const std::vector<Point> &track = frequency ? partial.frequency : partial.amplitude;
             const std::size_t i = first_step_back(track);
@@ -131,9 +173,24 @@ Contents parse(std::string_view bytes) {
         }
         contents.partials.push_back(std::move(partial));
     }
-    if (cursor.offset != bytes.size())
-        return fail(contents, cursor.offset, "the end of the file");
+    if (cursor.need(1))
+        return fail(contents, cursor.offset(), "the end of the file");
     return contents;
+}
+
+} // namespace
+
+Contents parse(std::string_view bytes) {
+    Cursor cursor;
+    cursor.window = bytes;
+    cursor.head = bytes.substr(0, Cursor::kHead);
+    return parse_from(std::move(cursor));
+}
+
+Contents parse(const Source &source) {
+    Cursor cursor;
+    cursor.source = &source;
+    return parse_from(std::move(cursor));
 }
 
 std::string error_text(const Contents &contents) {

@@ -47,6 +47,18 @@ struct Contents {
 // format allows it, though trackmill always writes the same times.
 Contents parse(std::string_view bytes);
 
+// Where the bytes of a breakpoint file come from, read as they are
+// parsed: read puts up to n bytes at to and returns how many, 0 at the
+// end (or at an error, which the caller's source keeps).
+struct Source {
+    std::size_t (*read)(void *context, char *to, std::size_t n);
+    void *context;
+};
+
+// The same from a source, a window of it at a time: no copy of the whole
+// file is held.
+Contents parse(const Source &source);
+
 // The malformation as one message: "malformed breakpoint file at byte N:
 // expected ...", or for another kind of file "neither an SDIF file nor a
 // breakpoint file: " and what it is.

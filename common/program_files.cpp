@@ -45,6 +45,14 @@ bool read_all(SDIF_Input *input, std::vector<unsigned char> *bytes) {
     return read_rest(input, bytes);
 }
 
+bool read_breakpoints(SDIF_Input *input, breakpoint_file::Contents *contents) {
+    const auto read = [](void *context, char *to, std::size_t n) {
+        return SDIF_ReadUpTo(to, n, static_cast<SDIF_Input *>(context));
+    };
+    *contents = breakpoint_file::parse(breakpoint_file::Source{read, input});
+    return !input->failed;
+}
+
 bool open_output(const char *path, AtomicOutput *output, const MessageText &cannotCreate,
                  LoggedMessage *failure) {
     if (open_atomic_output(path, output))

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "atomic_output.h"
+#include "breakpoint_reader.h"
 #include "console.h"
 #include "sdif_read.h"
 
@@ -37,6 +38,11 @@ void print_size_mismatches(std::int64_t frames, std::FILE *out);
 // errno in input->error).
 bool read_all(SDIF_Input *input, std::string *bytes);
 bool read_all(SDIF_Input *input, std::vector<unsigned char> *bytes);
+
+// Parses the rest of input as a breakpoint file, a window of it at a time
+// (no copy of the whole file is held). Returns false on a read error (its
+// errno in input->error), else true with the contents or their error.
+bool read_breakpoints(SDIF_Input *input, breakpoint_file::Contents *contents);
 
 // Opens the output for path (open_atomic_output). Returns true, or false
 // with the failure: cannotCreate (path, the system's reason).

@@ -55,12 +55,11 @@ int write_svg_file(const Options &options, const SDIF_Input &input, Plot plot,
 }
 
 int inspect_breakpoints(const Options &options, SDIF_Input *input, const Console &console) {
-    std::string bytes;
-    if (!read_all(input, &bytes)) {
+    breakpoint_file::Contents contents;
+    if (!read_breakpoints(input, &contents)) {
         say(console, MSG_CANNOT_READ, options.path, std::strerror(input->error));
         return 1;
     }
-    const breakpoint_file::Contents contents = breakpoint_file::parse(bytes);
     if (!contents.error.empty()) {
         say(console, MSG_MALFORMED, options.path, breakpoint_file::error_text(contents).c_str());
         return 1;

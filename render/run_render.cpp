@@ -56,17 +56,18 @@ bool write_output(const Options &o, const SoundFormat &format, const Mix &mix, d
 // message said why).
 bool load_breakpoints(const Options &o, SDIF_Input *input, const Console &trackmill,
                       breakpoint_file::Contents *contents, LoggedMessage *failure) {
-    std::vector<unsigned char> kvb;
     if (!SDIF_StartsAsSdif(input)) {
-        if (!read_all(input, &kvb)) {
+        if (!read_breakpoints(input, contents)) {
             *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(input->error));
             return false;
         }
-    } else if (convert_in_memory(o.input, o.trackmillOptions, input, trackmill, &kvb) != 0) {
-        return false;
+    } else {
+        std::vector<unsigned char> kvb;
+        if (convert_in_memory(o.input, o.trackmillOptions, input, trackmill, &kvb) != 0)
+            return false;
+        *contents = breakpoint_file::parse(
+            std::string_view(reinterpret_cast<const char *>(kvb.data()), kvb.size()));
     }
-    *contents = breakpoint_file::parse(
-        std::string_view(reinterpret_cast<const char *>(kvb.data()), kvb.size()));
     if (!contents->error.empty()) {
         *failure =
             message_of(MSG_MALFORMED, o.input, breakpoint_file::error_text(*contents).c_str());

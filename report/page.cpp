@@ -301,12 +301,10 @@ bool sdif_page(const Options &o, SDIF_Input *input, Page *page, breakpoint_file:
 // A breakpoint file as input: its check.
 bool breakpoint_page(const Options &o, SDIF_Input *input, Page *page,
                      breakpoint_file::Contents *contents, LoggedMessage *failure) {
-    std::string bytes;
-    if (!read_all(input, &bytes)) {
+    if (!read_breakpoints(input, contents)) {
         *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(input->error));
         return false;
     }
-    *contents = breakpoint_file::parse(bytes);
     if (!contents->error.empty()) {
         *failure =
             message_of(MSG_MALFORMED, o.input, breakpoint_file::error_text(*contents).c_str());

@@ -2,6 +2,7 @@
 // offset and what was expected there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,48 @@ void PrintTo(const Case &c, std::ostream *os) {
     *os << c.what;
 }
 
+// A source that hands out the bytes piece bytes at a time.
+struct Pieces {
+    std::string bytes;
+    std::size_t piece, at = 0;
+    static std::size_t read(void *context, char *to, std::size_t n) {
+        Pieces &p = *static_cast<Pieces *>(context);
+        const std::size_t count = std::min({n, p.piece, p.bytes.size() - p.at});
+        p.bytes.copy(to, count, p.at);
+        p.at += count;
+        return count;
+    }
+};
+
+// Read from a source in pieces of any size, the bytes give what they give
+// in memory: the same partials, steps back, error, offset and kind.
+void expect_same_from_a_source(const std::string &bytes) {
+    const breakpoint_file::Contents whole = breakpoint_file::parse(bytes);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{5},
+                                    std::size_t{4096}, std::string::npos}) {
+        Pieces pieces{bytes, piece};
+        const breakpoint_file::Contents read =
+            breakpoint_file::parse(breakpoint_file::Source{Pieces::read, &pieces});
+        EXPECT_EQ(read.error, whole.error) << piece;
+        EXPECT_EQ(read.offset, whole.offset) << piece;
+        EXPECT_EQ(read.otherKind, whole.otherKind) << piece;
+        EXPECT_EQ(read.stepsBack.size(), whole.stepsBack.size()) << piece;
+        ASSERT_EQ(read.partials.size(), whole.partials.size()) << piece;
+        for (std::size_t p = 0; p < whole.partials.size(); p++) {
+            for (const bool frequency : {false, true}) {
+                const auto &a = frequency ? read.partials[p].frequency : read.partials[p].amplitude;
+                const auto &b =
+                    frequency ? whole.partials[p].frequency : whole.partials[p].amplitude;
+                ASSERT_EQ(a.size(), b.size()) << piece;
+                for (std::size_t i = 0; i < a.size(); i++) {
+                    EXPECT_EQ(a[i].time, b[i].time);
+                    EXPECT_EQ(a[i].value, b[i].value);
+                }
+            }
+        }
+    }
+}
+
 class Reader : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Reader, ChecksTheWholeFile) {
@@ -35,6 +78,7 @@ TEST_P(Reader, ChecksTheWholeFile) {
     if (c.error.empty()) {
         EXPECT_EQ(contents.partials.size(), c.partials);
     }
+    expect_same_from_a_source(conversion::kvb(c.values) + c.bytesAfter);
 }
 
 const std::vector<int> kOne = {1, -1, 0, 16383, 500, 32767, 32767, -2, 0, 440, 500, 442, 32767};
@@ -98,8 +142,28 @@ TEST(Reader, NamesWhatIsNoBreakpointFile) {
          "malformed breakpoint file at byte 2: expected -1, the start of an amplitude track"},
         {conversion::kvb(kOne) + "RIFF", "malformed breakpoint file at byte 26: expected the end of the file"},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
         EXPECT_EQ(breakpoint_file::error_text(breakpoint_file::parse(c.bytes)), c.text) << c.bytes;
+        expect_same_from_a_source(c.bytes);
+    }
+}
+
+// A file larger than the parser's window, its tracks across the window's
+// edges, and the steps back of the test above, read from a source.
+TEST(Reader, ReadsAFileFromASourceAsInMemory) {
+    std::vector<int> values = {3};
+    for (int p = 0; p < 3; p++) {
+        for (const int mark : {-1, -2}) {
+            values.push_back(mark);
+            for (int i = 0; i < 150000; i++)
+                values.insert(values.end(), {i % 30000, (i * 7 + p) % 32767});
+            values.push_back(32767);
+        }
+    }
+    expect_same_from_a_source(conversion::kvb(values));
+    expect_same_from_a_source(conversion::kvb(
+        {2,   -1,  0,     9,  100, 9, 50, 9, 150,   9,  32767, -2,  0,  440, 100, 440, 50,   880,
+         150, 880, 32767, -1, 0,   9, 10, 9, 32767, -2, 0,     300, 20, 310, 5,   320, 32767}));
 }
 
 } // namespace
