@@ -44,7 +44,8 @@ struct Cursor {
         const std::size_t kept = left();
         if (buffer.size() < kChunk)
             buffer.resize(kChunk);
-        std::memmove(buffer.data(), window.data() + pos, kept);
+        if (kept > 0)
+            std::memmove(buffer.data(), window.data() + pos, kept);
         const bool first = base + pos == 0; // the head comes with the first bytes
         const std::size_t wanted = first ? std::max(n, kHead) : n;
         std::size_t have = kept;
