@@ -101,7 +101,9 @@ void linear_at(const Track &track, std::ptrdiff_t k, std::int64_t n, double msPe
         return;
     }
     const auto &a = track[static_cast<std::size_t>(k)], &b = track[static_cast<std::size_t>(k + 1)];
-    const double perMs = (static_cast<double>(b.value) - a.value) / (b.time - a.time);
+    // A value that holds (most of a breakpoint file's frequencies) needs no division.
+    const double perMs =
+        b.value == a.value ? 0.0 : (static_cast<double>(b.value) - a.value) / (b.time - a.time);
     *value = (a.value + perMs * (static_cast<double>(n) * msPerSample - a.time)) * scale;
     *slope = perMs * msPerSample * scale;
 }
@@ -109,7 +111,9 @@ void linear_at(const Track &track, std::ptrdiff_t k, std::int64_t n, double msPe
 // Calls visit for each segment of a partial's tracks from sample from to
 // sample to, starting from *place (at or before from's breakpoints) and
 // leaving it at to's, so that the next stretch goes on without a search.
-template <typename Track, typename Visit>
+// Without kAmplitudes, the segments' amplitudes are left at 0 (the phase
+// needs only the frequencies).
+template <bool kAmplitudes, typename Track, typename Visit>
 void for_each_segment_of(const Track &amp, const Track &freq, int rate, std::int64_t from,
                          std::int64_t to, TrackPlace *place, Visit visit) {
     if (place->amplitude == TrackPlace::kNowhere)
@@ -130,28 +134,30 @@ void for_each_segment_of(const Track &amp, const Track &freq, int rate, std::int
             nextF = next_boundary(freq, ++kf);
         const std::int64_t n1 = std::min({to, nextA, nextF});
         Segment segment{n, n1, 0, 0, 0, 0};
-        linear_at(amp, ka, n, msPerSample, 1 / FULL_SCALE, &segment.a0, &segment.da);
+        if constexpr (kAmplitudes)
+            linear_at(amp, ka, n, msPerSample, 1 / FULL_SCALE, &segment.a0, &segment.da);
         linear_at(freq, kf, n, msPerSample, radiansPerHz, &segment.w0, &segment.dw);
         visit(segment);
         n = n1;
     }
 }
 
-template <typename Visit>
+template <bool kAmplitudes = true, typename Visit>
 void for_each_segment(const SynthPartial &partial, int rate, std::int64_t from, std::int64_t to,
                       TrackPlace *place, Visit visit) {
     if (partial.exactAmplitude != nullptr)
-        for_each_segment_of(*partial.exactAmplitude, *partial.exactFrequency, rate, from, to, place,
-                            visit);
+        for_each_segment_of<kAmplitudes>(*partial.exactAmplitude, *partial.exactFrequency, rate,
+                                         from, to, place, visit);
     else
-        for_each_segment_of(*partial.amplitude, *partial.frequency, rate, from, to, place, visit);
+        for_each_segment_of<kAmplitudes>(*partial.amplitude, *partial.frequency, rate, from, to,
+                                         place, visit);
 }
 
-template <typename Visit>
+template <bool kAmplitudes = true, typename Visit>
 void for_each_segment(const SynthPartial &partial, int rate, std::int64_t from, std::int64_t to,
                       Visit visit) {
     TrackPlace place;
-    for_each_segment(partial, rate, from, to, &place, visit);
+    for_each_segment<kAmplitudes>(partial, rate, from, to, &place, visit);
 }
 
 // The phase a segment adds: the sum of its angular steps.
@@ -365,7 +371,7 @@ SynthPartial partial_of(const Track *amplitude, const Track *frequency, int rate
     if (highest * (kTwoPi / rate) < std::numbers::pi * (1 - 1e-9))
         return partial;
     // |w| is largest at a segment's ends, so whole segments tell.
-    for_each_segment(partial, rate, partial.first, partial.last + 1, [&](const Segment &s) {
+    for_each_segment<false>(partial, rate, partial.first, partial.last + 1, [&](const Segment &s) {
         partial.reachesNyquist =
             partial.reachesNyquist || above_nyquist(s.w0) || above_nyquist(last_step(s));
     });
@@ -545,9 +551,9 @@ void fill_phases(const Synth &synth, std::size_t begin, std::size_t end, PhaseWi
                 continue;
             window->phase[phase_index(*window, p, b)] = phase;
             window->startPlace[phase_index(*window, p, b)] = window->places[p];
-            for_each_segment(partial, synth.rate, std::max(partial.first, start),
-                             std::min(partial.last + 1, stop), &window->places[p],
-                             [&](const Segment &s) { phase += phase_of(s); });
+            for_each_segment<false>(partial, synth.rate, std::max(partial.first, start),
+                                    std::min(partial.last + 1, stop), &window->places[p],
+                                    [&](const Segment &s) { phase += phase_of(s); });
         }
     }
 }

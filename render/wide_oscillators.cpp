@@ -135,8 +135,10 @@ void start_run(double phase, Complex s1, double dw, double a, double da, Run *ru
     Doubles zr[4], zi[4], rr[4], ri[4], amp[4];
     for (int v = 0; v < kLanes / 4; v++) {
         const Doubles j = lane + 4 * v;
-        Doubles qr{}, qi{}, er{}, ei{};
-        if (smallBends) {
+        Doubles qr = {1, 1, 1, 1}, qi{}, er = {1, 1, 1, 1}, ei{};
+        if (dw == 0) {
+            // A steady frequency: no bends, as most segments of a breakpoint file.
+        } else if (smallBends) {
             small_turns(j * (j - 1) * 0.5 * dw, &qr, &qi);
             small_turns((16 * j + 120) * dw, &er, &ei);
         } else {
@@ -180,7 +182,7 @@ void add_run(const Run &run, std::int64_t n, double da, double dw, float *out) {
     Floats a0 = run.a[0], a1 = run.a[1];
     Floats rr0 = run.rr[0], ri0 = run.ri[0], rr1 = run.rr[1], ri1 = run.ri[1];
     const Floats firstR0 = rr0, firstI0 = ri0, firstR1 = rr1, firstI1 = ri1;
-    const Complex d = turn(256 * dw);
+    const Complex d = dw == 0 ? Complex{1, 0} : turn(256 * dw);
     Complex dt = {1, 0};
     const auto one_step = [&](float *at) {
         store(at, load(at) + a0 * zi0);
@@ -230,7 +232,7 @@ void add_wide_segment(const WideSegment &s, WideCarry *carry, float *out) {
         start_run(s.phase + k * s.w0 + s.dw * k * (k - 1) / 2, step, s.dw, s.a0 + k * s.da, s.da,
                   &run);
         add_run(run, n, s.da, s.dw, out + from);
-        const Complex next = times(step, turn(static_cast<double>(n) * s.dw));
+        const Complex next = s.dw == 0 ? step : times(step, turn(static_cast<double>(n) * s.dw));
         *carry = {w + static_cast<double>(n) * s.dw, next.re, next.im};
     }
 }
