@@ -399,9 +399,11 @@ void plan_tracks(const std::vector<std::pair<const Track *, const Track *>> &tra
     }
 }
 
-// Where the phase of partial p at the start of block b stands in the window.
-std::size_t phase_index(const PhaseWindow &window, std::size_t p, std::int64_t b) {
-    return p * static_cast<std::size_t>(window.count) + static_cast<std::size_t>(b - window.first);
+// Where the phase of partial p at the start of block b stands in the
+// window: a block's partials side by side, as its render reads them.
+std::size_t phase_index(const PhaseWindow &window, std::size_t partials, std::size_t p,
+                        std::int64_t b) {
+    return static_cast<std::size_t>(b - window.first) * partials + p;
 }
 
 // The partials of a block each on its own by the wide oscillators, a
@@ -428,8 +430,8 @@ void render_block_wide(const Synth &synth, std::int64_t block, const PhaseWindow
         const SynthPartial &partial = synth.partials[p];
         if (!sounds_in(partial, start, end))
             continue;
-        double phase = window.phase[phase_index(window, p, block)];
-        TrackPlace place = window.startPlace[phase_index(window, p, block)];
+        double phase = window.phase[phase_index(window, synth.partials.size(), p, block)];
+        TrackPlace place = window.startPlace[phase_index(window, synth.partials.size(), p, block)];
         WideCarry carry;
         for_each_segment(partial, synth.rate, std::max(partial.first, start),
                          std::min(partial.last + 1, end), &place, [&](const Segment &s) {
@@ -549,8 +551,9 @@ void fill_phases(const Synth &synth, std::size_t begin, std::size_t end, PhaseWi
             const std::int64_t stop = std::min(synth.frames, block_start(b + 1));
             if (!sounds_in(partial, start, stop))
                 continue;
-            window->phase[phase_index(*window, p, b)] = phase;
-            window->startPlace[phase_index(*window, p, b)] = window->places[p];
+            window->phase[phase_index(*window, synth.partials.size(), p, b)] = phase;
+            window->startPlace[phase_index(*window, synth.partials.size(), p, b)] =
+                window->places[p];
             for_each_segment<false>(partial, synth.rate, std::max(partial.first, start),
                                     std::min(partial.last + 1, stop), &window->places[p],
                                     [&](const Segment &s) { phase += phase_of(s); });
@@ -586,8 +589,9 @@ void render_block(const Synth &synth, std::int64_t block, const PhaseWindow &win
         const SynthPartial &partial = synth.partials[p];
         if (!sounds_in(partial, start, end))
             continue;
-        phases[group.size()] = window.phase[phase_index(window, p, block)];
-        places[group.size()] = window.startPlace[phase_index(window, p, block)];
+        phases[group.size()] = window.phase[phase_index(window, synth.partials.size(), p, block)];
+        places[group.size()] =
+            window.startPlace[phase_index(window, synth.partials.size(), p, block)];
         group.push_back(&partial);
         if (group.size() == kLanes) {
             render_group(synth, group, phases, places, start, end, out);

@@ -90,7 +90,7 @@ struct TrackPlace {
 struct PhaseWindow {
     std::int64_t first = 0, count = 0; // the blocks [first, first + count)
     std::int64_t width = 0;            // the most blocks a window holds
-    std::vector<double> phase;         // of partial p at block b: [p * width + b - first]
+    std::vector<double> phase;         // of partial p at block b: [(b - first) * partials + p]
     std::vector<TrackPlace> startPlace; // where its tracks stand there, in the same places
     std::vector<double> running;       // of each partial, at the start of the next window
     std::vector<TrackPlace> places;    // where each partial's tracks stand
