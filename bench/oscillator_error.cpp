@@ -49,7 +49,8 @@ Worst error_of(const breakpoint_file::Partial &partial, std::size_t number, int 
     while (render::next_window(synth, &window)) {
         render::fill_phases(synth, 0, synth.partials.size(), &window);
         for (std::int64_t b = window.first; b < window.first + window.count; b++) {
-            render::render_block(synth, b, window, block.data());
+            render::render_block(synth, b, partials_at(&window, synth.partials.size(), b),
+                                 block.data());
             const std::int64_t start = b * render::SYNTH_BLOCK;
             const std::int64_t end = std::min(frames, start + render::SYNTH_BLOCK);
             for (std::int64_t n = start; n < end; n++) {

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     while (next_window(synth, &window)) {
         fill_phases(synth, 0, synth.partials.size(), &window);
         for (std::int64_t b = window.first; b < window.first + window.count; b++) {
-            render_block(synth, b, window, block.data());
+            render_block(synth, b, partials_at(&window, synth.partials.size(), b), block.data());
             for (double x : block) {
                 if (!std::isfinite(x))
                     std::abort(); // a sample that is not a number

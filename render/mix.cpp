@@ -24,12 +24,13 @@ namespace {
 // Partials are shared out for the phases in runs of this many.
 constexpr std::size_t kPartialsPerTurn = 64;
 
-// Renders block b from the window's phases, times gain, into the samples
-// file fd at its place, noting the largest magnitude in *peak. block and
-// samples hold SYNTH_BLOCK values. Returns false when the write fails.
-bool mix_block(const Synth &synth, std::int64_t b, const PhaseWindow &window, double gain, int fd,
+// Renders block b from where the partials stand, times gain, into the
+// samples file fd at its place, noting the largest magnitude in *peak.
+// block and samples hold SYNTH_BLOCK values. Returns false when the write
+// fails.
+bool mix_block(const Synth &synth, std::int64_t b, PartialsAt at, double gain, int fd,
                std::vector<double> *block, std::vector<float> *samples, double *peak) {
-    render_block(synth, b, window, block->data());
+    render_block(synth, b, at, block->data());
     const std::int64_t count = std::min(SYNTH_BLOCK, synth.frames - b * SYNTH_BLOCK);
     for (std::int64_t i = 0; i < count; i++) {
         const double x = (*block)[static_cast<std::size_t>(i)] * gain;
@@ -72,6 +73,24 @@ MixFailure render_mix(const Synth &synth, double gain, unsigned threads, Mix *mi
     };
     std::vector<double> peaks(std::max(1u, threads), 0.0);
     PhaseWindow window = start_phases(synth);
+    if (threads <= 1) {
+        // One thread: each block goes on from where the one before left
+        // the partials, with no pass for the phases (the same phases: the
+        // same sums in the same order).
+        std::vector<double> block(SYNTH_BLOCK);
+        std::vector<float> samples(SYNTH_BLOCK);
+        const std::int64_t blocks = (synth.frames + SYNTH_BLOCK - 1) / SYNTH_BLOCK;
+        guarded([&](unsigned) {
+            for (std::int64_t b = 0; failure == 0 && b < blocks; b++) {
+                if (!mix_block(synth, b, partials_after(&window), gain, fd, &block, &samples,
+                               &peaks[0]))
+                    fail(MixFailure::Scratch, errno);
+            }
+        })(0);
+        mix->peak = peaks[0];
+        mix->error = error;
+        return static_cast<MixFailure>(failure.load());
+    }
     // Window after window: the phases, partials shared out among the
     // threads; then the blocks, shared out likewise.
     while (failure == 0 && next_window(synth, &window)) {
@@ -86,7 +105,8 @@ MixFailure render_mix(const Synth &synth, double gain, unsigned threads, Mix *mi
             std::vector<double> block(SYNTH_BLOCK);
             std::vector<float> samples(SYNTH_BLOCK);
             for (std::int64_t b; failure == 0 && (b = nextBlock++) < window.first + window.count;) {
-                if (!mix_block(synth, b, window, gain, fd, &block, &samples, &peaks[worker]))
+                if (!mix_block(synth, b, partials_at(&window, synth.partials.size(), b), gain, fd,
+                               &block, &samples, &peaks[worker]))
                     fail(MixFailure::Scratch, errno);
             }
         }));

@@ -310,7 +310,7 @@ bool sounds_in(const SynthPartial &partial, std::int64_t start, std::int64_t end
 // Renders a group of partials (at most kLanes) of a block into out, each
 // from its phase at the block's start.
 void render_group(const Synth &synth, const std::vector<const SynthPartial *> &group,
-                  const double *phases, TrackPlace *places, std::int64_t start, std::int64_t end,
+                  double *phases, TrackPlace *places, std::int64_t start, std::int64_t end,
                   double *out) {
     Lanes lanes{};
     LaneTrack tracks[kLanes];
@@ -323,6 +323,7 @@ void render_group(const Synth &synth, const std::vector<const SynthPartial *> &g
                              tracks[l].segments.push_back(s);
                              boundaries.push_back(s.n0);
                              boundaries.push_back(s.n1);
+                             phases[l] += phase_of(s); // where the next block starts
                          });
     }
     std::sort(boundaries.begin(), boundaries.end());
@@ -412,8 +413,7 @@ std::size_t phase_index(const PhaseWindow &window, std::size_t partials, std::si
 // that crosses half the rate goes sample by sample.
 constexpr int kWideFlush = 64;
 
-void render_block_wide(const Synth &synth, std::int64_t block, const PhaseWindow &window,
-                       double *out) {
+void render_block_wide(const Synth &synth, std::int64_t block, PartialsAt at, double *out) {
     const std::int64_t start = block_start(block);
     const std::int64_t end = std::min(synth.frames, block_start(block + 1));
     std::fill(out, out + (end - start), 0.0);
@@ -430,8 +430,8 @@ void render_block_wide(const Synth &synth, std::int64_t block, const PhaseWindow
         const SynthPartial &partial = synth.partials[p];
         if (!sounds_in(partial, start, end))
             continue;
-        double phase = window.phase[phase_index(window, synth.partials.size(), p, block)];
-        TrackPlace place = window.startPlace[phase_index(window, synth.partials.size(), p, block)];
+        double &phase = at.phase[p];
+        TrackPlace &place = at.place[p];
         WideCarry carry;
         for_each_segment(partial, synth.rate, std::max(partial.first, start),
                          std::min(partial.last + 1, end), &place, [&](const Segment &s) {
@@ -561,6 +561,15 @@ void fill_phases(const Synth &synth, std::size_t begin, std::size_t end, PhaseWi
     }
 }
 
+PartialsAt partials_at(PhaseWindow *window, std::size_t partials, std::int64_t block) {
+    const std::size_t row = phase_index(*window, partials, 0, block);
+    return {window->phase.data() + row, window->startPlace.data() + row};
+}
+
+PartialsAt partials_after(PhaseWindow *window) {
+    return {window->running.data(), window->places.data()};
+}
+
 #ifdef TRACKMILL_WIDE_OSCILLATORS
 bool wide_oscillators_available() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
@@ -573,10 +582,9 @@ bool wide_oscillators_available() {
 void add_wide_segment(const WideSegment &, WideCarry *, float *) {}
 #endif
 
-void render_block(const Synth &synth, std::int64_t block, const PhaseWindow &window,
-                  double *out) {
+void render_block(const Synth &synth, std::int64_t block, PartialsAt at, double *out) {
     if (synth.wide) {
-        render_block_wide(synth, block, window, out);
+        render_block_wide(synth, block, at, out);
         return;
     }
     const std::int64_t start = block_start(block);
@@ -585,21 +593,26 @@ void render_block(const Synth &synth, std::int64_t block, const PhaseWindow &win
     std::vector<const SynthPartial *> group;
     double phases[kLanes];
     TrackPlace places[kLanes];
+    std::size_t numbers[kLanes]; // of the group's partials
+    const auto render = [&] {
+        render_group(synth, group, phases, places, start, end, out);
+        for (std::size_t l = 0; l < group.size(); l++)
+            at.phase[numbers[l]] = phases[l], at.place[numbers[l]] = places[l];
+        group.clear();
+    };
     for (std::size_t p = 0; p < synth.partials.size(); p++) {
         const SynthPartial &partial = synth.partials[p];
         if (!sounds_in(partial, start, end))
             continue;
-        phases[group.size()] = window.phase[phase_index(window, synth.partials.size(), p, block)];
-        places[group.size()] =
-            window.startPlace[phase_index(window, synth.partials.size(), p, block)];
+        phases[group.size()] = at.phase[p];
+        places[group.size()] = at.place[p];
+        numbers[group.size()] = p;
         group.push_back(&partial);
-        if (group.size() == kLanes) {
-            render_group(synth, group, phases, places, start, end, out);
-            group.clear();
-        }
+        if (group.size() == kLanes)
+            render();
     }
     if (!group.empty())
-        render_group(synth, group, phases, places, start, end, out);
+        render();
 }
 
 } // namespace render

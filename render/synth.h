@@ -111,9 +111,23 @@ bool next_window(const Synth &synth, PhaseWindow *window);
 // for different partials may run at once.
 void fill_phases(const Synth &synth, std::size_t begin, std::size_t end, PhaseWindow *window);
 
+// Where every partial stands at the start of a block: its phase and its
+// tracks' places, by partial.
+struct PartialsAt {
+    double *phase;
+    TrackPlace *place;
+};
+
+// Those of block b in the window that holds it, filled by fill_phases.
+PartialsAt partials_at(PhaseWindow *window, std::size_t partials, std::int64_t block);
+
+// Those after the window's last block, at the start of the next (a render
+// on one thread goes on from them block after block, without fill_phases).
+PartialsAt partials_after(PhaseWindow *window);
+
 // Renders block b of the mix into out (SYNTH_BLOCK samples, fewer in the
-// last block; out is overwritten), from the phases of the window that
-// holds it.
-void render_block(const Synth &synth, std::int64_t block, const PhaseWindow &window, double *out);
+// last block; out is overwritten), from where the partials stand at its
+// start, and leaves them where they stand at its end.
+void render_block(const Synth &synth, std::int64_t block, PartialsAt at, double *out);
 
 } // namespace render
