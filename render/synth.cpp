@@ -387,10 +387,11 @@ void plan_tracks(const std::vector<std::pair<const Track *, const Track *>> &tra
     synth->wide =
         wide_oscillators_available() && std::getenv("TRACKMILL_RENDER_BASELINE") == nullptr;
     std::vector<SynthPartial> partials(tracks.size());
-    std::atomic<std::size_t> next{0};
-    share_out(threads, [&](unsigned) {
-        for (std::size_t i; (i = next++) < tracks.size();)
-            partials[i] = partial_of(tracks[i].first, tracks[i].second, rate, frames);
+    // A few threads: a partial whose frequencies stay below half the rate
+    // takes a look at its values only, and more threads cost more to start.
+    constexpr unsigned kPlanners = 4;
+    share_indices(tracks.size(), std::min(threads, kPlanners), 16, [&](std::size_t i, unsigned) {
+        partials[i] = partial_of(tracks[i].first, tracks[i].second, rate, frames);
     });
     for (SynthPartial &partial : partials) {
         if (partial.first > partial.last)
@@ -455,10 +456,22 @@ void render_block_wide(const Synth &synth, std::int64_t block, PartialsAt at, do
 } // namespace
 
 std::int64_t render_frames(const breakpoint_file::Contents &contents, int rate, double tailMs) {
+    // A track whose times never go back ends at its latest; the others are
+    // searched.
+    std::vector<bool> goesBack(2 * contents.partials.size());
+    for (const breakpoint_file::StepBack &step : contents.stepsBack)
+        goesBack[2 * step.partial + step.frequencyTrack] = true;
     std::int64_t latest = 0;
-    for (const breakpoint_file::Partial &partial : contents.partials) {
-        for (const Track *track : {&partial.amplitude, &partial.frequency}) {
-            for (const Point &point : *track)
+    for (std::size_t p = 0; p < contents.partials.size(); p++) {
+        const breakpoint_file::Partial &partial = contents.partials[p];
+        for (const bool frequency : {false, true}) {
+            const Track &track = frequency ? partial.frequency : partial.amplitude;
+            if (!goesBack[2 * p + frequency]) {
+                if (!track.empty())
+                    latest = std::max<std::int64_t>(latest, track.back().time);
+                continue;
+            }
+            for (const Point &point : track)
                 latest = std::max<std::int64_t>(latest, point.time);
         }
     }

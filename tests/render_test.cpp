@@ -338,6 +338,20 @@ TEST(Render, TimesThatGoBackJump) {
     EXPECT_EQ(program::run_render(folder, {"back.kvb", "back.wav"}).status, 0);
     EXPECT_EQ(program::run_render(folder, {"apart.kvb", "apart.wav"}).status, 0);
     EXPECT_TRUE(program::read_file(folder + "/back.wav") == program::read_file(folder + "/apart.wav"));
+    // A track whose last breakpoint is not its latest: the sound lasts to the latest.
+    const std::string early = file_of({{{{0, 16000}, {200, 16000}, {50, 16000}, {60, 16000}},
+                                        {{0, 440}, {200, 440}, {50, 880}, {60, 880}}}});
+    const std::string earlyApart = file_of({{{{0, 16000}, {200, 16000}}, {{0, 440}, {200, 440}}},
+                                            {{{50, 16000}, {60, 16000}}, {{50, 880}, {60, 880}}}});
+    ASSERT_TRUE(
+        fixture::write_file(folder + "/early.kvb", fixture::Bytes(early.begin(), early.end())));
+    ASSERT_TRUE(fixture::write_file(folder + "/early-apart.kvb",
+                                    fixture::Bytes(earlyApart.begin(), earlyApart.end())));
+    EXPECT_EQ(program::run_render(folder, {"early.kvb", "early.wav"}).status, 0);
+    EXPECT_EQ(program::run_render(folder, {"early-apart.kvb", "early-apart.wav"}).status, 0);
+    EXPECT_TRUE(program::read_file(folder + "/early.wav") ==
+                program::read_file(folder + "/early-apart.wav"));
+    EXPECT_EQ(read_sound(folder + "/early.wav").samples.size(), 8820u); // 200 ms at 44100 Hz
     program::remove_folder(folder);
 }
 
