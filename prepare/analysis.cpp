@@ -221,37 +221,45 @@ void take_frame(const SDIF_PartialRow *rows, std::size_t count, const FrameMark 
     for (std::int32_t t = 0; t < frame.newTypes; t++)
         note_once(&analysis->dataTypes, SDIF_DataTypeName(frame.newDataTypes[t]));
     const bool splitOnAbsence = frame.splitOnAbsence;
+    // The figures kept here while the rows go by, where the points written
+    // cannot alias them.
+    std::int64_t rowsSeen = analysis->rows;
+    double low = analysis->lowIndex, high = analysis->highIndex;
+    std::vector<Partial> &partials = analysis->partials;
     for (std::size_t position = 0; position < count; position++) {
         const SDIF_PartialRow &row = rows[position];
-        analysis->rows++;
+        rowsSeen++;
         if (!std::isfinite(row.index)) {
             analysis->droppedRows.add("with an index that is not a number");
             continue;
         }
-        if (analysis->rows == 1 || row.index < analysis->lowIndex)
-            analysis->lowIndex = row.index;
-        if (analysis->rows == 1 || row.index > analysis->highIndex)
-            analysis->highIndex = row.index;
+        if (rowsSeen == 1 || row.index < low)
+            low = row.index;
+        if (rowsSeen == 1 || row.index > high)
+            high = row.index;
         // The partial this row belongs to: the open one of its index, unless
         // a frame without the index came between.
         OpenPartial *entry = find_open(open, row.index, position);
         const bool continues =
             entry != nullptr && (!splitOnAbsence || entry->lastFrame >= frameNumber - 1);
         if (!continues) {
-            analysis->partials.push_back({row.index, {}});
-            analysis->partials.back().points.reserve(room->for_new_partial());
+            partials.push_back({row.index, {}});
+            partials.back().points.reserve(room->for_new_partial());
             if (entry == nullptr)
                 entry = add_open(open, row.index, position);
-            entry->partial = analysis->partials.size() - 1;
+            entry->partial = partials.size() - 1;
         }
         entry->lastFrame = frameNumber;
         if (const char *fault = row_fault(row)) {
             analysis->droppedRows.add(fault);
             continue;
         }
-        analysis->partials[entry->partial].points.push_back(
+        partials[entry->partial].points.push_back(
             {row.time, static_cast<float>(row.frequency), static_cast<float>(row.amplitude)});
     }
+    analysis->rows = rowsSeen;
+    analysis->lowIndex = low;
+    analysis->highIndex = high;
 }
 
 // The reading side: the walk, with what it has met.
