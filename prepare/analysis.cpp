@@ -226,11 +226,21 @@ void take_frame(const SDIF_PartialRow *rows, std::size_t count, const FrameMark 
     std::int64_t rowsSeen = analysis->rows;
     double low = analysis->lowIndex, high = analysis->highIndex;
     std::vector<Partial> &partials = analysis->partials;
+    // Rows dropped for one reason in a row are counted together: an
+    // analysis may drop millions for one reason.
+    const char *reason = nullptr;
+    std::int64_t dropped = 0;
+    const auto drop = [&](const char *why) {
+        if (why != reason && dropped > 0)
+            analysis->droppedRows.add(reason, dropped), dropped = 0;
+        reason = why;
+        dropped++;
+    };
     for (std::size_t position = 0; position < count; position++) {
         const SDIF_PartialRow &row = rows[position];
         rowsSeen++;
         if (!std::isfinite(row.index)) {
-            analysis->droppedRows.add("with an index that is not a number");
+            drop("with an index that is not a number");
             continue;
         }
         if (rowsSeen == 1 || row.index < low)
@@ -251,12 +261,14 @@ void take_frame(const SDIF_PartialRow *rows, std::size_t count, const FrameMark 
         }
         entry->lastFrame = frameNumber;
         if (const char *fault = row_fault(row)) {
-            analysis->droppedRows.add(fault);
+            drop(fault);
             continue;
         }
         partials[entry->partial].points.push_back(
             {row.time, static_cast<float>(row.frequency), static_cast<float>(row.amplitude)});
     }
+    if (dropped > 0)
+        analysis->droppedRows.add(reason, dropped);
     analysis->rows = rowsSeen;
     analysis->lowIndex = low;
     analysis->highIndex = high;

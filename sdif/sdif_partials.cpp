@@ -42,17 +42,32 @@ bool SDIF_AddPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows) {
     if (room > rows->capacity())
         rows->reserve(std::max(room, 2 * rows->capacity()));
     const auto take = [](const unsigned char *bytes, std::int64_t count, void *context) {
-        Reading &r = *static_cast<Reading *>(context);
-        for (std::int64_t i = 0; i < count; i++) {
-            const unsigned char *row = bytes + static_cast<std::size_t>(i) * r.rowBytes;
-            const auto column = [&](std::size_t c) {
-                return r.type == SDIF_Float32   ? double{bytes_to_f32_be(row + 4 * c)}
-                       : r.type == SDIF_Float64 ? bytes_to_f64_be(row + 8 * c)
-                                                : SDIF_Element(row + c * r.width, r.type);
-            };
-            const double offset = r.offsets ? column(SDIF_RbepOffsetColumn) : 0.0;
-            r.rows->push_back({r.time + offset, column(0), column(1), column(2)});
-        }
+        const Reading &r = *static_cast<const Reading *>(context);
+        const std::size_t had = r.rows->size(), rowBytes = r.rowBytes;
+        r.rows->resize(had + static_cast<std::size_t>(count));
+        SDIF_PartialRow *out = r.rows->data() + had;
+        const double time = r.time;
+        const bool offsets = r.offsets;
+        // The rows decoded by a loop of their element type.
+        const auto fill = [&](const auto &column) {
+            for (std::int64_t i = 0; i < count; i++) {
+                const unsigned char *row = bytes + static_cast<std::size_t>(i) * rowBytes;
+                const double offset = offsets ? column(row, SDIF_RbepOffsetColumn) : 0.0;
+                out[i] = {time + offset, column(row, 0), column(row, 1), column(row, 2)};
+            }
+        };
+        if (r.type == SDIF_Float32)
+            fill([](const unsigned char *row, std::size_t c) {
+                return double{bytes_to_f32_be(row + 4 * c)};
+            });
+        else if (r.type == SDIF_Float64)
+            fill([](const unsigned char *row, std::size_t c) {
+                return bytes_to_f64_be(row + 8 * c);
+            });
+        else
+            fill([&r](const unsigned char *row, std::size_t c) {
+                return SDIF_Element(row + c * r.width, r.type);
+            });
     };
     return SDIF_WalkReadRows(walk, take, &reading) || walk->damage.empty();
 }
