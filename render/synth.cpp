@@ -427,6 +427,7 @@ void render_block_wide(const Synth &synth, std::int64_t block, PartialsAt at, do
         std::fill(buffer.begin() + (end - start), buffer.end(), 0.0f); // the slack
     };
     int held = 0;
+    std::vector<WidePiece> steady;
     for (std::size_t p = 0; p < synth.partials.size(); p++) {
         const SynthPartial &partial = synth.partials[p];
         if (!sounds_in(partial, start, end))
@@ -434,16 +435,37 @@ void render_block_wide(const Synth &synth, std::int64_t block, PartialsAt at, do
         double &phase = at.phase[p];
         TrackPlace &place = at.place[p];
         WideCarry carry;
+        // Segments of one steady frequency go as one stretch, its runs
+        // across their breakpoints.
+        steady.clear();
+        double steadyPhase = 0, steadyW = 0;
+        std::int64_t steadyStart = 0;
+        const auto add_steady = [&] {
+            if (!steady.empty())
+                add_wide_stretch(steadyPhase, steadyW, steady.data(), steady.size(), &carry,
+                                 buffer.data() + (steadyStart - start));
+            steady.clear();
+        };
         for_each_segment(partial, synth.rate, std::max(partial.first, start),
                          std::min(partial.last + 1, end), &place, [&](const Segment &s) {
                              const Sounding sounding = sounding_of(s);
-                             if (sounding == Sounding::SampleBySample)
-                                 run_sample_by_sample(s, phase, out + (s.n0 - start));
-                             else if (sounding == Sounding::Oscillator)
-                                 add_wide_segment({s.n1 - s.n0, phase, s.a0, s.da, s.w0, s.dw},
-                                                  &carry, buffer.data() + (s.n0 - start));
+                             if (sounding == Sounding::Oscillator && s.dw == 0) {
+                                 if (!steady.empty() && s.w0 != steadyW)
+                                     add_steady();
+                                 if (steady.empty())
+                                     steadyPhase = phase, steadyW = s.w0, steadyStart = s.n0;
+                                 steady.push_back({s.n1 - s.n0, s.a0, s.da});
+                             } else {
+                                 add_steady();
+                                 if (sounding == Sounding::SampleBySample)
+                                     run_sample_by_sample(s, phase, out + (s.n0 - start));
+                                 else if (sounding == Sounding::Oscillator)
+                                     add_wide_segment({s.n1 - s.n0, phase, s.a0, s.da, s.w0, s.dw},
+                                                      &carry, buffer.data() + (s.n0 - start));
+                             }
                              phase += phase_of(s);
                          });
+        add_steady();
         if (++held == kWideFlush) {
             flush();
             held = 0;
@@ -593,6 +615,7 @@ bool wide_oscillators_available() {
     return false;
 }
 void add_wide_segment(const WideSegment &, WideCarry *, float *) {}
+void add_wide_stretch(double, double, const WidePiece *, std::size_t, WideCarry *, float *) {}
 #endif
 
 void render_block(const Synth &synth, std::int64_t block, PartialsAt at, double *out) {

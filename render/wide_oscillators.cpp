@@ -7,7 +7,10 @@
 // D = e^(i 256 dw) each step; it is made from its first value times D^t,
 // D^t kept in double precision, so that no rounding builds up in it. Each
 // run of at most WIDE_RUN samples starts again from the exact phase, its
-// lanes set up in double precision.
+// lanes set up in double precision. Where the frequency holds over several
+// segments (most of a breakpoint file), their runs of at most
+// WIDE_STEADY_RUN samples go on across the segments' breakpoints, only the
+// lanes' amplitudes made again where a step meets a breakpoint.
 //
 // Nothing here may be shared with code built for other processors: no
 // inline function or template of a header is used, only plain arithmetic
@@ -218,7 +221,109 @@ void add_run(const Run &run, std::int64_t n, double da, double dw, float *out) {
     }
 }
 
+// The amplitude law of a stretch's pieces, met in the order of their
+// samples.
+struct Pieces {
+    const WidePiece *pieces;
+    std::size_t count, at = 0; // the piece of the last sample asked
+    std::int64_t start = 0;    // of that piece in the stretch
+
+    // The amplitude at sample k of the stretch (0 past its end), with the
+    // piece that holds it.
+    double amplitude(std::int64_t k, std::size_t *piece) {
+        while (at < count && k >= start + pieces[at].n)
+            start += pieces[at++].n;
+        *piece = at;
+        return at < count ? pieces[at].a0 + static_cast<double>(k - start) * pieces[at].da : 0.0;
+    }
+};
+
+// Adds the n samples of a run from sample k of a stretch to out: the
+// steps within one piece with their amplitudes stepped on, from the law at
+// the first of them; a step that meets a piece's start (or the run's end)
+// with each lane's amplitude by the law of its own piece.
+void add_steady_run(const Run &run, std::int64_t k, std::int64_t n, Pieces *law, float *out) {
+    Floats zr0 = run.zr[0], zi0 = run.zi[0], zr1 = run.zr[1], zi1 = run.zi[1];
+    const Floats rr0 = run.rr[0], ri0 = run.ri[0], rr1 = run.rr[1], ri1 = run.ri[1];
+    Floats a0, a1;
+    const auto one_step = [&](float *at) {
+        store(at, load(at) + a0 * zi0);
+        store(at + 8, load(at + 8) + a1 * zi1);
+        Floats z = zr0 * rr0 - zi0 * ri0;
+        zi0 = zr0 * ri0 + zi0 * rr0;
+        zr0 = z;
+        z = zr1 * rr1 - zi1 * ri1;
+        zi1 = zr1 * ri1 + zi1 * rr1;
+        zr1 = z;
+    };
+    // The lanes' amplitudes at the step from sample base, each by the law
+    // of its own piece (0 past the run's end), four lanes at a time in
+    // double precision where the step meets at most two pieces.
+    const auto lanes_of = [&](std::int64_t base, std::int64_t left, std::size_t piece) {
+        const WidePiece &p = law->pieces[piece];
+        const std::int64_t inThis = law->start + p.n - base; // lanes in this piece
+        const bool two = inThis >= kLanes ||
+                         (piece + 1 < law->count && law->pieces[piece + 1].n >= kLanes - inThis);
+        if (!two) {
+            std::size_t at;
+            for (int l = 0; l < 8; l++) // in the order of the samples
+                a0[l] = l < left ? static_cast<float>(law->amplitude(base + l, &at)) : 0.0f;
+            for (int l = 0; l < 8; l++)
+                a1[l] = 8 + l < left ? static_cast<float>(law->amplitude(base + 8 + l, &at)) : 0.0f;
+            return;
+        }
+        const double from = p.a0 + static_cast<double>(base - law->start) * p.da;
+        const WidePiece &q = inThis < kLanes ? law->pieces[piece + 1] : p;
+        const Doubles lane = {0, 1, 2, 3};
+        Doubles four[4];
+        for (int v = 0; v < 4; v++) {
+            const Doubles j = lane + 4 * v;
+            const Doubles here = from + j * p.da,
+                          next = q.a0 + (j - static_cast<double>(inThis)) * q.da;
+            four[v] = j < static_cast<double>(inThis) ? here : next;
+            four[v] = j < static_cast<double>(left) ? four[v] : Doubles{};
+        }
+        a0 = eight(four[0], four[1]);
+        a1 = eight(four[2], four[3]);
+    };
+    for (std::int64_t t = 0; t * kLanes < n;) {
+        const std::int64_t base = k + kLanes * t, left = n - kLanes * t;
+        std::size_t piece;
+        law->amplitude(base, &piece);
+        const std::int64_t pieceLeft = law->start + law->pieces[piece].n - base;
+        const std::int64_t full = (pieceLeft < left ? pieceLeft : left) / kLanes;
+        lanes_of(base, left, piece);
+        if (full == 0) { // the step meets another piece or the run's end
+            one_step(out + kLanes * t++);
+            continue;
+        }
+        const Floats step = splat(static_cast<float>(kLanes * law->pieces[piece].da));
+        for (std::int64_t end = t + full; t < end; t++) {
+            one_step(out + kLanes * t);
+            a0 += step;
+            a1 += step;
+        }
+    }
+}
+
 } // namespace
+
+void add_wide_stretch(double phase, double w, const WidePiece *pieces, std::size_t count,
+                      WideCarry *carry, float *out) {
+    std::int64_t total = 0;
+    for (std::size_t p = 0; p < count; p++)
+        total += pieces[p].n;
+    const double off = w - carry->w;
+    const Complex step = off > -1e-12 && off < 1e-12 ? Complex{carry->re, carry->im} : turn(w);
+    Pieces law{pieces, count};
+    for (std::int64_t from = 0; from < total; from += WIDE_STEADY_RUN) {
+        const std::int64_t n = total - from < WIDE_STEADY_RUN ? total - from : WIDE_STEADY_RUN;
+        Run run;
+        start_run(phase + static_cast<double>(from) * w, step, 0, 0, 0, &run);
+        add_steady_run(run, from, n, &law, out + from);
+    }
+    *carry = {w, step.re, step.im};
+}
 
 void add_wide_segment(const WideSegment &s, WideCarry *carry, float *out) {
     for (std::int64_t from = 0; from < s.n; from += WIDE_RUN) {

@@ -9,6 +9,7 @@
 // code with the rest of the renderer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace render {
@@ -41,5 +42,22 @@ bool wide_oscillators_available();
 // Adds the samples of the segment to out[0, n) (its last sixteen past n
 // get zeros added).
 void add_wide_segment(const WideSegment &segment, WideCarry *carry, float *out);
+
+// The most samples a run of a steady frequency goes on from its start: its
+// turn is exact, so only the rotation's rounding builds up.
+inline constexpr std::int64_t WIDE_STEADY_RUN = 1024;
+
+// One of the segments of a stretch of a steady frequency: n samples of
+// amplitude a0 + k da at its sample k.
+struct WidePiece {
+    std::int64_t n;
+    double a0, da;
+};
+
+// Adds the samples of count pieces, one after the other from phase, at the
+// angular step w throughout, to out (past the last, sixteen samples get
+// zeros added). Its runs go on across the pieces.
+void add_wide_stretch(double phase, double w, const WidePiece *pieces, std::size_t count,
+                      WideCarry *carry, float *out);
 
 } // namespace render

@@ -167,11 +167,13 @@ TEST_P(Synthesis, FollowsTheDefinitionOnTheBaselineOscillators) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Synthesis,
     ::testing::Values(
-        SynthCase{"a constant partial", {{{{100, 16383}, {1100, 16383}}, {{100, 440}, {1100, 440}}}},
+        SynthCase{"a constant partial",
+                  {{{{100, 16383}, {1100, 16383}}, {{100, 440}, {1100, 440}}}},
                   44100},
-        SynthCase{"an amplitude ramp", {{{{0, 0}, {1000, 32767}}, {{0, 1000}, {1000, 1000}}}}, 44100},
-        SynthCase{"a frequency glide", {{{{0, 20000}, {1000, 20000}}, {{0, 200}, {1000, 400}}}},
-                  48000},
+        SynthCase{
+            "an amplitude ramp", {{{{0, 0}, {1000, 32767}}, {{0, 1000}, {1000, 1000}}}}, 44100},
+        SynthCase{
+            "a frequency glide", {{{{0, 20000}, {1000, 20000}}, {{0, 200}, {1000, 400}}}}, 48000},
         SynthCase{"tracks of their own times",
                   {{{{0, 10000}, {300, 20000}, {1000, 5000}}, {{500, 300}, {900, 600}}},
                    {{{200, 8000}, {800, 8000}}, {{0, 1000}, {1000, 2000}}}},
@@ -181,9 +183,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0, 500}, {400, 500}, {400, 700}, {800, 700}}}},
                   22050},
         SynthCase{"a glide across half the rate",
-                  {{{{0, 16000}, {500, 16000}}, {{0, 10000}, {500, 14000}}}}, 22050},
+                  {{{{0, 16000}, {500, 16000}}, {{0, 10000}, {500, 14000}}}},
+                  22050},
         SynthCase{"a partial longer than a block, from before time 0",
-                  {{{{-50, 12000}, {2000, 12000}}, {{-50, 3000}, {2000, 3100}}}}, 8000}));
+                  {{{{-50, 12000}, {2000, 12000}}, {{-50, 3000}, {2000, 3100}}}},
+                  8000},
+        SynthCase{"a steady frequency under amplitude breakpoints closer than sixteen samples",
+                  {{{{0, 0},
+                     {1, 20000},
+                     {2, 5000},
+                     {3, 30000},
+                     {5, 10000},
+                     {6, 25000},
+                     {9, 2000},
+                     {10, 18000},
+                     {30, 18000},
+                     {31, 4000},
+                     {400, 9000},
+                     {402, 30000},
+                     {700, 0}},
+                    {{0, 1000}, {700, 1000}}}},
+                  11025}));
 
 // Upward zero crossings between two sample indices, at their interpolated
 // fractional positions.
