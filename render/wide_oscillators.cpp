@@ -177,33 +177,45 @@ void silence_from(int count, Floats *a0, Floats *a1) {
     }
 }
 
+// A step's sixteen lanes: their oscillators, and their turns by sixteen
+// samples.
+struct Lanes {
+    Floats zr0, zi0, zr1, zi1;
+    Floats rr0, ri0, rr1, ri1;
+};
+
+// Adds the lanes' samples at amplitudes a0 and a1 to at, and turns them on
+// by sixteen samples.
+inline void add_step(Lanes *l, Floats a0, Floats a1, float *at) {
+    store(at, load(at) + a0 * l->zi0);
+    store(at + 8, load(at + 8) + a1 * l->zi1);
+    Floats t = l->zr0 * l->rr0 - l->zi0 * l->ri0;
+    l->zi0 = l->zr0 * l->ri0 + l->zi0 * l->rr0;
+    l->zr0 = t;
+    t = l->zr1 * l->rr1 - l->zi1 * l->ri1;
+    l->zi1 = l->zr1 * l->ri1 + l->zi1 * l->rr1;
+    l->zr1 = t;
+}
+
 // Adds the n samples of a run to out: its full steps, then the lanes of
 // its last that remain.
 void add_run(const Run &run, std::int64_t n, double da, double dw, float *out) {
     const Floats step = splat(static_cast<float>(kLanes * da));
-    Floats zr0 = run.zr[0], zi0 = run.zi[0], zr1 = run.zr[1], zi1 = run.zi[1];
+    Lanes lanes{run.zr[0], run.zi[0], run.zr[1], run.zi[1],
+                run.rr[0], run.ri[0], run.rr[1], run.ri[1]};
     Floats a0 = run.a[0], a1 = run.a[1];
-    Floats rr0 = run.rr[0], ri0 = run.ri[0], rr1 = run.rr[1], ri1 = run.ri[1];
-    const Floats firstR0 = rr0, firstI0 = ri0, firstR1 = rr1, firstI1 = ri1;
     const Complex d = dw == 0 ? Complex{1, 0} : turn(256 * dw);
     Complex dt = {1, 0};
     const auto one_step = [&](float *at) {
-        store(at, load(at) + a0 * zi0);
-        store(at + 8, load(at + 8) + a1 * zi1);
-        Floats t = zr0 * rr0 - zi0 * ri0;
-        zi0 = zr0 * ri0 + zi0 * rr0;
-        zr0 = t;
-        t = zr1 * rr1 - zi1 * ri1;
-        zi1 = zr1 * ri1 + zi1 * rr1;
-        zr1 = t;
+        add_step(&lanes, a0, a1, at);
         a0 += step;
         a1 += step;
     };
     const auto bend = [&] {
         dt = times(dt, d);
         const Floats cr = splat(static_cast<float>(dt.re)), ci = splat(static_cast<float>(dt.im));
-        rr0 = firstR0 * cr - firstI0 * ci, ri0 = firstR0 * ci + firstI0 * cr;
-        rr1 = firstR1 * cr - firstI1 * ci, ri1 = firstR1 * ci + firstI1 * cr;
+        lanes.rr0 = run.rr[0] * cr - run.ri[0] * ci, lanes.ri0 = run.rr[0] * ci + run.ri[0] * cr;
+        lanes.rr1 = run.rr[1] * cr - run.ri[1] * ci, lanes.ri1 = run.rr[1] * ci + run.ri[1] * cr;
     };
     const std::int64_t full = n / kLanes;
     if (dw == 0) {
@@ -243,19 +255,10 @@ struct Pieces {
 // the first of them; a step that meets a piece's start (or the run's end)
 // with each lane's amplitude by the law of its own piece.
 void add_steady_run(const Run &run, std::int64_t k, std::int64_t n, Pieces *law, float *out) {
-    Floats zr0 = run.zr[0], zi0 = run.zi[0], zr1 = run.zr[1], zi1 = run.zi[1];
-    const Floats rr0 = run.rr[0], ri0 = run.ri[0], rr1 = run.rr[1], ri1 = run.ri[1];
+    Lanes lanes{run.zr[0], run.zi[0], run.zr[1], run.zi[1],
+                run.rr[0], run.ri[0], run.rr[1], run.ri[1]};
     Floats a0, a1;
-    const auto one_step = [&](float *at) {
-        store(at, load(at) + a0 * zi0);
-        store(at + 8, load(at + 8) + a1 * zi1);
-        Floats z = zr0 * rr0 - zi0 * ri0;
-        zi0 = zr0 * ri0 + zi0 * rr0;
-        zr0 = z;
-        z = zr1 * rr1 - zi1 * ri1;
-        zi1 = zr1 * ri1 + zi1 * rr1;
-        zr1 = z;
-    };
+    const auto one_step = [&](float *at) { add_step(&lanes, a0, a1, at); };
     // The lanes' amplitudes at the step from sample base, each by the law
     // of its own piece (0 past the run's end), four lanes at a time in
     // double precision where the step meets at most two pieces.
