@@ -47,22 +47,6 @@ void share_indices(std::size_t count, unsigned threads, std::size_t chunk, const
     });
 }
 
-// Runs aside on a thread of its own while here runs on the calling thread;
-// returns when both are done. When no thread starts, aside runs after here.
-template <typename Aside, typename Here>
-void run_beside(const Aside &aside, const Here &here) {
-    std::thread thread;
-    try {
-        thread = std::thread(aside);
-    } catch (const std::system_error &) {
-        here();
-        aside();
-        return;
-    }
-    here();
-    thread.join();
-}
-
 // Runs aside on a thread of its own while here runs on the calling thread,
 // for work in which each waits for the other; returns when both are done.
 // Returns false, having run neither, when no thread starts.
@@ -76,6 +60,16 @@ template <typename Aside, typename Here> bool run_along(const Aside &aside, cons
     here();
     thread.join();
     return true;
+}
+
+// Runs aside on a thread of its own while here runs on the calling thread;
+// returns when both are done. When no thread starts, aside runs after here.
+template <typename Aside, typename Here>
+void run_beside(const Aside &aside, const Here &here) {
+    if (!run_along(aside, here)) {
+        here();
+        aside();
+    }
 }
 
 // Turns: a count that only grows, which one thread waits to reach while

@@ -4,7 +4,6 @@
 #include "svg_plot.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdarg>
 #include <cstdint>
@@ -115,11 +114,8 @@ Axes axes_of(const PlotExtent &extent, bool linear) {
 Axes axes_for(const Plot &plot) {
     const unsigned threads = all_cores();
     std::vector<PlotExtent> extents(threads);
-    std::atomic<std::size_t> next{0};
-    share_out(threads, [&](unsigned worker) {
-        for (std::size_t p; (p = next++) < plot.partials.size();)
-            extents[worker].add(plot.partials[p]);
-    });
+    share_indices(plot.partials.size(), threads, 1,
+                  [&](std::size_t p, unsigned worker) { extents[worker].add(plot.partials[p]); });
     PlotExtent extent;
     for (const PlotExtent &e : extents)
         extent.add(e);
@@ -447,10 +443,8 @@ std::string partial_group(const PlotPartial &partial, const Axes &axes, const Op
 std::vector<std::string> partial_groups(const Plot &plot, const Axes &axes) {
     const OpacitySteps steps;
     std::vector<std::string> groups(plot.partials.size());
-    std::atomic<std::size_t> next{0};
-    share_out(all_cores(), [&](unsigned) {
-        for (std::size_t p; (p = next++) < groups.size();)
-            groups[p] = partial_group(plot.partials[p], axes, steps, p);
+    share_indices(groups.size(), all_cores(), 1, [&](std::size_t p, unsigned) {
+        groups[p] = partial_group(plot.partials[p], axes, steps, p);
     });
     return groups;
 }

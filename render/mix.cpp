@@ -87,29 +87,27 @@ MixFailure render_mix(const Synth &synth, double gain, unsigned threads, Mix *mi
                     fail(MixFailure::Scratch, errno);
             }
         })(0);
-        mix->peak = peaks[0];
-        mix->error = error;
-        return static_cast<MixFailure>(failure.load());
-    }
-    // Window after window: the phases, partials shared out among the
-    // threads; then the blocks, shared out likewise.
-    while (failure == 0 && next_window(synth, &window)) {
-        std::atomic<std::size_t> nextPartial{0};
-        share_out(threads, guarded([&](unsigned) {
-            const std::size_t partials = synth.partials.size();
-            for (std::size_t p; failure == 0 && (p = nextPartial.fetch_add(kPartialsPerTurn)) < partials;)
-                fill_phases(synth, p, std::min(p + kPartialsPerTurn, partials), &window);
-        }));
-        std::atomic<std::int64_t> nextBlock{window.first};
-        share_out(threads, guarded([&](unsigned worker) {
-            std::vector<double> block(SYNTH_BLOCK);
-            std::vector<float> samples(SYNTH_BLOCK);
-            for (std::int64_t b; failure == 0 && (b = nextBlock++) < window.first + window.count;) {
-                if (!mix_block(synth, b, partials_at(&window, synth.partials.size(), b), gain, fd,
-                               &block, &samples, &peaks[worker]))
-                    fail(MixFailure::Scratch, errno);
-            }
-        }));
+    } else {
+        // Window after window: the phases, partials shared out among the
+        // threads; then the blocks, shared out likewise.
+        while (failure == 0 && next_window(synth, &window)) {
+            std::atomic<std::size_t> nextPartial{0};
+            share_out(threads, guarded([&](unsigned) {
+                const std::size_t partials = synth.partials.size();
+                for (std::size_t p; failure == 0 && (p = nextPartial.fetch_add(kPartialsPerTurn)) < partials;)
+                    fill_phases(synth, p, std::min(p + kPartialsPerTurn, partials), &window);
+            }));
+            std::atomic<std::int64_t> nextBlock{window.first};
+            share_out(threads, guarded([&](unsigned worker) {
+                std::vector<double> block(SYNTH_BLOCK);
+                std::vector<float> samples(SYNTH_BLOCK);
+                for (std::int64_t b; failure == 0 && (b = nextBlock++) < window.first + window.count;) {
+                    if (!mix_block(synth, b, partials_at(&window, synth.partials.size(), b), gain, fd,
+                                   &block, &samples, &peaks[worker]))
+                        fail(MixFailure::Scratch, errno);
+                }
+            }));
+        }
     }
     mix->peak = *std::max_element(peaks.begin(), peaks.end());
     mix->error = error;

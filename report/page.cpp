@@ -5,7 +5,6 @@
 #include "page.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -115,29 +114,23 @@ void gather_partials(const breakpoint_file::Contents &contents, Page *page) {
     page->partials.assign(drawn.size(), {});
     const unsigned threads = all_cores();
     std::vector<inspect::PlotExtent> extents(threads);
-    std::atomic<std::size_t> next{0};
-    share_out(threads, [&](unsigned worker) {
-        for (std::size_t i; (i = next++) < drawn.size();) {
-            const inspect::PlotPartial points =
-                inspect::plot_partial(contents.partials[drawn[i]], drawn[i] + 1);
-            page->partials[i].number = static_cast<int>(drawn[i] + 1);
-            extents[worker].add(points);
-            if (!points.points.empty())
-                sum_up(points, &page->partials[i]);
-        }
+    share_indices(drawn.size(), threads, 1, [&](std::size_t i, unsigned worker) {
+        const inspect::PlotPartial points =
+            inspect::plot_partial(contents.partials[drawn[i]], drawn[i] + 1);
+        page->partials[i].number = static_cast<int>(drawn[i] + 1);
+        extents[worker].add(points);
+        if (!points.points.empty())
+            sum_up(points, &page->partials[i]);
     });
     inspect::PlotExtent extent;
     for (const inspect::PlotExtent &e : extents)
         extent.add(e);
     page->range = inspect::plot_range(extent);
-    next = 0;
-    share_out(threads, [&](unsigned) {
-        for (std::size_t i; (i = next++) < drawn.size();) {
-            const inspect::PlotPartial points =
-                inspect::plot_partial(contents.partials[drawn[i]], drawn[i] + 1);
-            for (const auto &run : inspect::thinned_runs(points, page->range, kColumns))
-                page->partials[i].runs.push_back(simplified(run));
-        }
+    share_indices(drawn.size(), threads, 1, [&](std::size_t i, unsigned) {
+        const inspect::PlotPartial points =
+            inspect::plot_partial(contents.partials[drawn[i]], drawn[i] + 1);
+        for (const auto &run : inspect::thinned_runs(points, page->range, kColumns))
+            page->partials[i].runs.push_back(simplified(run));
     });
 }
 
