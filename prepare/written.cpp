@@ -71,10 +71,14 @@ struct Slots {
     template <typename Take>
     void each_before(const std::vector<Place> &from, double end, const Take &take) const {
         for (std::size_t s = 0; s < partials.size(); s++) {
-            for (Place at = from[s]; !done(s, at) && this->at(s, at).time < end;) {
-                take(s, this->at(s, at));
-                if (++at.point == partials[s][at.partial]->points.size())
-                    at = {at.partial + 1, 0};
+            const std::vector<const Partial *> &list = partials[s];
+            for (std::size_t p = from[s].partial, i = from[s].point; p < list.size(); p++, i = 0) {
+                const Point *points = list[p]->points.data();
+                const std::size_t count = list[p]->points.size();
+                for (; i < count && points[i].time < end; i++)
+                    take(s, points[i]);
+                if (i < count)
+                    break;
             }
         }
     }
@@ -104,23 +108,17 @@ struct Scratch {
     std::vector<std::uint32_t> order; // off the grid: the rows in time order
 };
 
-// Formats the points of the slots from their places in from up to end.
-void format_piece(const Slots &slots, const std::vector<Place> &from, double end, bool grid,
-                  Scratch *scratch, Formatted *out) {
+// Formats the points of the slots from their places in from (at time
+// begin or later) up to end.
+void format_piece(const Slots &slots, const std::vector<Place> &from, double begin, double end,
+                  bool grid, Scratch *scratch, Formatted *out) {
     out->bytes.clear();
     out->figures = {};
     std::vector<float> &rows = scratch->rows;
     float largest = 0;
     if (grid) {
-        // A count by millisecond, from the window's first.
-        std::int64_t first = INT64_MAX, last = INT64_MIN;
-        slots.each_before(from, end, [&](std::size_t, const Point &p) {
-            const std::int64_t ms = nearest_millisecond(p.time);
-            first = std::min(first, ms);
-            last = std::max(last, ms);
-        });
-        if (first > last)
-            return;
+        // A count by millisecond, over the piece's milliseconds.
+        const std::int64_t first = nearest_millisecond(begin), last = nearest_millisecond(end);
         std::vector<std::int64_t> &perMs = scratch->perMs;
         perMs.assign(static_cast<std::size_t>(last - first) + 2, 0);
         slots.each_before(from, end, [&](std::size_t, const Point &p) {
@@ -199,7 +197,8 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
     std::vector<Place> places(slots.partials.size()); // where the next window starts
     double to = start;
     std::int64_t handed = 0;
-    const auto take_piece = [&](std::vector<Place> *from, double *end) -> std::int64_t {
+    const auto take_piece = [&](std::vector<Place> *from, double *begin,
+                                double *end) -> std::int64_t {
         std::lock_guard<std::mutex> lock(handing);
         bool anyLeft = false;
         for (std::size_t s = 0; s < places.size() && !anyLeft; s++)
@@ -207,6 +206,7 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
         if (!anyLeft)
             return -1;
         *from = places;
+        *begin = to;
         // Windows until the piece holds enough rows or none are left.
         for (std::int64_t rows = 0; rows < kPieceRows && anyLeft;) {
             to = grid ? static_cast<double>(nearest_millisecond(to) + kWindowMs) / 1000
@@ -226,9 +226,9 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
         Scratch scratch;
         Formatted formatted;
         std::vector<Place> from;
-        double end = 0;
-        for (std::int64_t piece; (piece = take_piece(&from, &end)) >= 0;) {
-            format_piece(slots, from, end, grid, &scratch, &formatted);
+        double begin = 0, end = 0;
+        for (std::int64_t piece; (piece = take_piece(&from, &begin, &end)) >= 0;) {
+            format_piece(slots, from, begin, end, grid, &scratch, &formatted);
             wait_for_turn(turn, piece);
             const SDIF_Bytes &bytes = formatted.bytes;
             ok = ok &&
