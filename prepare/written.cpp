@@ -197,6 +197,7 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
     std::vector<Place> places(slots.partials.size()); // where the next window starts
     double to = start;
     std::int64_t handed = 0;
+    std::int64_t stride = 1; // the windows a piece steps at first: those of the last
     const auto take_piece = [&](std::vector<Place> *from, double *begin,
                                 double *end) -> std::int64_t {
         std::lock_guard<std::mutex> lock(handing);
@@ -207,16 +208,20 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
             return -1;
         *from = places;
         *begin = to;
-        // Windows until the piece holds enough rows or none are left.
-        for (std::int64_t rows = 0; rows < kPieceRows && anyLeft;) {
-            to = grid ? static_cast<double>(nearest_millisecond(to) + kWindowMs) / 1000
-                      : to + kWindowMs / 1000.0;
+        // Windows until the piece holds enough rows or none are left, as
+        // many at a step as the last piece took, then twice as many.
+        std::int64_t rows = 0, windows = 0;
+        for (std::int64_t step = stride; rows < kPieceRows && anyLeft; step *= 2) {
+            to = grid ? static_cast<double>(nearest_millisecond(to) + step * kWindowMs) / 1000
+                      : to + static_cast<double>(step) * (kWindowMs / 1000.0);
+            windows += step;
             anyLeft = false;
             for (std::size_t s = 0; s < places.size(); s++) {
                 places[s] = slots.after(s, places[s], to, &rows);
                 anyLeft = anyLeft || !slots.done(s, places[s]);
             }
         }
+        stride = rows > 2 * kPieceRows ? std::max<std::int64_t>(1, windows / 2) : windows;
         *end = to;
         return handed++;
     };
