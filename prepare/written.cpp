@@ -1,6 +1,6 @@
 // Writing the prepared analysis.
 //
-// The points are written a piece of time at a time, by two workers: each
+// The points are written a piece of time at a time, by four workers: each
 // takes the next piece, puts the points of every slot in it in time order
 // (rows of one time then stand in slot order) and formats its frames, then
 // writes them when the pieces before it are written. On the grid, times
@@ -20,9 +20,9 @@ namespace prepare {
 
 namespace {
 
-// Two workers: while one writes a piece, the other formats the next, which
-// takes about as long; more only wait for their turn.
-constexpr unsigned kWorkers = 2;
+// Four workers: a piece takes about three times as long to format as to
+// write, so that while one writes, the others format the pieces after it.
+constexpr unsigned kWorkers = 4;
 constexpr std::int64_t kWindowMs = 64;       // the step of the pieces' ends
 constexpr std::int64_t kPieceRows = 1 << 14; // the least rows of a piece, but the last
 
