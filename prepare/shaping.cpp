@@ -231,19 +231,20 @@ void put_on_grid(std::vector<Partial> *partials, const Shaping &shaping, Shaping
         const bool silentStart = points.front().amplitude == 0;
         const bool silentEnd = points.back().amplitude == 0;
         std::size_t kept = 0;
-        std::int64_t keptMs = -1;
+        std::int64_t keptMs = -1, merges = 0;
         for (const Point &point : points) {
             const std::int64_t ms = std::clamp<std::int64_t>(nearest_millisecond(point.time), 0, lastMs);
             const Point onGrid{static_cast<double>(ms) / 1000, std::round(point.frequency),
                                point.amplitude};
             if (kept > 0 && ms == keptMs) {
                 points[kept - 1] = onGrid; // the later row of the millisecond
-                merged[worker]++;
+                merges++;
             } else {
                 points[kept++] = onGrid;
                 keptMs = ms;
             }
         }
+        merged[worker] += merges;
         points.resize(kept);
         if (silentStart)
             points.front().amplitude = 0;
