@@ -10,7 +10,9 @@
 // lanes set up in double precision. Where the frequency holds over several
 // segments (most of a breakpoint file), their runs of at most
 // WIDE_STEADY_RUN samples go on across the segments' breakpoints, only the
-// lanes' amplitudes made again where a step meets a breakpoint.
+// lanes' amplitudes made again where a step meets a breakpoint, and two
+// steps go side by side, each turned by e^(i 32 w), so that two rotations
+// are in flight rather than one.
 //
 // Nothing here may be shared with code built for other processors: no
 // inline function or template of a header is used, only plain arithmetic
@@ -184,17 +186,22 @@ struct Lanes {
     Floats rr0, ri0, rr1, ri1;
 };
 
-// Adds the lanes' samples at amplitudes a0 and a1 to at, and turns them on
-// by sixteen samples.
-inline void add_step(Lanes *l, Floats a0, Floats a1, float *at) {
-    store(at, load(at) + a0 * l->zi0);
-    store(at + 8, load(at + 8) + a1 * l->zi1);
+// Turns the lanes on by their turns.
+inline void turn_lanes(Lanes *l) {
     Floats t = l->zr0 * l->rr0 - l->zi0 * l->ri0;
     l->zi0 = l->zr0 * l->ri0 + l->zi0 * l->rr0;
     l->zr0 = t;
     t = l->zr1 * l->rr1 - l->zi1 * l->ri1;
     l->zi1 = l->zr1 * l->ri1 + l->zi1 * l->rr1;
     l->zr1 = t;
+}
+
+// Adds the lanes' samples at amplitudes a0 and a1 to at, and turns them on
+// by sixteen samples.
+inline void add_step(Lanes *l, Floats a0, Floats a1, float *at) {
+    store(at, load(at) + a0 * l->zi0);
+    store(at + 8, load(at + 8) + a1 * l->zi1);
+    turn_lanes(l);
 }
 
 // Adds the n samples of a run to out: its full steps, then the lanes of
@@ -252,9 +259,12 @@ struct Pieces {
 
 // Adds the n samples of a run from sample k of a stretch to out: the
 // steps within one piece with their amplitudes stepped on, from the law at
-// the first of them; a step that meets a piece's start (or the run's end)
-// with each lane's amplitude by the law of its own piece.
-void add_steady_run(const Run &run, std::int64_t k, std::int64_t n, Pieces *law, float *out) {
+// the first of them, two steps side by side where they can, each turned by
+// twice (e^(i 32 w)), so that their rotations go on at once; a step that
+// meets a piece's start (or the run's end) with each lane's amplitude by
+// the law of its own piece.
+void add_steady_run(const Run &run, Complex twice, std::int64_t k, std::int64_t n, Pieces *law,
+                    float *out) {
     Lanes lanes{run.zr[0], run.zi[0], run.zr[1], run.zi[1],
                 run.rr[0], run.ri[0], run.rr[1], run.ri[1]};
     Floats a0, a1;
@@ -301,7 +311,22 @@ void add_steady_run(const Run &run, std::int64_t k, std::int64_t n, Pieces *law,
             continue;
         }
         const Floats step = splat(static_cast<float>(kLanes * law->pieces[piece].da));
-        for (std::int64_t end = t + full; t < end; t++) {
+        const std::int64_t end = t + full;
+        if (full >= 2) {
+            const Floats tr = splat(static_cast<float>(twice.re)),
+                         ti = splat(static_cast<float>(twice.im)), steps = step + step;
+            Lanes even = lanes, odd = lanes;
+            turn_lanes(&odd);
+            even.rr0 = even.rr1 = odd.rr0 = odd.rr1 = tr;
+            even.ri0 = even.ri1 = odd.ri0 = odd.ri1 = ti;
+            for (; t + 1 < end; t += 2) {
+                add_step(&even, a0, a1, out + kLanes * t);
+                add_step(&odd, a0 + step, a1 + step, out + kLanes * (t + 1));
+                a0 += steps, a1 += steps;
+            }
+            lanes.zr0 = even.zr0, lanes.zi0 = even.zi0, lanes.zr1 = even.zr1, lanes.zi1 = even.zi1;
+        }
+        for (; t < end; t++) {
             one_step(out + kLanes * t);
             a0 += step;
             a1 += step;
@@ -318,12 +343,15 @@ void add_wide_stretch(double phase, double w, const WidePiece *pieces, std::size
         total += pieces[p].n;
     const double off = w - carry->w;
     const Complex step = off > -1e-12 && off < 1e-12 ? Complex{carry->re, carry->im} : turn(w);
+    Complex twice = step; // e^(i 32 w)
+    for (int k = 0; k < 5; k++)
+        twice = times(twice, twice);
     Pieces law{pieces, count};
     for (std::int64_t from = 0; from < total; from += WIDE_STEADY_RUN) {
         const std::int64_t n = total - from < WIDE_STEADY_RUN ? total - from : WIDE_STEADY_RUN;
         Run run;
         start_run(phase + static_cast<double>(from) * w, step, 0, 0, 0, &run);
-        add_steady_run(run, from, n, &law, out + from);
+        add_steady_run(run, twice, from, n, &law, out + from);
     }
     *carry = {w, step.re, step.im};
 }
