@@ -49,22 +49,24 @@ void note_once(std::string *list, const std::string &item) {
         *list += (list->empty() ? "" : ", ") + item;
 }
 
-// The open partial of an index: its place in the analysis, and the last
-// frame holding the index.
+// The open partial of an index: its place in the analysis, the last frame
+// holding the index, and the entry whose row came next in that frame.
 struct OpenPartial {
     std::size_t partial;
     std::int64_t lastFrame;
+    std::uint32_t next = 0; // entry + 1, 0 for none
 };
 
 // The open partials by index, in a table of open addressing (an analysis
 // may number 100,000 partials anew). Analyses write their rows in the same
-// order frame after frame, so the entry found at each row position of the
-// frame before is tried first. Entries never go away.
+// order frame after frame, partials that start or end aside, so the entry
+// whose row followed the last row's in the frame before is tried first.
+// Entries never go away.
 struct OpenPartials {
     std::vector<OpenPartial> entries;
-    std::vector<std::uint64_t> keys;   // the index of each entry, as bits
-    std::vector<std::uint32_t> table;  // entry + 1 by hash, 0 when free; a power of two long
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> byPosition; // index bits, entry + 1
+    std::vector<std::uint64_t> keys;  // the index of each entry, as bits
+    std::vector<std::uint32_t> table; // entry + 1 by hash, 0 when free; a power of two long
+    std::uint32_t first = 0;          // entry + 1 of the first row of the last frame
 };
 
 // The bits of an index, 0 and -0 alike.
@@ -82,31 +84,26 @@ std::size_t place_of(const OpenPartials &open, std::uint64_t key) {
     return at;
 }
 
-void remember_position(OpenPartials *open, std::uint64_t key, std::size_t position,
-                       std::uint32_t entry) {
-    if (position >= open->byPosition.size())
-        open->byPosition.resize(position + 1, {0, 0});
-    open->byPosition[position] = {key, entry};
-}
-
-// The entry of index, met at position in its frame; null when the index has
-// none yet. Valid until the next entry is added.
-OpenPartial *find_open(OpenPartials *open, double index, std::size_t position) {
+// The entry (+ 1) of index, in a frame whose row before was that of entry
+// after (+ 1, 0 at its first row); 0 when the index has none yet.
+std::uint32_t find_open(const OpenPartials &open, double index, std::uint32_t after) {
     const std::uint64_t key = key_of(index);
-    if (position < open->byPosition.size() && open->byPosition[position].second != 0 &&
-        open->byPosition[position].first == key)
-        return &open->entries[open->byPosition[position].second - 1];
-    if (open->table.empty())
-        return nullptr;
-    const std::uint32_t entry = open->table[place_of(*open, key)];
-    if (entry == 0)
-        return nullptr;
-    remember_position(open, key, position, entry);
-    return &open->entries[entry - 1];
+    const std::uint32_t guess = after != 0 ? open.entries[after - 1].next : open.first;
+    if (guess != 0 && open.keys[guess - 1] == key)
+        return guess;
+    if (open.table.empty())
+        return 0;
+    return open.table[place_of(open, key)];
 }
 
-// A new entry for index, met at position.
-OpenPartial *add_open(OpenPartials *open, double index, std::size_t position) {
+// Notes that the row of entry (+ 1) came after that of entry after (+ 1, 0
+// at a frame's first row), for the next frame.
+void link_open(OpenPartials *open, std::uint32_t after, std::uint32_t entry) {
+    (after != 0 ? open->entries[after - 1].next : open->first) = entry;
+}
+
+// A new entry for index; returns it + 1.
+std::uint32_t add_open(OpenPartials *open, double index) {
     // At most half full: twice as large, every entry in its new place.
     if (2 * (open->entries.size() + 1) > open->table.size()) {
         open->table.assign(std::max<std::size_t>(64, 2 * open->table.size()), 0);
@@ -118,8 +115,7 @@ OpenPartial *add_open(OpenPartials *open, double index, std::size_t position) {
     open->keys.push_back(key);
     const auto entry = static_cast<std::uint32_t>(open->entries.size());
     open->table[place_of(*open, key)] = entry;
-    remember_position(open, key, position, entry);
-    return &open->entries.back();
+    return entry;
 }
 
 // The rows of whole frames, read on one thread and taken into partials on
@@ -236,6 +232,7 @@ void take_frame(const SDIF_PartialRow *rows, std::size_t count, const FrameMark 
         reason = why;
         dropped++;
     };
+    std::uint32_t after = 0; // the entry (+ 1) of the row before
     for (std::size_t position = 0; position < count; position++) {
         const SDIF_PartialRow &row = rows[position];
         rowsSeen++;
@@ -249,16 +246,20 @@ void take_frame(const SDIF_PartialRow *rows, std::size_t count, const FrameMark 
             high = row.index;
         // The partial this row belongs to: the open one of its index, unless
         // a frame without the index came between.
-        OpenPartial *entry = find_open(open, row.index, position);
+        std::uint32_t found = find_open(*open, row.index, after);
         const bool continues =
-            entry != nullptr && (!splitOnAbsence || entry->lastFrame >= frameNumber - 1);
+            found != 0 &&
+            (!splitOnAbsence || open->entries[found - 1].lastFrame >= frameNumber - 1);
         if (!continues) {
             partials.push_back({row.index, {}});
             partials.back().points.reserve(room->for_new_partial());
-            if (entry == nullptr)
-                entry = add_open(open, row.index, position);
-            entry->partial = partials.size() - 1;
+            if (found == 0)
+                found = add_open(open, row.index);
+            open->entries[found - 1].partial = partials.size() - 1;
         }
+        link_open(open, after, found);
+        after = found;
+        OpenPartial *entry = &open->entries[found - 1];
         entry->lastFrame = frameNumber;
         if (const char *fault = row_fault(row)) {
             drop(fault);
