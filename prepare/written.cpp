@@ -36,9 +36,6 @@ struct Slots {
     std::vector<std::vector<const Partial *>> partials;
 
     bool done(std::size_t slot, Place at) const { return at.partial == partials[slot].size(); }
-    const Point &at(std::size_t slot, Place at) const {
-        return partials[slot][at.partial]->points[at.point];
-    }
     // The place of the slot's first point at end or later, from at; adds
     // the points passed to *passed.
     Place after(std::size_t slot, Place at, double end, std::int64_t *passed) const {
@@ -48,7 +45,7 @@ struct Slots {
             at = {at.partial + 1, 0};
         }
         if (at.partial < list.size()) {
-            // Galloping from at: the end is a window's points away.
+            // Galloping from at: the end is a few windows' points away.
             const std::vector<Point> &points = list[at.partial]->points;
             std::size_t low = at.point, step = 1;
             while (low + step < points.size() && points[low + step].time < end) {
@@ -84,7 +81,7 @@ struct Slots {
     }
 };
 
-// A window's frames, formatted, and their figures.
+// A piece's frames, formatted, and their figures.
 struct Formatted {
     SDIF_Bytes bytes;
     Written figures;
@@ -100,7 +97,7 @@ void add_frame(Formatted *out, double time, std::int32_t rows, const float *valu
     w.rows += rows;
 }
 
-// A worker's room, kept from window to window.
+// A worker's room, kept from piece to piece.
 struct Scratch {
     std::vector<float> rows;          // slot, frequency, amplitude, phase
     std::vector<std::int64_t> perMs;  // grid: rows before each millisecond
@@ -191,10 +188,10 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
     SDIF_PutNameValueFrame(head, partials.empty() ? 0 : start, PREPARED_STREAM, table);
     bool ok = std::fwrite(head.data(), 1, head.size(), out) == head.size();
 
-    // The windows are handed out in time order; windows end on whole
+    // The pieces are handed out in time order; their windows end on whole
     // milliseconds on the grid, so that none splits a frame.
     std::mutex handing;
-    std::vector<Place> places(slots.partials.size()); // where the next window starts
+    std::vector<Place> places(slots.partials.size()); // where the next piece starts
     double to = start;
     std::int64_t handed = 0;
     std::int64_t stride = 1; // the windows a piece steps at first: those of the last
