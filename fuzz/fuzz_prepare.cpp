@@ -1,16 +1,19 @@
 // libFuzzer target: a whole run of trackmill-prepare on the fuzzer's bytes
 // as the input file, with the fades, the window, the selection and a small
-// limit of slots in play.
+// limit of slots in play; and the bytes read in parts, as a large input is,
+// which must give what one walk over them gives.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "analysis.h"
 #include "fuzz_files.h"
 #include "prepare_messages.h"
 #include "program_files.h"
 #include "run_prepare.h"
+#include "sdif_read.h"
 
 using namespace prepare;
 
@@ -18,6 +21,14 @@ namespace {
 
 std::string inputPath, outputPath;
 Console sink;
+
+// The analysis of bytes, read whole or in parts.
+std::string read_in_memory(const std::uint8_t *data, std::size_t size, std::int64_t inPartsFrom,
+                           Analysis *analysis) {
+    SDIF_Input input;
+    SDIF_OpenMemory(data, size, &input);
+    return read_analysis(&input, false, -1, true, analysis, inPartsFrom);
+}
 
 } // namespace
 
@@ -50,5 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (status == 1 && std::filesystem::exists(outputPath))
         std::abort(); // a failure leaves nothing behind
     std::remove(outputPath.c_str());
+    Analysis whole, inParts;
+    if (read_in_memory(data, size, INT64_MAX, &whole) != read_in_memory(data, size, 0, &inParts) ||
+        !(whole == inParts))
+        std::abort();
     return 0;
 }

@@ -6,9 +6,20 @@
 // such a gap starts another; RBEP rows carry their own times, and absence
 // splits nothing there. A frame in which an index has a row counts as
 // holding it even when the row is dropped.
+//
+// A large input that can be read at several places at once is read in
+// parts at once, each from a frame near its share of the bytes, on a
+// reader and a thread of its own: a part's walk must come to the frame
+// where the next part starts, else the parts after it are given up and it
+// reads on. The parts are then joined as one walk over them would have
+// read them, a partial that goes on from one part to the next made one.
 #include "analysis.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -18,6 +29,7 @@
 #include "constant_text.h"
 #include "parallel.h"
 #include "sdif.h"
+#include "sdif_bytes.h"
 
 namespace prepare {
 
@@ -44,9 +56,18 @@ const char *row_fault(const SDIF_PartialRow &row) {
     return nullptr;
 }
 
-void note_once(std::string *list, const std::string &item) {
-    if (list->find(item) == std::string::npos)
-        *list += (list->empty() ? "" : ", ") + item;
+// Notes item in list, the items in the order they were first met.
+void note_once(std::vector<std::string> *list, const std::string &item) {
+    if (std::find(list->begin(), list->end(), item) == list->end())
+        list->push_back(item);
+}
+
+// The items of list, with commas between.
+std::string joined(const std::vector<std::string> &list) {
+    std::string text;
+    for (const std::string &item : list)
+        text += (text.empty() ? "" : ", ") + item;
+    return text;
 }
 
 // The open partial of an index: its place in the analysis, the last frame
@@ -118,13 +139,12 @@ std::uint32_t add_open(OpenPartials *open, double index) {
     return entry;
 }
 
-// The rows of whole frames, read on one thread and taken into partials on
-// another. A frame in which damage is found gives nothing.
+// The rows of whole frames, read and then taken into partials, on one
+// thread or on two in turn. A frame in which damage is found gives nothing.
 struct FrameMark {
-    std::size_t rowsEnd;                    // in the batch
-    std::int64_t offset, end;               // in the input
-    bool splitOnAbsence;                    // not RBEP
-    std::int32_t newDataTypes[2], newTypes; // met first in this frame
+    std::size_t rowsEnd;      // in the batch
+    std::int64_t offset, end; // in the input
+    bool splitOnAbsence;      // not RBEP
 };
 struct Batch {
     std::vector<SDIF_PartialRow> rows;
@@ -134,6 +154,8 @@ struct Batch {
 
 constexpr std::size_t kBatchRows = 1 << 14; // the least a batch holds, but the last
 constexpr std::int64_t kBatches = 2;        // read and taken in turn
+constexpr std::size_t kPartBatchRows = 1 << 10; // of a part read and taken on one thread
+constexpr unsigned kParts = 4;                  // of a large input, read at once
 
 } // namespace
 
@@ -210,17 +232,38 @@ struct Room {
     }
 };
 
+// A partial made for an index met for the first time in a part of the
+// input read after another, which may go on one of that part's partials.
+struct FirstMet {
+    std::uint32_t partial;   // in the part
+    bool splitOnAbsence;     // met in the part's first frame, which the index must then hold
+    unsigned part = 0;       // the latest part before that has the index, once looked up
+    std::uint32_t entry = 0; // its entry + 1 there, 0 for none
+};
+
+// The taking side of a part of the input: the figures of the rows, the
+// partials, and the open partials by index.
+struct Taking {
+    Analysis *analysis = nullptr;
+    OpenPartials open;
+    Room room;
+    bool anyIndex = false;     // lowIndex and highIndex are set
+    bool afterAnother = false; // the part is read beside one before it: firstMet is kept
+    std::vector<FirstMet> firstMet;
+};
+
 // Adds the rows of one whole frame to the partials.
 void take_frame(const SDIF_PartialRow *rows, std::size_t count, const FrameMark &frame,
-                std::int64_t frameNumber, OpenPartials *open, Room *room, Analysis *analysis) {
-    analysis->frames++;
-    for (std::int32_t t = 0; t < frame.newTypes; t++)
-        note_once(&analysis->dataTypes, SDIF_DataTypeName(frame.newDataTypes[t]));
+                Taking *taking) {
+    Analysis *analysis = taking->analysis;
+    OpenPartials *open = &taking->open;
+    const std::int64_t frameNumber = analysis->frames++;
     const bool splitOnAbsence = frame.splitOnAbsence;
     // The figures kept here while the rows go by, where the points written
     // cannot alias them.
     std::int64_t rowsSeen = analysis->rows;
     double low = analysis->lowIndex, high = analysis->highIndex;
+    bool anyIndex = taking->anyIndex;
     std::vector<Partial> &partials = analysis->partials;
     // Rows dropped for one reason in a row are counted together: an
     // analysis may drop millions for one reason.
@@ -240,10 +283,11 @@ void take_frame(const SDIF_PartialRow *rows, std::size_t count, const FrameMark 
             drop("with an index that is not a number");
             continue;
         }
-        if (rowsSeen == 1 || row.index < low)
+        if (!anyIndex || row.index < low)
             low = row.index;
-        if (rowsSeen == 1 || row.index > high)
+        if (!anyIndex || row.index > high)
             high = row.index;
+        anyIndex = true;
         // The partial this row belongs to: the open one of its index, unless
         // a frame without the index came between.
         std::uint32_t found = find_open(*open, row.index, after);
@@ -252,9 +296,13 @@ void take_frame(const SDIF_PartialRow *rows, std::size_t count, const FrameMark 
             (!splitOnAbsence || open->entries[found - 1].lastFrame >= frameNumber - 1);
         if (!continues) {
             partials.push_back({row.index, {}});
-            partials.back().points.reserve(room->for_new_partial());
-            if (found == 0)
+            partials.back().points.reserve(taking->room.for_new_partial());
+            if (found == 0) {
                 found = add_open(open, row.index);
+                if (taking->afterAnother && (!splitOnAbsence || frameNumber == 0))
+                    taking->firstMet.push_back(
+                        {static_cast<std::uint32_t>(partials.size() - 1), splitOnAbsence});
+            }
             open->entries[found - 1].partial = partials.size() - 1;
         }
         link_open(open, after, found);
@@ -273,28 +321,63 @@ void take_frame(const SDIF_PartialRow *rows, std::size_t count, const FrameMark 
     analysis->rows = rowsSeen;
     analysis->lowIndex = low;
     analysis->highIndex = high;
+    taking->anyIndex = anyIndex;
 }
 
-// The reading side: the walk, with what it has met.
+// The reading side of a part of the input: the walk, with what it has met.
 struct Reading {
     SDIF_Walk walk;
-    bool chosen;
-    std::int32_t stream;
+    bool chosen = false;
+    std::int32_t stream = -1;
     std::int32_t lastStream = 0;
     char lastType[4] = {}, lastTakenType[4] = {}; // the streams and types seen are noted when they change
     std::vector<std::int32_t> typesSeen;         // the data types met in the stream
-    std::int64_t framesRead = 0;
+    std::vector<std::string> streamsSeen, frameTypes, dataTypes; // as the analysis has them
+    std::int64_t framesRead = 0, sizeMismatches = 0;
+    // The part's number; where the next part starts (-1 for none), and
+    // whether the walk came to it. Parts from givenUpFrom on are of no use.
+    unsigned number = 0;
+    std::int64_t stopAt = -1;
+    bool reachedStop = false;
+    std::atomic<unsigned> *givenUpFrom = nullptr;
 };
 
+// Gives up the parts from part on.
+void give_up_from(std::atomic<unsigned> *givenUpFrom, unsigned part) {
+    unsigned now = givenUpFrom->load(std::memory_order_relaxed);
+    while (part < now &&
+           !givenUpFrom->compare_exchange_weak(now, part, std::memory_order_relaxed)) {
+    }
+}
+
+// True when the walk stands at the frame where the next part starts. A
+// walk that passes it (the next part started at bytes that only looked
+// like a frame) reads on to the end, and the parts after are given up.
+bool at_stop(Reading *r) {
+    if (!SDIF_WalkEndFrame(&r->walk))
+        return false; // the walk ends at the damage
+    const std::int64_t at = r->walk.input->offset;
+    if (at < r->stopAt)
+        return false;
+    r->reachedStop = at == r->stopAt;
+    r->stopAt = -1;
+    if (!r->reachedStop)
+        give_up_from(r->givenUpFrom, r->number + 1);
+    return r->reachedStop;
+}
+
 // Reads whole frames of the stream into batch until it holds enough rows;
-// the last batch says so. The names of streams, types and size mismatches
-// go to the analysis, which only this side writes them to.
-void read_batch(Reading *r, Batch *batch, Analysis *analysis) {
+// the last batch says so.
+void read_batch(Reading *r, Batch *batch, std::size_t enough) {
     batch->rows.clear();
     batch->frames.clear();
     SDIF_Walk &walk = r->walk;
-    while (batch->rows.size() < kBatchRows) {
-        if (!SDIF_WalkFrame(&walk)) {
+    if (r->givenUpFrom != nullptr && r->number >= r->givenUpFrom->load(std::memory_order_relaxed)) {
+        batch->last = true;
+        return;
+    }
+    while (batch->rows.size() < enough) {
+        if ((r->stopAt >= 0 && at_stop(r)) || !SDIF_WalkFrame(&walk)) {
             batch->last = true;
             return;
         }
@@ -303,8 +386,8 @@ void read_batch(Reading *r, Batch *batch, Analysis *analysis) {
             continue;
         const bool newType = std::memcmp(frameType, r->lastType, 4) != 0;
         if (walk.frame.streamID != r->lastStream || newType)
-            note_once(&analysis->streamsSeen, std::to_string(walk.frame.streamID) + " (" +
-                                                  SDIF_SignatureText(frameType) + ")");
+            note_once(&r->streamsSeen, std::to_string(walk.frame.streamID) + " (" +
+                                           SDIF_SignatureText(frameType) + ")");
         r->lastStream = walk.frame.streamID;
         std::memcpy(r->lastType, frameType, 4);
         if (!r->chosen) {
@@ -314,10 +397,10 @@ void read_batch(Reading *r, Batch *batch, Analysis *analysis) {
         if (walk.frame.streamID != r->stream)
             continue;
         if (r->framesRead == 0 || std::memcmp(frameType, r->lastTakenType, 4) != 0)
-            note_once(&analysis->frameType, SDIF_SignatureText(frameType));
+            note_once(&r->frameTypes, SDIF_SignatureText(frameType));
         std::memcpy(r->lastTakenType, frameType, 4);
         const std::size_t frameStart = batch->rows.size();
-        FrameMark mark{0, 0, 0, !SDIF_Char4Equal(frameType, "RBEP"), {}, 0};
+        std::int32_t newDataTypes[2], newTypes = 0; // met first in this frame
         while (SDIF_WalkMatrix(&walk)) {
             const std::int32_t dataType = walk.matrix.matrixDataType;
             if (!SDIF_Char4Equal(walk.matrix.matrixType, frameType) ||
@@ -329,7 +412,7 @@ void read_batch(Reading *r, Batch *batch, Analysis *analysis) {
             if (std::find(r->typesSeen.begin(), r->typesSeen.end(), dataType) ==
                 r->typesSeen.end()) {
                 r->typesSeen.push_back(dataType);
-                mark.newDataTypes[mark.newTypes++] = dataType;
+                newDataTypes[newTypes++] = dataType;
             }
         }
         if (!walk.damage.empty()) {
@@ -337,47 +420,48 @@ void read_batch(Reading *r, Batch *batch, Analysis *analysis) {
             batch->last = true;
             return;
         }
+        for (std::int32_t t = 0; t < newTypes; t++)
+            note_once(&r->dataTypes, SDIF_DataTypeName(newDataTypes[t]));
         if (!walk.overrun.empty())
-            analysis->sizeMismatches++;
+            r->sizeMismatches++;
         r->framesRead++;
-        mark.rowsEnd = batch->rows.size();
-        mark.offset = walk.frameOffset;
-        mark.end = walk.frameEnd;
-        batch->frames.push_back(mark);
+        batch->frames.push_back({batch->rows.size(), walk.frameOffset, walk.frameEnd,
+                                 !SDIF_Char4Equal(frameType, "RBEP")});
     }
 }
 
-} // namespace
+// Adds the rows of a batch to the partials.
+void take_batch(const Batch &batch, std::int64_t inputSize, Taking *taking) {
+    std::size_t rowsBegin = 0;
+    for (const FrameMark &frame : batch.frames) {
+        const std::size_t count = frame.rowsEnd - rowsBegin;
+        taking->room.frame_of(frame.offset, frame.end, inputSize, count);
+        take_frame(batch.rows.data() + rowsBegin, count, frame, taking);
+        rowsBegin = frame.rowsEnd;
+    }
+}
 
-std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,
-                          Analysis *analysis) {
+// A part of the input: its frames from where its walk starts to where the
+// next part starts, or to the end.
+struct Part {
+    SDIF_Input beside; // the part's own reader of the input, but for the first part's
     Reading reading;
-    SDIF_Walk &walk = reading.walk;
-    const SdifResult header = SDIF_WalkStart(&walk, input);
-    if (header != SDIF_Ok)
-        return std::string("not a valid SDIF file: ") + SDIF_PrintableErrorText(header);
-    reading.chosen = streamGiven;
-    reading.stream = stream;
-    OpenPartials open; // by index: the partial and the last frame holding it
-    Room room;
-    const auto take_batch = [&](const Batch &batch) {
-        std::size_t rowsBegin = 0;
-        for (const FrameMark &frame : batch.frames) {
-            const std::size_t count = frame.rowsEnd - rowsBegin;
-            room.frame_of(frame.offset, frame.end, input->size, count);
-            take_frame(batch.rows.data() + rowsBegin, count, frame, analysis->frames, &open, &room,
-                       analysis);
-            rowsBegin = frame.rowsEnd;
-        }
-    };
-    // Batches are read on a thread of their own while the rows of the one
-    // before are taken here.
-    std::vector<Batch> batches(kBatches);
+    Analysis analysis; // but for the first part's, the caller's
+    Taking taking;
+};
+
+// Reads a part: on one thread, or, when it is the only one, its batches
+// read on a thread of their own while the rows of the one before are
+// taken on this one.
+void read_part(Part *part, bool alone) {
+    Reading &reading = part->reading;
+    const std::int64_t inputSize = reading.walk.input->size;
+    std::vector<Batch> batches(alone ? kBatches : 1);
     std::atomic<std::int64_t> read{0}, taken{0}; // batches
     const auto read_all = [&] {
         for (std::int64_t b = 0;; b++) {
             wait_for_turn(taken, b - (kBatches - 1)); // its batch was taken
-            read_batch(&reading, &batches[static_cast<std::size_t>(b % kBatches)], analysis);
+            read_batch(&reading, &batches[static_cast<std::size_t>(b % kBatches)], kBatchRows);
             const bool last = batches[static_cast<std::size_t>(b % kBatches)].last;
             pass_turn(&read, b + 1);
             if (last)
@@ -387,29 +471,293 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
     const auto take_all = [&] {
         for (std::int64_t b = 0;; b++) {
             wait_for_turn(read, b + 1);
-            take_batch(batches[static_cast<std::size_t>(b % kBatches)]);
+            take_batch(batches[static_cast<std::size_t>(b % kBatches)], inputSize, &part->taking);
             const bool last = batches[static_cast<std::size_t>(b % kBatches)].last;
             pass_turn(&taken, b + 1);
             if (last)
                 return;
         }
     };
-    if (!run_along(read_all, take_all)) {
+    if (!alone || !run_along(read_all, take_all)) {
         // One thread: a batch read, then taken.
         Batch &batch = batches[0];
         do {
-            read_batch(&reading, &batch, analysis);
-            take_batch(batch);
+            read_batch(&reading, &batch, alone ? kBatchRows : kPartBatchRows);
+            take_batch(batch, inputSize, &part->taking);
         } while (!batch.last);
     }
-    stream = reading.stream;
-    if (!walk.damage.empty()) {
+}
+
+// Opens *beside as another reader of input, at its start: a regular file
+// at an offset of its own, bytes in memory where they stand. False when
+// input cannot be read at two places at once (a pipe).
+bool open_beside(const SDIF_Input &input, SDIF_Input *beside) {
+    if (input.size < 0 || input.cannotSeek)
+        return false;
+    if (input.fd < 0)
+        return SDIF_OpenMemory(input.bytes, static_cast<std::size_t>(input.size), beside) ==
+               SDIF_Ok;
+    return SDIF_OpenAlongside(&input, beside) == SDIF_Ok;
+}
+
+// The stream of the first partial frame after the walk, which stands
+// before the frames, met before byte limit; false when there is none.
+bool first_stream(const SDIF_Walk &walk, std::int64_t limit, std::int32_t *stream) {
+    // Most analyses open with it: its header is at hand.
+    const unsigned char *next;
+    if (SDIF_Peek(walk.input, SDIF_FrameHeaderBytes, &next) == SDIF_FrameHeaderBytes &&
+        SDIF_IsPartialFrame(reinterpret_cast<const char *>(next))) {
+        *stream = bytes_to_i32_be(next + 16);
+        return true;
+    }
+    SDIF_Input input;
+    SDIF_Walk first;
+    bool found = false;
+    if (open_beside(*walk.input, &input) &&
+        SDIF_WalkFrom(&first, walk, &input, walk.input->offset) == SDIF_Ok) {
+        while (!found && input.offset < limit && SDIF_WalkFrame(&first)) {
+            found = SDIF_IsPartialFrame(first.frame.frameType);
+            *stream = first.frame.streamID;
+        }
+    }
+    SDIF_CloseInput(&input);
+    return found;
+}
+
+// Starts the walk of a part on a reader of its own at the first header of
+// a partial frame of stream at or after byte at, among the bytes the
+// reader holds ahead, of the file that walk goes over. False when there is
+// none. Bytes that only look like a frame header cost the part's work,
+// nothing else: the part before must come to the frame for the part to be
+// used.
+bool start_near(const SDIF_Walk &walk, std::int64_t at, std::int32_t stream, Part *part) {
+    SDIF_Input *input = &part->beside;
+    const unsigned char *bytes;
+    if (!open_beside(*walk.input, input) || SDIF_SkipBytes(input, static_cast<long>(at)) != SDIF_Ok)
+        return false;
+    const std::size_t n = SDIF_Peek(input, SDIF_InputBufferBytes, &bytes);
+    const std::int64_t size = walk.input->size;
+    for (std::size_t p = 0; p + SDIF_FrameHeaderBytes <= n; p++) {
+        const unsigned char *header = bytes + p;
+        const std::int64_t start = at + static_cast<std::int64_t>(p);
+        if (SDIF_IsPartialFrame(reinterpret_cast<const char *>(header)) &&
+            bytes_to_i32_be(header + 4) >= SDIF_FrameFixedBytes &&
+            start + 8 + bytes_to_i32_be(header + 4) <= size &&
+            bytes_to_i32_be(header + 16) == stream && bytes_to_i32_be(header + 20) >= 0)
+            return SDIF_WalkFrom(&part->reading.walk, walk, input, start) == SDIF_Ok;
+    }
+    return false;
+}
+
+// Looks up each index that part k met first in the parts before it, once
+// they are read: the latest part that has the index, and its entry there.
+void look_up_first_met(Part *parts, unsigned k) {
+    for (FirstMet &met : parts[k].taking.firstMet) {
+        const double index = parts[k].analysis.partials[met.partial].index;
+        const std::uint64_t key = key_of(index);
+        for (unsigned j = k; j-- > 0;) {
+            const Taking &taking = parts[j].taking;
+            const Analysis &a = *taking.analysis;
+            if (!taking.anyIndex || index < a.lowIndex || index > a.highIndex)
+                continue; // analyses number their partials as they go: most are new
+            const std::uint32_t entry = taking.open.table[place_of(taking.open, key)];
+            if (entry != 0) {
+                met.part = j;
+                met.entry = entry;
+                break;
+            }
+        }
+    }
+}
+
+// Frees what a vector holds, the pages of a large one given back to the
+// system at once: freed by another thread than the one that took them,
+// they might stay with the allocator while the memory they went to grows.
+template <typename T> void release(std::vector<T> *items) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    items->clear();
+    const auto begin = reinterpret_cast<std::uintptr_t>(items->data());
+    const std::uintptr_t end = begin + items->capacity() * sizeof(T);
+    const std::uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
+    if (last >= first + 16 * page) // smaller ones are not worth a call
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
+    std::vector<T>().swap(*items);
+}
+
+// Adds the parts after the first, each read beside the one before, to the
+// first, as one walk over them all would have read them: a partial made
+// for an index first met in a part goes on the latest partial of that
+// index in the parts before, where that one is open.
+void join_parts(Part *parts, unsigned count) {
+    Reading &r = parts[0].reading;
+    Analysis &to = *parts[0].taking.analysis;
+    std::vector<std::int64_t> framesBefore(count, 0); // read by the parts before each
+    for (unsigned k = 1; k < count; k++)
+        framesBefore[k] = framesBefore[k - 1] + parts[k - 1].taking.analysis->frames;
+    // The place in to.partials of each part's partials, the first's own.
+    const auto none = static_cast<std::size_t>(-1);
+    std::vector<std::vector<std::size_t>> places(count);
+    const auto place = [&](unsigned part, std::size_t partial) {
+        return part == 0 ? partial : places[part][partial];
+    };
+    // Each part's partials go on one of a part before or after all those;
+    // then the open partials of every part are of no more use.
+    std::size_t made = to.partials.size();
+    for (unsigned k = 1; k < count; k++) {
+        const std::size_t n = parts[k].analysis.partials.size();
+        places[k].assign(n, none);
+        for (const FirstMet &met : parts[k].taking.firstMet) {
+            if (met.entry == 0)
+                continue;
+            const OpenPartial &e = parts[met.part].taking.open.entries[met.entry - 1];
+            if (!met.splitOnAbsence || framesBefore[met.part] + e.lastFrame == framesBefore[k] - 1)
+                places[k][met.partial] = place(met.part, e.partial);
+        }
+        for (std::size_t &at : places[k])
+            at = at != none ? at : made++;
+    }
+    for (unsigned k = 0; k < count; k++) {
+        OpenPartials &open = parts[k].taking.open;
+        release(&open.entries);
+        release(&open.keys);
+        release(&open.table);
+        release(&parts[k].taking.firstMet);
+    }
+    struct Join {
+        std::size_t onto;
+        std::vector<Point> points;
+    };
+    std::vector<Join> joins; // in the order of the parts
+    to.partials.reserve(made);
+    for (unsigned k = 1; k < count; k++) {
+        Part &part = parts[k];
+        Analysis &from = part.analysis;
+        for (std::size_t p = 0; p < from.partials.size(); p++) {
+            if (places[k][p] == to.partials.size()) // its own
+                to.partials.push_back(std::move(from.partials[p]));
+            else
+                joins.push_back({places[k][p], std::move(from.partials[p].points)});
+        }
+        release(&from.partials);
+        release(&places[k]);
+
+        for (const std::string &item : part.reading.streamsSeen)
+            note_once(&r.streamsSeen, item);
+        for (const std::string &item : part.reading.frameTypes)
+            note_once(&r.frameTypes, item);
+        for (const std::string &item : part.reading.dataTypes)
+            note_once(&r.dataTypes, item);
+        r.framesRead += part.reading.framesRead;
+        r.sizeMismatches += part.reading.sizeMismatches;
+        to.frames += from.frames;
+        to.rows += from.rows;
+        if (part.taking.anyIndex) {
+            const bool any = parts[0].taking.anyIndex;
+            to.lowIndex = any ? std::min(to.lowIndex, from.lowIndex) : from.lowIndex;
+            to.highIndex = any ? std::max(to.highIndex, from.highIndex) : from.highIndex;
+            parts[0].taking.anyIndex = true;
+        }
+        for (const auto &[reason, n] : from.droppedRows.byReason)
+            to.droppedRows.add(reason, n);
+    }
+    // The points of each partial joined, part after part, on a few threads.
+    std::stable_sort(joins.begin(), joins.end(),
+                     [](const Join &a, const Join &b) { return a.onto < b.onto; });
+    std::vector<std::size_t> firsts; // of each partial's joins
+    for (std::size_t j = 0; j < joins.size(); j++) {
+        if (j == 0 || joins[j].onto != joins[j - 1].onto)
+            firsts.push_back(j);
+    }
+    firsts.push_back(joins.size());
+    share_indices(firsts.size() - 1, kParts, 1, [&](std::size_t g, unsigned) {
+        std::vector<Point> &onto = to.partials[joins[firsts[g]].onto].points;
+        for (std::size_t j = firsts[g]; j < firsts[g + 1]; j++) {
+            onto.insert(onto.end(), joins[j].points.begin(), joins[j].points.end());
+            release(&joins[j].points);
+        }
+    });
+}
+
+} // namespace
+
+std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,
+                          Analysis *analysis, std::int64_t inPartsFrom) {
+    std::array<Part, kParts> parts;
+    Part &first = parts[0];
+    SDIF_Walk &walk = first.reading.walk;
+    const SdifResult header = SDIF_WalkStart(&walk, input);
+    if (header != SDIF_Ok)
+        return std::string("not a valid SDIF file: ") + SDIF_PrintableErrorText(header);
+    first.reading.chosen = streamGiven;
+    first.reading.stream = stream;
+    first.taking.analysis = analysis;
+    // A large input that can be read at several places at once is read in
+    // parts, each on a thread of its own, each from a frame near its share
+    // of the bytes; each part's walk must come to the frame where the next
+    // starts.
+    unsigned count = 1;
+    std::int32_t chosen = stream;
+    const std::int64_t share = input->size / kParts;
+    if (input->size >= inPartsFrom && walk.damage.empty() &&
+        (streamGiven || first_stream(walk, share, &chosen))) {
+        for (; count < kParts; count++) {
+            Part &part = parts[count];
+            const std::int64_t after = parts[count - 1].reading.walk.input->offset;
+            if (!start_near(walk, std::max(share * count, after + 1), chosen, &part))
+                break;
+            part.reading.chosen = true;
+            part.reading.stream = chosen;
+            part.taking.analysis = &part.analysis;
+            part.taking.afterAnother = true;
+            parts[count - 1].reading.stopAt = part.beside.offset;
+        }
+    }
+    std::atomic<unsigned> givenUpFrom{count};
+    for (unsigned k = 0; k < count; k++) {
+        parts[k].reading.number = k;
+        parts[k].reading.givenUpFrom = &givenUpFrom;
+    }
+    if (count == 1) {
+        read_part(&first, true);
+    } else {
+        // Each part, once read, looks up the indices it met first in the
+        // parts before, once those are read.
+        std::atomic<unsigned> next{0};
+        std::array<std::atomic<std::int64_t>, kParts> done{};
+        share_out(count, [&](unsigned) {
+            for (unsigned k; (k = next.fetch_add(1)) < count;) {
+                read_part(&parts[k], false);
+                if (!parts[k].reading.reachedStop)
+                    give_up_from(&givenUpFrom, k + 1);
+                pass_turn(&done[k], 1);
+                for (unsigned j = 0; j < k; j++)
+                    wait_for_turn(done[j], 1);
+                if (k < givenUpFrom.load(std::memory_order_relaxed))
+                    look_up_first_met(parts.data(), k);
+            }
+        });
+    }
+    unsigned used = 1; // the parts before one that did not come to its end
+    while (used < count && parts[used - 1].reading.reachedStop)
+        used++;
+    join_parts(parts.data(), used);
+    if (used > 1) // the first part may end before the first frame of the stream
+        first.reading.stream = chosen;
+    for (Part &part : parts)
+        SDIF_CloseInput(&part.beside);
+    analysis->streamsSeen = joined(first.reading.streamsSeen);
+    analysis->frameType = joined(first.reading.frameTypes);
+    analysis->dataTypes = joined(first.reading.dataTypes);
+    analysis->sizeMismatches = first.reading.sizeMismatches;
+    stream = first.reading.stream;
+    const SDIF_Walk &ended = parts[used - 1].reading.walk;
+    if (!ended.damage.empty()) {
         char where[96];
         std::snprintf(where, sizeof where, "damaged in the frame at byte %lld: ",
-                      static_cast<long long>(walk.frameOffset));
+                      static_cast<long long>(ended.frameOffset));
         if (!salvage)
-            return where + walk.damage + " (--salvage converts the frames before it)";
-        analysis->damage = where + walk.damage;
+            return where + ended.damage + " (--salvage converts the frames before it)";
+        analysis->damage = where + ended.damage;
     }
     analysis->stream = stream;
     if (analysis->frames == 0) {

@@ -21,6 +21,7 @@ struct Point {
     double time; // seconds
     float frequency;
     float amplitude;
+    bool operator==(const Point &) const = default;
 };
 
 // The nearest whole millisecond of a time in seconds (half away from 0):
@@ -39,6 +40,7 @@ struct Partial {
     std::vector<Point> points; // in time order, one per time
     double energy = 0;         // sum of (a1^2 + a2^2) / 2 x (t2 - t1)
     int slot = 0;              // 1 to the number of slots, once placed
+    bool operator==(const Partial &) const = default;
 };
 
 // Counts by reason, in the order the reasons were first met.
@@ -46,6 +48,7 @@ struct Counts {
     std::vector<std::pair<std::string, std::int64_t>> byReason;
     void add(std::string_view reason, std::int64_t n = 1);
     std::int64_t total() const;
+    bool operator==(const Counts &) const = default;
 };
 
 struct Analysis {
@@ -60,13 +63,19 @@ struct Analysis {
     std::string damage;              // where the walk stopped, with --salvage
     Counts droppedRows;
     std::vector<Partial> partials;
+    bool operator==(const Analysis &) const = default;
 };
+
+// An input of this many bytes or more is read in parts at once where it
+// can be read at several places at once (a regular file, bytes in memory).
+inline constexpr std::int64_t kReadInPartsFrom = std::int64_t{16} << 20;
 
 // Reads the partial frames of stream (or, when stream is -1 and not given,
 // the first stream that holds partial frames) from input. Returns "" with
 // the analysis, or the reason it cannot be read: a bad header, damage
-// (unless salvage), no partial frames.
+// (unless salvage), no partial frames. The analysis is the same however
+// the input is read.
 std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,
-                          Analysis *analysis);
+                          Analysis *analysis, std::int64_t inPartsFrom = kReadInPartsFrom);
 
 } // namespace prepare

@@ -12,7 +12,7 @@
 
 // The bytes the input reads ahead, and the most a caller may look at
 // without consuming them (SDIF_Peek).
-inline constexpr std::size_t SDIF_InputBufferBytes = std::size_t{1} << 20;
+inline constexpr std::size_t SDIF_InputBufferBytes = std::size_t{256} << 10;
 
 // An open input: a file descriptor read with read(2) into a buffer of its
 // own, or bytes in memory that the caller keeps until it is closed. It is

@@ -157,6 +157,18 @@ SdifResult SDIF_WalkStart(SDIF_Walk *walk, SDIF_Input *input) {
     return SDIF_Ok;
 }
 
+SdifResult SDIF_WalkFrom(SDIF_Walk *walk, const SDIF_Walk &from, SDIF_Input *input,
+                         std::int64_t offset) {
+    *walk = SDIF_Walk{};
+    walk->input = input;
+    walk->header = from.header;
+    return SDIF_SkipBytes(input, static_cast<long>(offset - input->offset));
+}
+
+bool SDIF_WalkEndFrame(SDIF_Walk *walk) {
+    return !walk->inFrame ? walk->damage.empty() : finish_frame(walk);
+}
+
 bool SDIF_WalkFrame(SDIF_Walk *walk) {
     if (walk->inFrame && !finish_frame(walk))
         return false;

@@ -65,6 +65,16 @@ struct SDIF_Walk {
 // SDIF_ReadGlobalHeaderFields.
 SdifResult SDIF_WalkStart(SDIF_Walk *walk, SDIF_Input *input);
 
+// Starts a walk on input, another reader of the file of walk from, at the
+// frame header at offset, for a part of the file read beside the rest.
+// Returns SDIF_Ok, or SDIF_SkipFailed when input cannot be moved there.
+SdifResult SDIF_WalkFrom(SDIF_Walk *walk, const SDIF_Walk &from, SDIF_Input *input,
+                         std::int64_t offset);
+
+// Skips what is left of the current frame, so that the walk stands where
+// the next frame would start. Returns false at damage.
+bool SDIF_WalkEndFrame(SDIF_Walk *walk);
+
 // Moves to the next frame, skipping what is left of the current one.
 // Returns true with walk->frame; false at the end of the file or at damage
 // (walk->damage then says what).

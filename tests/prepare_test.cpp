@@ -4,7 +4,9 @@
 // errors, which leave any existing output untouched.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis.h"
 #include "breakpoint_reader.h"
 #include "program_run.h"
 #include "sdif.h"
@@ -540,6 +543,172 @@ TEST(Errors, TheInputIsNeverTheOutput) {
     EXPECT_TRUE(program::read_file(folder + "/in.sdif") ==
                 std::string(kTwoFrames.begin(), kTwoFrames.end()));
     program::remove_folder(folder);
+}
+
+// Reading in parts, each beside the one before, gives the analysis one walk
+// over the whole input gives, whatever falls at the parts' first frames.
+struct PartsCase {
+    std::string name;
+    Bytes bytes;
+    bool streamGiven = false;
+    std::int32_t stream = -1;
+    bool salvage = false;
+};
+void PrintTo(const PartsCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class Parts : public ::testing::TestWithParam<PartsCase> {};
+
+TEST_P(Parts, ReadAsOneWalkReadsThem) {
+    const PartsCase &c = GetParam();
+    const auto read = [&](std::int64_t inPartsFrom, prepare::Analysis *analysis) {
+        fixture::InputOf input(c.bytes);
+        return prepare::read_analysis(&input.input, c.streamGiven, c.stream, c.salvage, analysis,
+                                      inPartsFrom);
+    };
+    prepare::Analysis whole, inParts;
+    const std::string wholeError = read(std::numeric_limits<std::int64_t>::max(), &whole);
+    EXPECT_EQ(read(0, &inParts), wholeError);
+    EXPECT_TRUE(inParts == whole);
+    EXPECT_EQ(inParts.partials.size(), whole.partials.size());
+    EXPECT_EQ(inParts.droppedRows.byReason, whole.droppedRows.byReason);
+}
+
+// RBEP frames whose partials span the input, two starting or ending on the
+// way, with rows dropped for reasons first met in different parts.
+std::vector<Frame> spanning_rbep() {
+    std::vector<Frame> frames;
+    for (int f = 0; f < 60; f++) {
+        std::vector<float> values;
+        for (int i = 0; i < 6; i++) {
+            if ((i == 4 && f < 20) || (i == 5 && f > 40))
+                continue;
+            const float frequency = f == 15 && i == 1   ? 40000.0f
+                                    : f == 47 && i == 0 ? 0.0f
+                                                        : 100.0f * (i + 1) + f;
+            const float amplitude = f == 45 && i == 2 ? -1.0f : 0.5f;
+            values.insert(values.end(),
+                          {float(i), frequency, amplitude, 0, 0.1f, 0.0005f * (i % 3)});
+        }
+        if (f == 33)
+            values.insert(values.end(), {kNaN, 440, 0.5f, 0, 0.1f, 0});
+        frames.push_back(typed_frame("RBEP", f * 0.01, 6, values));
+    }
+    return frames;
+}
+
+// 1TRC frames in which indices come and go, so that a part may start at a
+// frame with or without the index of the frame before.
+Bytes coming_and_going() {
+    std::vector<Frame> frames;
+    for (int f = 0; f < 60; f++) {
+        std::vector<fixture::Row> rows;
+        if (f % 2 == 0)
+            rows.push_back({3, 300.0f + f, 0.2f, 0});
+        rows.push_back({1, 100.0f + f, 0.5f, 0});
+        if (f % 3 != 0)
+            rows.push_back({2, 200.0f + f, 0.3f, 0});
+        if (f % 5 == 0)
+            rows.push_back({7, 700.0f + f, 0.1f, 0});
+        if (f == 25)
+            rows.push_back({1, 150, 0.5f, 0}); // a second row of an index in one frame
+        if (f == 35)
+            rows.push_back({-2, 50, 0.5f, 0}); // the lowest index, and the highest
+        if (f == 50)
+            rows.push_back({9, 900, 0.5f, 0});
+        frames.push_back(track_frame(f * 0.01, rows));
+    }
+    return fixture::sdif_file(frames);
+}
+
+// Frames of partial streams among frames of another kind, which come
+// first, a third stream starting late.
+Bytes among_other_frames() {
+    std::vector<Frame> frames;
+    for (int f = 0; f < 40; f++) {
+        frames.push_back(fixture::other_frame("1FQ0", f * 0.01, 0));
+        frames.push_back(track_frame(f * 0.01, {{1, 100.0f + f, 0.5f, 0}, {2, 200, 0.2f, 0}}, 11));
+        frames.push_back(track_frame(f * 0.01, {{1, 300, 0.5f, 0}}, 1));
+        if (f >= 35)
+            frames.push_back(typed_frame("1HRM", f * 0.01, 4, {1, 400, 0.5f, 0}, 4));
+    }
+    return fixture::sdif_file(frames);
+}
+
+// A frame of another kind larger than the parts, then partial frames.
+Bytes large_other_frame_first() {
+    std::vector<Frame> frames = spanning_rbep();
+    frames.insert(frames.begin(), fixture::other_frame("1FQ0", 0, 0, std::vector<float>(30000, 1)));
+    return fixture::sdif_file(frames);
+}
+
+// RBEP frames around one whose rows read as frame headers, so that the
+// parts meant to start in it start at bytes that only look like frames.
+Bytes rows_like_frame_headers() {
+    const auto bits = [](std::uint32_t word) { return std::bit_cast<float>(word); };
+    std::vector<Frame> frames = spanning_rbep();
+    frames.resize(20);
+    std::vector<float> looksLikeAHeader;
+    for (int r = 0; r < 1000; r++) // "RBEP", size 64, time 0, stream 0, one matrix
+        looksLikeAHeader.insert(looksLikeAHeader.end(),
+                                {bits(0x52424550), bits(64), 0, 0, 0, bits(1)});
+    frames.push_back(typed_frame("RBEP", 0.2, 6, looksLikeAHeader));
+    std::vector<Frame> after = spanning_rbep();
+    frames.insert(frames.end(), after.begin() + 21, after.begin() + 40);
+    return fixture::sdif_file(frames);
+}
+
+Bytes with_short_frame(std::size_t f) {
+    std::vector<Frame> frames = spanning_rbep();
+    frames[f].size = 16 + 16 + 6 * 4 * 5 + 8; // its matrices end 8 bytes before
+    return fixture::sdif_file(frames);
+}
+
+Bytes float64_rows() {
+    std::vector<std::pair<double, std::vector<double>>> frames;
+    for (int f = 0; f < 40; f++)
+        frames.push_back({f * 0.01, {1, 440.0 + f, 0.5, 0, 2, 880, 0.25, 0}});
+    return float64_file(frames, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Parts,
+    ::testing::Values(
+        PartsCase{"RBEP partials spanning the input", fixture::sdif_file(spanning_rbep())},
+        PartsCase{"1TRC indices coming and going", coming_and_going()},
+        PartsCase{"among other frames, the first stream", among_other_frames()},
+        PartsCase{"among other frames, a stream given", among_other_frames(), true, 1},
+        PartsCase{"a large frame of another kind first", large_other_frame_first()},
+        PartsCase{"a stream given that is not there", among_other_frames(), true, 5},
+        PartsCase{"rows that look like frame headers", rows_like_frame_headers()},
+        PartsCase{"float64 rows, float32 frame sizes", float64_rows()},
+        PartsCase{"cut short", fixture::cut(fixture::sdif_file(spanning_rbep()), 10)},
+        PartsCase{"cut short, salvaged", fixture::cut(fixture::sdif_file(spanning_rbep()), 10),
+                  false, -1, true},
+        PartsCase{"matrices ending before the frame's size", with_short_frame(40)},
+        PartsCase{"matrices ending before the frame's size, salvaged", with_short_frame(40), false,
+                  -1, true},
+        PartsCase{"matrices ending before the size of an early frame, salvaged",
+                  with_short_frame(5), false, -1, true}),
+    [](const auto &info) {
+        std::string name = info.param.name;
+        for (char &ch : name)
+            ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        return name;
+    });
+
+TEST(Reading, FindsTheIndicesAndStreamsThatAreThere) {
+    // The first row's index is no number; streams 11 and 1, one named in
+    // the other's name.
+    fixture::InputOf input(fixture::sdif_file(
+        {track_frame(0, {{kNaN, 100, 0.5f, 0}, {5, 200, 0.5f, 0}}, 11),
+         track_frame(0, {{9, 100, 0.5f, 0}}, 1), track_frame(0.1, {{6, 201, 0.5f, 0}}, 11)}));
+    prepare::Analysis analysis;
+    ASSERT_EQ(prepare::read_analysis(&input.input, false, -1, false, &analysis), "");
+    EXPECT_EQ(analysis.lowIndex, 5);
+    EXPECT_EQ(analysis.highIndex, 6);
+    EXPECT_EQ(analysis.streamsSeen, "11 (1TRC), 1 (1TRC)");
 }
 
 } // namespace
