@@ -36,11 +36,14 @@ std::string values_text(const std::vector<double> &values) {
     return text;
 }
 
-Walked walk_bytes(const Bytes &bytes, bool readData = true) {
+// A walk from the start of the bytes, or from the frame at offset from on
+// another reader of them.
+Walked walk_bytes(const Bytes &bytes, bool readData = true, std::int64_t from = -1) {
     Walked walked;
-    fixture::InputOf in(bytes);
+    fixture::InputOf in(bytes), beside(bytes);
     SDIF_Walk walk;
-    if (SDIF_WalkStart(&walk, &in.input) != SDIF_Ok) {
+    if (SDIF_WalkStart(&walk, &in.input) != SDIF_Ok ||
+        (from >= 0 && SDIF_WalkFrom(&walk, SDIF_Walk(walk), &beside.input, from) != SDIF_Ok)) {
         walked.damage = "no walk";
         return walked;
     }
@@ -242,6 +245,20 @@ TEST(Walk, GoesOnByTheMatricesWhenTheSizeFieldIsTooSmall) {
     EXPECT_EQ(walked.lines, (std::vector<std::string>{
                                 "XTST frame at 16", "1TRC matrix at 40: 1 440 0.5 0 2 880 0.25 0",
                                 "1TRC frame at 120", "1TRC matrix at 144: 1 441 0.5 0"}));
+}
+
+TEST(Walk, FromAFrameMeetsWhatTheWholeWalkMeetsFromThere) {
+    EXPECT_EQ(walk_bytes(kTwoFrames, true, 72).lines,
+              (std::vector<std::string>{"1TRC frame at 72", "1TRC matrix at 96: 1 442.5 0.25 0"}));
+    // A frame ended stands where the next starts, its matrices unwalked.
+    fixture::InputOf in(kTwoFrames);
+    SDIF_Walk walk;
+    ASSERT_EQ(SDIF_WalkStart(&walk, &in.input), SDIF_Ok);
+    ASSERT_TRUE(SDIF_WalkFrame(&walk));
+    EXPECT_TRUE(SDIF_WalkEndFrame(&walk));
+    EXPECT_EQ(in.input.offset, 72);
+    ASSERT_TRUE(SDIF_WalkFrame(&walk));
+    EXPECT_EQ(walk.frameOffset, 72);
 }
 
 // Matrices that end before the size field says are damage, found when the
