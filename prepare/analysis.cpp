@@ -333,7 +333,7 @@ struct Reading {
     char lastType[4] = {}, lastTakenType[4] = {}; // the streams and types seen are noted when they change
     std::vector<std::int32_t> typesSeen;         // the data types met in the stream
     std::vector<std::string> streamsSeen, frameTypes, dataTypes; // as the analysis has them
-    std::int64_t framesRead = 0, sizeMismatches = 0;
+    std::int64_t sizeMismatches = 0;
     // The part's number; where the next part starts (-1 for none), and
     // whether the walk came to it. Parts from givenUpFrom on are of no use.
     unsigned number = 0;
@@ -396,7 +396,7 @@ void read_batch(Reading *r, Batch *batch, std::size_t enough) {
         }
         if (walk.frame.streamID != r->stream)
             continue;
-        if (r->framesRead == 0 || std::memcmp(frameType, r->lastTakenType, 4) != 0)
+        if (std::memcmp(frameType, r->lastTakenType, 4) != 0) // the first too: types are printable
             note_once(&r->frameTypes, SDIF_SignatureText(frameType));
         std::memcpy(r->lastTakenType, frameType, 4);
         const std::size_t frameStart = batch->rows.size();
@@ -424,7 +424,6 @@ void read_batch(Reading *r, Batch *batch, std::size_t enough) {
             note_once(&r->dataTypes, SDIF_DataTypeName(newDataTypes[t]));
         if (!walk.overrun.empty())
             r->sizeMismatches++;
-        r->framesRead++;
         batch->frames.push_back({batch->rows.size(), walk.frameOffset, walk.frameEnd,
                                  !SDIF_Char4Equal(frameType, "RBEP")});
     }
@@ -503,13 +502,6 @@ bool open_beside(const SDIF_Input &input, SDIF_Input *beside) {
 // The stream of the first partial frame after the walk, which stands
 // before the frames, met before byte limit; false when there is none.
 bool first_stream(const SDIF_Walk &walk, std::int64_t limit, std::int32_t *stream) {
-    // Most analyses open with it: its header is at hand.
-    const unsigned char *next;
-    if (SDIF_Peek(walk.input, SDIF_FrameHeaderBytes, &next) == SDIF_FrameHeaderBytes &&
-        SDIF_IsPartialFrame(reinterpret_cast<const char *>(next))) {
-        *stream = bytes_to_i32_be(next + 16);
-        return true;
-    }
     SDIF_Input input;
     SDIF_Walk first;
     bool found = false;
@@ -647,7 +639,6 @@ void join_parts(Part *parts, unsigned count) {
             note_once(&r.frameTypes, item);
         for (const std::string &item : part.reading.dataTypes)
             note_once(&r.dataTypes, item);
-        r.framesRead += part.reading.framesRead;
         r.sizeMismatches += part.reading.sizeMismatches;
         to.frames += from.frames;
         to.rows += from.rows;
