@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -105,6 +106,7 @@ bool open_atomic_output(const char *path, AtomicOutput *output, OutputRules rule
     const int fd = make_temporary(output);
     if (fd < 0)
         return exists && rules.directWhenNoNewFile && open_in_place(output);
+    output->replaces = exists;
     if (fchmod(fd, exists ? info.st_mode & 07777 : new_file_mode()) != 0 ||
         (output->file = fdopen(fd, "wb")) == nullptr) {
         const int error = errno;
@@ -114,6 +116,16 @@ bool open_atomic_output(const char *path, AtomicOutput *output, OutputRules rule
         errno = error;
         return false;
     }
+    return true;
+}
+
+bool write_out_behind(std::FILE *file, long long *from) {
+    if (std::fflush(file) != 0)
+        return false;
+    const off_t to = ftello(file);
+    if (to > *from) // advice: where the file system takes none, the rename writes it out
+        sync_file_range(fileno(file), *from, to - *from, SYNC_FILE_RANGE_WRITE);
+    *from = std::max<long long>(*from, to);
     return true;
 }
 

@@ -27,12 +27,21 @@ struct AtomicOutput {
     std::string target;        // the file that is replaced: path, or where its links lead
     std::string temporaryPath; // a named temporary file; empty for an unnamed one
     bool direct = false;       // written in place
+    bool replaces = false;     // renamed over a file that exists
     std::FILE *file = nullptr;
 };
 
 // Opens the output for path. Returns true with output->file, or false with
 // errno set.
 bool open_atomic_output(const char *path, AtomicOutput *output, OutputRules rules = {});
+
+// Flushes file and starts writing its bytes from *from to where it stands
+// out to the disk, without waiting for them; moves *from there. For an
+// output that replaces a file, whose data the file system writes out at
+// the rename anyway (so that a crash cannot leave an empty file in place
+// of the old one): started piece by piece, that runs beside the writing
+// instead of holding up the rename. Returns false when the flush fails.
+bool write_out_behind(std::FILE *file, long long *from);
 
 // Closes the output and puts it in place. Returns false, with nothing left
 // behind, when a write, the close or the rename fails.

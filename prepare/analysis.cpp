@@ -662,6 +662,10 @@ void join_parts(Part *parts, unsigned count) {
     firsts.push_back(joins.size());
     share_indices(firsts.size() - 1, kParts, 1, [&](std::size_t g, unsigned) {
         std::vector<Point> &onto = to.partials[joins[firsts[g]].onto].points;
+        std::size_t total = onto.size(); // room made once: growing would copy the points again
+        for (std::size_t j = firsts[g]; j < firsts[g + 1]; j++)
+            total += joins[j].points.size();
+        onto.reserve(total);
         for (std::size_t j = firsts[g]; j < firsts[g + 1]; j++) {
             onto.insert(onto.end(), joins[j].points.begin(), joins[j].points.end());
             release(&joins[j].points);

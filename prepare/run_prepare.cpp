@@ -36,7 +36,8 @@ bool write_output(const Options &o, const std::vector<Partial> &partials, int sl
     if (!open_output(o.output, output, MSG_CANNOT_CREATE, failure))
         return false;
     errno = 0;
-    if (!write_prepared(output->file, partials, slots, !o.shaping.exact, source_table(o), written))
+    if (!write_prepared(output->file, partials, slots, !o.shaping.exact, source_table(o),
+                        output->replaces, written))
         return flush_output(output, reason_of(errno), MSG_WRITE_FAILED, failure);
     if (written->frames < 2) {
         abandon_atomic_output(output);
@@ -111,9 +112,9 @@ Report prepare_in_memory(const Options &o, SDIF_Input *input, std::string *bytes
     char *held = nullptr;
     std::size_t size = 0;
     std::FILE *memory = open_memstream(&held, &size);
-    bool written =
-        memory != nullptr && write_prepared(memory, partials, report.shaping.slots,
-                                            !o.shaping.exact, source_table(o), &report.output);
+    bool written = memory != nullptr &&
+                   write_prepared(memory, partials, report.shaping.slots, !o.shaping.exact,
+                                  source_table(o), false, &report.output);
     written = memory != nullptr && std::fclose(memory) == 0 && written;
     if (written)
         bytes->assign(held, size);

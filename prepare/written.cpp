@@ -13,6 +13,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "atomic_output.h"
 #include "breakpoint_format.h"
 #include "parallel.h"
 
@@ -171,7 +172,7 @@ void format_piece(const Slots &slots, const std::vector<Place> &from, double beg
 } // namespace
 
 bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int slotCount, bool grid,
-                    const SDIF_NameValues &table, Written *written) {
+                    const SDIF_NameValues &table, bool writeBehind, Written *written) {
     Slots slots;
     slots.partials.resize(static_cast<std::size_t>(slotCount));
     double start = INFINITY;
@@ -187,6 +188,7 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
     SDIF_PutGlobalHeader(head);
     SDIF_PutNameValueFrame(head, partials.empty() ? 0 : start, PREPARED_STREAM, table);
     bool ok = std::fwrite(head.data(), 1, head.size(), out) == head.size();
+    long long writtenOut = 0; // with writeBehind, the bytes started out to the disk
 
     // The pieces are handed out in time order; their windows end on whole
     // milliseconds on the grid, so that none splits a frame.
@@ -235,6 +237,7 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
             const SDIF_Bytes &bytes = formatted.bytes;
             ok = ok &&
                  (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
+            ok = ok && (!writeBehind || write_out_behind(out, &writtenOut));
             const Written &w = formatted.figures;
             if (w.frames > 0) {
                 if (written->frames == 0)

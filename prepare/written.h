@@ -24,9 +24,10 @@ struct Written {
 inline constexpr std::int32_t PREPARED_STREAM = 1;
 
 // Writes the placed partials and the table to out; on the grid, each
-// frame at the time trackmill stores as its millisecond. Returns false when
-// a write fails.
+// frame at the time trackmill stores as its millisecond. With writeBehind,
+// out is a file whose bytes are started out to the disk piece by piece
+// (write_out_behind). Returns false when a write fails.
 bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int slots, bool grid,
-                    const SDIF_NameValues &table, Written *written);
+                    const SDIF_NameValues &table, bool writeBehind, Written *written);
 
 } // namespace prepare

@@ -372,6 +372,18 @@ TEST(Points, OfALongAnalysisAreWrittenInTimeOrder) {
         add_frame((kFrames - 1 + 5) / 1000.0, 0); // the fade out
         EXPECT_EQ(run.output.rows, expected) << (options.empty() ? "on the grid" : "--exact");
     }
+    // Over an output that exists, written out to the disk piece by piece:
+    // the same report and bytes.
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", input));
+    const program::Outcome first = program::run_prepare(folder, {"in.sdif", "out.sdif"});
+    const std::string written = program::read_file(folder + "/out.sdif");
+    const program::Outcome over = program::run_prepare(folder, {"in.sdif", "out.sdif"});
+    EXPECT_EQ(over.status, 0);
+    EXPECT_EQ(over.out, first.out);
+    EXPECT_EQ(program::read_file(folder + "/out.sdif"), written);
+    EXPECT_EQ(program::entries_in(folder), 2);
+    program::remove_folder(folder);
 }
 
 // Partials that do not overlap share a slot, passing through silence; an
