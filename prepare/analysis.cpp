@@ -179,24 +179,25 @@ std::int64_t Counts::total() const {
 namespace {
 
 // Points in time order, one per time: the later row in the file is kept.
-void order_points(Partial *partial, Counts *dropped) {
+// Returns the rows dropped.
+std::int64_t order_points(Partial *partial) {
     std::vector<Point> &points = partial->points;
     const auto notBefore = [](const Point &a, const Point &b) { return !(a.time < b.time); };
     if (std::adjacent_find(points.begin(), points.end(), notBefore) == points.end())
-        return; // in order, one per time: as analyses write them
+        return 0; // in order, one per time: as analyses write them
     const auto earlier = [](const Point &a, const Point &b) { return a.time < b.time; };
     if (!std::is_sorted(points.begin(), points.end(), earlier))
         std::stable_sort(points.begin(), points.end(), earlier);
     std::size_t kept = 0;
     for (const Point &point : points) {
-        if (kept > 0 && points[kept - 1].time == point.time) {
+        if (kept > 0 && points[kept - 1].time == point.time)
             points[kept - 1] = point;
-            dropped->add("the time of a later row of its partial");
-        } else {
+        else
             points[kept++] = point;
-        }
     }
+    const auto dropped = static_cast<std::int64_t>(points.size() - kept);
     points.resize(kept);
+    return dropped;
 }
 
 // Room for the points of a partial met first in a frame: a point in each
@@ -675,6 +676,17 @@ void join_parts(Part *parts, unsigned count) {
 
 } // namespace
 
+void free_partials(std::vector<Partial> *partials) {
+    // One run of partials a thread: those read by one part came from one
+    // place of the allocator.
+    const unsigned threads = threads_for(Pass::AtEnds, partials->size());
+    const std::size_t share = (partials->size() + threads - 1) / threads;
+    share_indices(
+        partials->size(), threads, std::max<std::size_t>(1, share),
+        [&](std::size_t p, unsigned) { std::vector<Point>().swap((*partials)[p].points); });
+    std::vector<Partial>().swap(*partials);
+}
+
 std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,
                           Analysis *analysis, std::int64_t inPartsFrom) {
     std::array<Part, kParts> parts;
@@ -761,16 +773,32 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
                    "; the streams of partial frames: " + analysis->streamsSeen;
         return "no partial frames (1TRC, 1HRM or RBEP) in this file";
     }
-    bool anyPoint = false;
-    for (Partial &partial : analysis->partials) {
-        order_points(&partial, &analysis->droppedRows);
+    // Each partial's points put in order, and the times they span, on a few
+    // threads: the points of thousands of partials stand apart in memory.
+    struct Span {
+        std::int64_t dropped = 0;
+        double first = INFINITY, last = -INFINITY;
+    };
+    std::array<Span, kPassThreads> spans{};
+    for_each_partial(&analysis->partials, Pass::OverPoints, [&](Partial &partial, unsigned worker) {
+        Span &span = spans[worker];
+        span.dropped += order_points(&partial);
         if (partial.points.empty())
-            continue;
-        analysis->firstTime = anyPoint ? std::min(analysis->firstTime, partial.points.front().time)
-                                       : partial.points.front().time;
-        analysis->lastTime = anyPoint ? std::max(analysis->lastTime, partial.points.back().time)
-                                      : partial.points.back().time;
-        anyPoint = true;
+            return;
+        span.first = std::min(span.first, partial.points.front().time);
+        span.last = std::max(span.last, partial.points.back().time);
+    });
+    Span all;
+    for (const Span &span : spans) {
+        all.dropped += span.dropped;
+        all.first = std::min(all.first, span.first);
+        all.last = std::max(all.last, span.last);
+    }
+    if (all.dropped > 0)
+        analysis->droppedRows.add("the time of a later row of its partial", all.dropped);
+    if (all.first <= all.last) { // a partial has points
+        analysis->firstTime = all.first;
+        analysis->lastTime = all.last;
     }
     return "";
 }

@@ -3,6 +3,7 @@
 // order, with what was dropped on the way and why.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "parallel.h"
 #include "sdif_read.h"
 
 namespace prepare {
@@ -77,5 +79,33 @@ inline constexpr std::int64_t kReadInPartsFrom = std::int64_t{16} << 20;
 // the input is read.
 std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,
                           Analysis *analysis, std::int64_t inPartsFrom = kReadInPartsFrom);
+
+// How a pass over the partials goes on a few threads: one over their
+// points always (it takes milliseconds, about what starting threads
+// costs); one that looks at each partial's ends alone only when there are
+// many partials (their points stand apart in memory, and the look waits on
+// memory more than it works).
+enum class Pass { OverPoints, AtEnds };
+inline constexpr unsigned kPassThreads = 4;
+inline constexpr std::size_t kManyPartials = std::size_t{1} << 15;
+
+inline unsigned threads_for(Pass pass, std::size_t partials) {
+    return pass == Pass::OverPoints || partials >= kManyPartials
+               ? std::min(all_cores(), kPassThreads)
+               : 1;
+}
+
+// Runs work(partial, worker) for every partial, worker below kPassThreads.
+template <typename Work>
+void for_each_partial(std::vector<Partial> *partials, Pass pass, const Work &work) {
+    const unsigned threads = threads_for(pass, partials->size());
+    share_indices(partials->size(), threads,
+                  std::max<std::size_t>(1, partials->size() / (8 * threads)),
+                  [&](std::size_t p, unsigned worker) { work((*partials)[p], worker); });
+}
+
+// Frees the partials (a hundred thousand partials' points take
+// milliseconds to free on one thread).
+void free_partials(std::vector<Partial> *partials);
 
 } // namespace prepare

@@ -63,10 +63,7 @@ bool read_and_shape(const Options &o, SDIF_Input *input, Report *report,
     report->partialsRead = partials->size();
     cut_to_window(partials, o.shaping, &report->shaping);
     select_partials(partials, o.shaping, &report->shaping);
-    measure_energy(partials);
-    if (!o.shaping.exact)
-        put_on_grid(partials, o.shaping, &report->shaping);
-    add_fades(partials, o.shaping);
+    measure_grid_and_fade(partials, o.shaping, &report->shaping);
     drop_over_limit(partials, o.shaping, &report->shaping);
     place_in_slots(partials, o.shaping, &report->shaping);
     part_shared_slots(partials, o.shaping);
@@ -97,10 +94,11 @@ Report run_prepare(const Options &o) {
     std::vector<Partial> partials;
     const bool shaped = read_and_shape(o, &input, &report, &partials);
     SDIF_CloseInput(&input);
-    if (!shaped || !write_output(o, partials, report.shaping.slots, &report.pending, &report.output,
-                                 &report.failure))
-        return report;
-    written_to(o.output, &report);
+    const bool written = shaped && write_output(o, partials, report.shaping.slots, &report.pending,
+                                                &report.output, &report.failure);
+    free_partials(&partials);
+    if (written)
+        written_to(o.output, &report);
     return report;
 }
 

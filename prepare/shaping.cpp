@@ -104,17 +104,6 @@ void keep_partials(std::vector<Partial> *partials, Keep keep) {
     partials->erase(partials->begin() + static_cast<std::ptrdiff_t>(kept), partials->end());
 }
 
-// Runs work(partial, worker) for every partial, on a few threads: a pass
-// over the points takes a few milliseconds, about what starting many
-// threads costs.
-template <typename Work> void for_each_partial(std::vector<Partial> *partials, const Work &work) {
-    constexpr unsigned kThreads = 4;
-    const unsigned threads = std::min(all_cores(), kThreads);
-    share_indices(partials->size(), threads,
-                  std::max<std::size_t>(1, partials->size() / (8 * threads)),
-                  [&](std::size_t p, unsigned worker) { work((*partials)[p], worker); });
-}
-
 // The least distance between a partial and the silent point that parts it
 // from another of its slot.
 constexpr double kLeastMs = 1;
@@ -146,6 +135,70 @@ double reach_last(const Partial &p, const Shaping &shaping) {
     return p.points.back().amplitude != 0 ? moved(last_time(p), kLeastMs, shaping) : last_time(p);
 }
 
+struct Reach {
+    double first, last;
+};
+
+// The span of each partial in its slot, found on a few threads: each
+// partial's points stand apart in memory, and a look at thousands of them
+// waits on memory more than it works.
+std::vector<Reach> reaches(std::vector<Partial> *partials, const Shaping &shaping) {
+    std::vector<Reach> reach(partials->size());
+    for_each_partial(partials, Pass::AtEnds, [&](Partial &partial, unsigned) {
+        reach[static_cast<std::size_t>(&partial - partials->data())] = {
+            reach_first(partial, shaping), reach_last(partial, shaping)};
+    });
+    return reach;
+}
+
+// sum of (a1^2 + a2^2) / 2 x (t2 - t1)
+double energy_of(const std::vector<Point> &points) {
+    double energy = 0;
+    for (std::size_t i = 1; i < points.size(); i++) {
+        const double a1 = points[i - 1].amplitude, a2 = points[i].amplitude;
+        energy += (a1 * a1 + a2 * a2) / 2 * (points[i].time - points[i - 1].time);
+    }
+    return energy;
+}
+
+// Puts the points on the grid, unless exact; returns the rows merged.
+std::int64_t grid_points(std::vector<Point> *points, std::int64_t lastMs) {
+    const bool silentStart = points->front().amplitude == 0;
+    const bool silentEnd = points->back().amplitude == 0;
+    std::size_t kept = 0;
+    std::int64_t keptMs = -1, merges = 0;
+    for (const Point &point : *points) {
+        const std::int64_t ms =
+            std::clamp<std::int64_t>(nearest_millisecond(point.time), 0, lastMs);
+        const Point onGrid{static_cast<double>(ms) / 1000, std::round(point.frequency),
+                           point.amplitude};
+        if (kept > 0 && ms == keptMs) {
+            (*points)[kept - 1] = onGrid; // the later row of the millisecond
+            merges++;
+        } else {
+            (*points)[kept++] = onGrid;
+            keptMs = ms;
+        }
+    }
+    points->resize(kept);
+    if (silentStart)
+        points->front().amplitude = 0;
+    if (silentEnd)
+        points->back().amplitude = 0;
+    return merges;
+}
+
+// Adds the fades, in whole milliseconds on the grid.
+void fade_points(std::vector<Point> *points, const Shaping &shaping, double end) {
+    const Point first = points->front(), last = points->back();
+    const double start = std::max(0.0, moved(first.time, -shaping.fadeMs, shaping));
+    if (first.amplitude != 0 && start < first.time)
+        points->insert(points->begin(), {start, first.frequency, 0});
+    const double stop = std::min(end, moved(last.time, shaping.fadeMs, shaping));
+    if (last.amplitude != 0 && stop > last.time)
+        points->push_back({stop, last.frequency, 0});
+}
+
 } // namespace
 
 namespace {
@@ -165,14 +218,28 @@ void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, Shapi
     const char *before = shaping.fromGiven ? "before --from" : "before time 0";
     const char *after = limitFirst ? kAfterLimit.chars : "after --to";
     const bool windowGiven = shaping.fromGiven || shaping.toGiven;
+    // Shifted, and looked at, on a few threads: most often every partial
+    // lies within the window, and nothing more is done.
+    std::vector<char> outside(partials->size());
+    for_each_partial(partials, shaping.from != 0 ? Pass::OverPoints : Pass::AtEnds,
+                     [&](Partial &partial, unsigned) {
+                         if (shaping.from != 0) {
+                             for (Point &point : partial.points)
+                                 point.time -= shaping.from;
+                         }
+                         outside[static_cast<std::size_t>(&partial - partials->data())] =
+                             partial.points.empty() || first_time(partial) < 0 ||
+                             last_time(partial) > high;
+                     });
+    if (std::find(outside.begin(), outside.end(), 1) == outside.end())
+        return;
+    std::size_t at = 0;
     keep_partials(partials, [&](Partial &partial) {
+        if (!outside[at++])
+            return true;
         if (partial.points.empty()) {
             report->droppedPartials.add("whose every row was dropped");
             return false;
-        }
-        if (shaping.from != 0) {
-            for (Point &point : partial.points)
-                point.time -= shaping.from;
         }
         if (limitFirst && last_time(partial) > high)
             report->partialsCutAtLimit++;
@@ -212,61 +279,19 @@ void select_partials(std::vector<Partial> *partials, const Shaping &shaping,
     });
 }
 
-void measure_energy(std::vector<Partial> *partials) {
-    for_each_partial(partials, [](Partial &partial, unsigned) {
-        const std::vector<Point> &points = partial.points;
-        partial.energy = 0;
-        for (std::size_t i = 1; i < points.size(); i++) {
-            const double a1 = points[i - 1].amplitude, a2 = points[i].amplitude;
-            partial.energy += (a1 * a1 + a2 * a2) / 2 * (points[i].time - points[i - 1].time);
-        }
-    });
-}
-
-void put_on_grid(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report) {
+void measure_grid_and_fade(std::vector<Partial> *partials, const Shaping &shaping,
+                           ShapingReport *report) {
     const std::int64_t lastMs = nearest_millisecond(last_time_allowed(shaping));
-    std::vector<std::int64_t> merged(all_cores(), 0); // by worker
-    for_each_partial(partials, [&](Partial &partial, unsigned worker) {
-        std::vector<Point> &points = partial.points;
-        const bool silentStart = points.front().amplitude == 0;
-        const bool silentEnd = points.back().amplitude == 0;
-        std::size_t kept = 0;
-        std::int64_t keptMs = -1, merges = 0;
-        for (const Point &point : points) {
-            const std::int64_t ms = std::clamp<std::int64_t>(nearest_millisecond(point.time), 0, lastMs);
-            const Point onGrid{static_cast<double>(ms) / 1000, std::round(point.frequency),
-                               point.amplitude};
-            if (kept > 0 && ms == keptMs) {
-                points[kept - 1] = onGrid; // the later row of the millisecond
-                merges++;
-            } else {
-                points[kept++] = onGrid;
-                keptMs = ms;
-            }
-        }
-        merged[worker] += merges;
-        points.resize(kept);
-        if (silentStart)
-            points.front().amplitude = 0;
-        if (silentEnd)
-            points.back().amplitude = 0;
+    const double end = last_time_allowed(shaping);
+    std::vector<std::int64_t> merged(kPassThreads, 0); // by worker
+    for_each_partial(partials, Pass::OverPoints, [&](Partial &partial, unsigned worker) {
+        partial.energy = energy_of(partial.points);
+        if (!shaping.exact)
+            merged[worker] += grid_points(&partial.points, lastMs);
+        fade_points(&partial.points, shaping, end);
     });
     for (const std::int64_t n : merged)
         report->mergedRows += n;
-}
-
-void add_fades(std::vector<Partial> *partials, const Shaping &shaping) {
-    const double end = last_time_allowed(shaping);
-    for_each_partial(partials, [&](Partial &partial, unsigned) {
-        std::vector<Point> &points = partial.points;
-        const Point first = points.front(), last = points.back();
-        const double start = std::max(0.0, moved(first.time, -shaping.fadeMs, shaping));
-        if (first.amplitude != 0 && start < first.time)
-            points.insert(points.begin(), {start, first.frequency, 0});
-        const double stop = std::min(end, moved(last.time, shaping.fadeMs, shaping));
-        if (last.amplitude != 0 && stop > last.time)
-            points.push_back({stop, last.frequency, 0});
-    });
 }
 
 void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
@@ -274,20 +299,21 @@ void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
     // When no more than the limit sound at once, none goes: a sweep over
     // the spans' ends (closed spans: a start before an end at one time)
     // says so without the tree.
+    const std::vector<Reach> reach = reaches(partials, shaping);
     SpanEnds spans;
-    spans.starts.reserve(partials->size());
-    spans.ends.reserve(partials->size());
-    for (const Partial &partial : *partials)
-        spans.add(reach_first(partial, shaping), reach_last(partial, shaping));
+    spans.starts.reserve(reach.size());
+    spans.ends.reserve(reach.size());
+    for (const Reach &r : reach)
+        spans.add(r.first, r.last);
     const std::int64_t most = most_at_once(std::move(spans));
     if (most <= shaping.maxPartials) {
         report->mostAtOnce = static_cast<int>(most);
         return;
     }
     std::vector<double> instants;
-    for (const Partial &partial : *partials) {
-        instants.push_back(reach_first(partial, shaping));
-        instants.push_back(reach_last(partial, shaping));
+    for (const Reach &r : reach) {
+        instants.push_back(r.first);
+        instants.push_back(r.last);
     }
     std::sort(instants.begin(), instants.end());
     instants.erase(std::unique(instants.begin(), instants.end()), instants.end());
@@ -306,8 +332,7 @@ void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
     std::vector<bool> keep(partials->size());
     const std::size_t top = instants.size() - 1;
     for (std::size_t i : order) {
-        const std::size_t a = at(reach_first((*partials)[i], shaping)),
-                          b = at(reach_last((*partials)[i], shaping));
+        const std::size_t a = at(reach[i].first), b = at(reach[i].last);
         if (occupancy.ask(1, 0, top, a, b) < shaping.maxPartials) {
             occupancy.add(1, 0, top, a, b);
             keep[i] = true;
@@ -325,9 +350,10 @@ void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
 void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping,
                     ShapingReport *report) {
     // The partials by the time they start, in their order at one time.
+    const std::vector<Reach> reach = reaches(partials, shaping);
     std::vector<std::pair<double, std::size_t>> order(partials->size());
     for (std::size_t i = 0; i < partials->size(); i++)
-        order[i] = {reach_first((*partials)[i], shaping), i};
+        order[i] = {reach[i].first, i};
     if (!std::is_sorted(order.begin(), order.end())) // partials come in the order they start, often
         std::sort(order.begin(), order.end());
     // Busy slots by the time their partial ends; free slots, lowest first.
@@ -351,7 +377,7 @@ void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping,
         }
         partial.slot = slot;
         energy[static_cast<std::size_t>(slot)] += partial.energy;
-        busy.push({reach_last(partial, shaping), slot});
+        busy.push({reach[i].last, slot});
     }
     // Numbers from the most energy to the least.
     std::vector<int> byEnergy(energy.size());
@@ -375,9 +401,9 @@ void part_shared_slots(std::vector<Partial> *partials, const Shaping &shaping) {
         inSlot[slot]++;
     }
     const double end = last_time_allowed(shaping);
-    for (Partial &partial : *partials) {
+    for_each_partial(partials, Pass::AtEnds, [&](Partial &partial, unsigned) {
         if (inSlot[static_cast<std::size_t>(partial.slot)] < 2)
-            continue;
+            return;
         std::vector<Point> &points = partial.points;
         const Point first = points.front(), last = points.back();
         const double before = moved(first.time, -kLeastMs, shaping);
@@ -386,7 +412,7 @@ void part_shared_slots(std::vector<Partial> *partials, const Shaping &shaping) {
         const double after = moved(last.time, kLeastMs, shaping);
         if (last.amplitude != 0 && after <= end)
             points.push_back({after, last.frequency, 0});
-    }
+    });
 }
 
 } // namespace prepare

@@ -48,17 +48,14 @@ void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, Shapi
 void select_partials(std::vector<Partial> *partials, const Shaping &shaping,
                      ShapingReport *report);
 
-// Computes each partial's energy, sum of (a1^2 + a2^2) / 2 x (t2 - t1).
-void measure_energy(std::vector<Partial> *partials);
-
-// Puts every point on the grid trackmill stores: the nearest whole
-// millisecond (within the window and the time limit) and hertz. Of the rows
-// of a partial in one millisecond the later is kept; a partial that starts
-// (ends) silent still does.
-void put_on_grid(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report);
-
-// Adds the fades, in whole milliseconds on the grid.
-void add_fades(std::vector<Partial> *partials, const Shaping &shaping);
+// In one pass over each partial's points: computes its energy, sum of
+// (a1^2 + a2^2) / 2 x (t2 - t1) over its points as read; puts its points on
+// the grid trackmill stores, unless exact: the nearest whole millisecond
+// (within the window and the time limit) and hertz, of the rows in one
+// millisecond the later kept, a partial that starts (ends) silent still
+// doing so; then adds its fades, in whole milliseconds on the grid.
+void measure_grid_and_fade(std::vector<Partial> *partials, const Shaping &shaping,
+                           ShapingReport *report);
 
 // Keeps, from the highest energy down, each partial that does not make more
 // than --max-partials sound at one instant; drops the others.

@@ -175,15 +175,22 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
                     const SDIF_NameValues &table, bool writeBehind, Written *written) {
     Slots slots;
     slots.partials.resize(static_cast<std::size_t>(slotCount));
-    double start = INFINITY;
-    for (const Partial &partial : partials) {
+    for (const Partial &partial : partials)
         slots.partials[static_cast<std::size_t>(partial.slot - 1)].push_back(&partial);
-        start = std::min(start, partial.points.front().time);
+    // Each slot's partials in time order, on a few threads: the points of
+    // thousands of partials stand apart in memory.
+    share_indices(slots.partials.size(), threads_for(Pass::AtEnds, partials.size()), 1,
+                  [&](std::size_t s, unsigned) {
+                      std::vector<const Partial *> &list = slots.partials[s];
+                      std::sort(list.begin(), list.end(), [](const Partial *a, const Partial *b) {
+                          return a->points.front().time < b->points.front().time;
+                      });
+                  });
+    double start = INFINITY;
+    for (const std::vector<const Partial *> &list : slots.partials) {
+        if (!list.empty())
+            start = std::min(start, list.front()->points.front().time);
     }
-    for (std::vector<const Partial *> &list : slots.partials)
-        std::sort(list.begin(), list.end(), [](const Partial *a, const Partial *b) {
-            return a->points.front().time < b->points.front().time;
-        });
     SDIF_Bytes head;
     SDIF_PutGlobalHeader(head);
     SDIF_PutNameValueFrame(head, partials.empty() ? 0 : start, PREPARED_STREAM, table);
