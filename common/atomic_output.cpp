@@ -119,14 +119,10 @@ bool open_atomic_output(const char *path, AtomicOutput *output, OutputRules rule
     return true;
 }
 
-bool write_out_behind(std::FILE *file, long long *from) {
-    if (std::fflush(file) != 0)
-        return false;
-    const off_t to = ftello(file);
-    if (to > *from) // advice: where the file system takes none, the rename writes it out
-        sync_file_range(fileno(file), *from, to - *from, SYNC_FILE_RANGE_WRITE);
-    *from = std::max<long long>(*from, to);
-    return true;
+void write_out_behind(std::FILE *file, long long from, long long to) {
+    // Advice: where the file system takes none, the rename writes it out.
+    if (to > from)
+        sync_file_range(fileno(file), from, to - from, SYNC_FILE_RANGE_WRITE);
 }
 
 bool commit_atomic_output(AtomicOutput *output) {

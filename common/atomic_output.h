@@ -35,13 +35,13 @@ struct AtomicOutput {
 // errno set.
 bool open_atomic_output(const char *path, AtomicOutput *output, OutputRules rules = {});
 
-// Flushes file and starts writing its bytes from *from to where it stands
-// out to the disk, without waiting for them; moves *from there. For an
-// output that replaces a file, whose data the file system writes out at
-// the rename anyway (so that a crash cannot leave an empty file in place
-// of the old one): started piece by piece, that runs beside the writing
-// instead of holding up the rename. Returns false when the flush fails.
-bool write_out_behind(std::FILE *file, long long *from);
+// Starts writing bytes from to to of file out to the disk, without waiting
+// for them: those that reached the system. For an output that replaces a
+// file, whose data the file system writes out at the rename anyway (so
+// that a crash cannot leave an empty file in place of the old one):
+// started piece by piece, that runs beside the writing instead of holding
+// up the rename.
+void write_out_behind(std::FILE *file, long long from, long long to);
 
 // Closes the output and puts it in place. Returns false, with nothing left
 // behind, when a write, the close or the rename fails.

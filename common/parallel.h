@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -14,12 +16,100 @@ inline unsigned all_cores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// Threads kept for the passes of one run, each waiting for its share of
+// the next pass: starting threads anew for a pass can cost a millisecond,
+// as much as the pass itself. The crew grows to the threads a pass asks
+// for, as far as they start, and its threads end with it.
+struct Crew {
+    std::mutex state; // guards what follows
+    std::condition_variable roundStarted, roundDone;
+    std::vector<std::thread> threads; // workers 1, 2 and on
+    void (*call)(const void *work, unsigned worker) = nullptr;
+    const void *work = nullptr;
+    std::uint64_t round = 0;
+    unsigned taking = 0; // workers 1 to taking take part in the round
+    unsigned left = 0;   // of them, those not done
+    bool busy = false;   // a round goes on
+    bool ending = false;
+
+    Crew() = default;
+    Crew(const Crew &) = delete;
+    Crew &operator=(const Crew &) = delete;
+    ~Crew() {
+        {
+            std::lock_guard<std::mutex> hold(state);
+            ending = true;
+        }
+        roundStarted.notify_all();
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+};
+
+// A crew's worker: runs its share of each round it takes part in.
+inline void serve_crew(Crew *crew, unsigned worker, std::uint64_t seen) {
+    std::unique_lock<std::mutex> hold(crew->state);
+    for (;;) {
+        crew->roundStarted.wait(hold, [&] { return crew->ending || crew->round != seen; });
+        if (crew->ending)
+            return;
+        seen = crew->round;
+        if (worker > crew->taking)
+            continue;
+        const auto call = crew->call;
+        const void *work = crew->work;
+        hold.unlock();
+        call(work, worker);
+        hold.lock();
+        if (--crew->left == 0)
+            crew->roundDone.notify_one();
+    }
+}
+
+// Runs call(work, worker) for worker 0 to threads - 1 on the crew, the
+// calling thread (worker 0) among them. Returns false, having run nothing,
+// when a round of the crew goes on already (work asked for from within its
+// work, or from another thread at once).
+inline bool share_on_crew(Crew *crew, unsigned threads, void (*call)(const void *, unsigned),
+                          const void *work) {
+    std::unique_lock<std::mutex> hold(crew->state);
+    if (crew->busy)
+        return false;
+    crew->busy = true;
+    while (crew->threads.size() + 1 < threads) {
+        try {
+            // It starts as one that saw the round before this one.
+            crew->threads.emplace_back(
+                serve_crew, crew, static_cast<unsigned>(crew->threads.size() + 1), crew->round);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    crew->call = call;
+    crew->work = work;
+    crew->taking = std::min(threads - 1, static_cast<unsigned>(crew->threads.size()));
+    crew->left = crew->taking;
+    crew->round++;
+    hold.unlock();
+    crew->roundStarted.notify_all();
+    call(work, 0);
+    hold.lock();
+    crew->roundDone.wait(hold, [&] { return crew->left == 0; });
+    crew->busy = false;
+    return true;
+}
+
 // Runs work(worker) for worker 0 to threads - 1, on up to threads threads
-// at once, the calling one (worker 0) among them. work shares the work out
+// at once, the calling one (worker 0) among them: those of crew when one
+// is given and free, else threads started for it. work shares the work out
 // itself (from a counter, say), so that what a worker whose thread did not
 // start would have taken goes to the others.
-template <typename Work>
-void share_out(unsigned threads, const Work &work) {
+template <typename Work> void share_out(unsigned threads, const Work &work, Crew *crew = nullptr) {
+    const auto call = [](const void *w, unsigned worker) {
+        (*static_cast<const Work *>(w))(worker);
+    };
+    if (threads > 1 && crew != nullptr && share_on_crew(crew, threads, call, &work))
+        return;
     std::vector<std::thread> pool;
     pool.reserve(threads);
     for (unsigned t = 1; t < threads; t++) {
@@ -35,16 +125,21 @@ void share_out(unsigned threads, const Work &work) {
 }
 
 // Runs work(i, worker) for each i from 0 to count - 1 on up to threads
-// threads, each taking the next chunk of indices from a counter.
+// threads (of crew, when given), each taking the next chunk of indices
+// from a counter.
 template <typename Work>
-void share_indices(std::size_t count, unsigned threads, std::size_t chunk, const Work &work) {
+void share_indices(std::size_t count, unsigned threads, std::size_t chunk, const Work &work,
+                   Crew *crew = nullptr) {
     std::atomic<std::size_t> next{0};
-    share_out(threads, [&](unsigned worker) {
-        for (std::size_t begin; (begin = next.fetch_add(chunk)) < count;) {
-            for (std::size_t i = begin; i < std::min(count, begin + chunk); i++)
-                work(i, worker);
-        }
-    });
+    share_out(
+        threads,
+        [&](unsigned worker) {
+            for (std::size_t begin; (begin = next.fetch_add(chunk)) < count;) {
+                for (std::size_t i = begin; i < std::min(count, begin + chunk); i++)
+                    work(i, worker);
+            }
+        },
+        crew);
 }
 
 // Runs aside on a thread of its own while here runs on the calling thread,

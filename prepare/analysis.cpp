@@ -581,7 +581,7 @@ template <typename T> void release(std::vector<T> *items) {
 // first, as one walk over them all would have read them: a partial made
 // for an index first met in a part goes on the latest partial of that
 // index in the parts before, where that one is open.
-void join_parts(Part *parts, unsigned count) {
+void join_parts(Part *parts, unsigned count, Crew *crew) {
     Reading &r = parts[0].reading;
     Analysis &to = *parts[0].taking.analysis;
     std::vector<std::int64_t> framesBefore(count, 0); // read by the parts before each
@@ -661,7 +661,7 @@ void join_parts(Part *parts, unsigned count) {
             firsts.push_back(j);
     }
     firsts.push_back(joins.size());
-    share_indices(firsts.size() - 1, kParts, 1, [&](std::size_t g, unsigned) {
+    const auto join_points = [&](std::size_t g, unsigned) {
         std::vector<Point> &onto = to.partials[joins[firsts[g]].onto].points;
         std::size_t total = onto.size(); // room made once: growing would copy the points again
         for (std::size_t j = firsts[g]; j < firsts[g + 1]; j++)
@@ -671,24 +671,25 @@ void join_parts(Part *parts, unsigned count) {
             onto.insert(onto.end(), joins[j].points.begin(), joins[j].points.end());
             release(&joins[j].points);
         }
-    });
+    };
+    share_indices(firsts.size() - 1, kParts, 1, join_points, crew);
 }
 
 } // namespace
 
-void free_partials(std::vector<Partial> *partials) {
+void free_partials(std::vector<Partial> *partials, Crew *crew) {
     // One run of partials a thread: those read by one part came from one
     // place of the allocator.
     const unsigned threads = threads_for(Pass::AtEnds, partials->size());
     const std::size_t share = (partials->size() + threads - 1) / threads;
     share_indices(
         partials->size(), threads, std::max<std::size_t>(1, share),
-        [&](std::size_t p, unsigned) { std::vector<Point>().swap((*partials)[p].points); });
+        [&](std::size_t p, unsigned) { std::vector<Point>().swap((*partials)[p].points); }, crew);
     std::vector<Partial>().swap(*partials);
 }
 
 std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,
-                          Analysis *analysis, std::int64_t inPartsFrom) {
+                          Analysis *analysis, std::int64_t inPartsFrom, Crew *crew) {
     std::array<Part, kParts> parts;
     Part &first = parts[0];
     SDIF_Walk &walk = first.reading.walk;
@@ -731,7 +732,7 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
         // parts before, once those are read.
         std::atomic<unsigned> next{0};
         std::array<std::atomic<std::int64_t>, kParts> done{};
-        share_out(count, [&](unsigned) {
+        const auto read_parts = [&](unsigned) {
             for (unsigned k; (k = next.fetch_add(1)) < count;) {
                 read_part(&parts[k], false);
                 if (!parts[k].reading.reachedStop)
@@ -742,12 +743,13 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
                 if (k < givenUpFrom.load(std::memory_order_relaxed))
                     look_up_first_met(parts.data(), k);
             }
-        });
+        };
+        share_out(count, read_parts, crew);
     }
     unsigned used = 1; // the parts before one that did not come to its end
     while (used < count && parts[used - 1].reading.reachedStop)
         used++;
-    join_parts(parts.data(), used);
+    join_parts(parts.data(), used, crew);
     if (used > 1) // the first part may end before the first frame of the stream
         first.reading.stream = chosen;
     for (Part &part : parts)
@@ -780,14 +782,17 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
         double first = INFINITY, last = -INFINITY;
     };
     std::array<Span, kPassThreads> spans{};
-    for_each_partial(&analysis->partials, Pass::OverPoints, [&](Partial &partial, unsigned worker) {
-        Span &span = spans[worker];
-        span.dropped += order_points(&partial);
-        if (partial.points.empty())
-            return;
-        span.first = std::min(span.first, partial.points.front().time);
-        span.last = std::max(span.last, partial.points.back().time);
-    });
+    for_each_partial(
+        &analysis->partials, Pass::OverPoints,
+        [&](Partial &partial, unsigned worker) {
+            Span &span = spans[worker];
+            span.dropped += order_points(&partial);
+            if (partial.points.empty())
+                return;
+            span.first = std::min(span.first, partial.points.front().time);
+            span.last = std::max(span.last, partial.points.back().time);
+        },
+        crew);
     Span all;
     for (const Span &span : spans) {
         all.dropped += span.dropped;

@@ -73,12 +73,13 @@ struct Analysis {
 inline constexpr std::int64_t kReadInPartsFrom = std::int64_t{16} << 20;
 
 // Reads the partial frames of stream (or, when stream is -1 and not given,
-// the first stream that holds partial frames) from input. Returns "" with
-// the analysis, or the reason it cannot be read: a bad header, damage
-// (unless salvage), no partial frames. The analysis is the same however
-// the input is read.
+// the first stream that holds partial frames) from input, on the threads
+// of crew when given. Returns "" with the analysis, or the reason it cannot
+// be read: a bad header, damage (unless salvage), no partial frames. The
+// analysis is the same however the input is read.
 std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,
-                          Analysis *analysis, std::int64_t inPartsFrom = kReadInPartsFrom);
+                          Analysis *analysis, std::int64_t inPartsFrom = kReadInPartsFrom,
+                          Crew *crew = nullptr);
 
 // How a pass over the partials goes on a few threads: one over their
 // points always (it takes milliseconds, about what starting threads
@@ -95,17 +96,19 @@ inline unsigned threads_for(Pass pass, std::size_t partials) {
                : 1;
 }
 
-// Runs work(partial, worker) for every partial, worker below kPassThreads.
+// Runs work(partial, worker) for every partial, worker below kPassThreads,
+// on the threads of crew when given.
 template <typename Work>
-void for_each_partial(std::vector<Partial> *partials, Pass pass, const Work &work) {
+void for_each_partial(std::vector<Partial> *partials, Pass pass, const Work &work,
+                      Crew *crew = nullptr) {
     const unsigned threads = threads_for(pass, partials->size());
-    share_indices(partials->size(), threads,
-                  std::max<std::size_t>(1, partials->size() / (8 * threads)),
-                  [&](std::size_t p, unsigned worker) { work((*partials)[p], worker); });
+    share_indices(
+        partials->size(), threads, std::max<std::size_t>(1, partials->size() / (8 * threads)),
+        [&](std::size_t p, unsigned worker) { work((*partials)[p], worker); }, crew);
 }
 
 // Frees the partials (a hundred thousand partials' points take
 // milliseconds to free on one thread).
-void free_partials(std::vector<Partial> *partials);
+void free_partials(std::vector<Partial> *partials, Crew *crew = nullptr);
 
 } // namespace prepare

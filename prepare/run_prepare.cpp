@@ -32,12 +32,12 @@ SDIF_NameValues source_table(const Options &o) {
 // Writes the partials into a temporary file, left open for the commit.
 // Returns true, or false with the failure and nothing left.
 bool write_output(const Options &o, const std::vector<Partial> &partials, int slots,
-                  AtomicOutput *output, Written *written, LoggedMessage *failure) {
+                  AtomicOutput *output, Written *written, LoggedMessage *failure, Crew *crew) {
     if (!open_output(o.output, output, MSG_CANNOT_CREATE, failure))
         return false;
     errno = 0;
     if (!write_prepared(output->file, partials, slots, !o.shaping.exact, source_table(o),
-                        output->replaces, written))
+                        output->replaces, written, crew))
         return flush_output(output, reason_of(errno), MSG_WRITE_FAILED, failure);
     if (written->frames < 2) {
         abandon_atomic_output(output);
@@ -47,12 +47,13 @@ bool write_output(const Options &o, const std::vector<Partial> &partials, int sl
     return flush_output(output, nullptr, MSG_WRITE_FAILED, failure);
 }
 
-// Reads the analysis from input and shapes its partials, the report
-// telling how far it went. Returns false with its failure.
+// Reads the analysis from input and shapes its partials, on the threads
+// of crew, the report telling how far it went. Returns false with its
+// failure.
 bool read_and_shape(const Options &o, SDIF_Input *input, Report *report,
-                    std::vector<Partial> *partials) {
-    const std::string refused =
-        read_analysis(input, o.streamGiven, o.stream, o.salvage, &report->analysis);
+                    std::vector<Partial> *partials, Crew *crew) {
+    const std::string refused = read_analysis(input, o.streamGiven, o.stream, o.salvage,
+                                              &report->analysis, kReadInPartsFrom, crew);
     if (!refused.empty()) {
         report->failure = message_of(MSG_UNREADABLE, o.input, refused.c_str());
         return false;
@@ -61,12 +62,12 @@ bool read_and_shape(const Options &o, SDIF_Input *input, Report *report,
     *partials = std::move(report->analysis.partials);
     report->analysis.partials.clear();
     report->partialsRead = partials->size();
-    cut_to_window(partials, o.shaping, &report->shaping);
+    cut_to_window(partials, o.shaping, &report->shaping, crew);
     select_partials(partials, o.shaping, &report->shaping);
-    measure_grid_and_fade(partials, o.shaping, &report->shaping);
-    drop_over_limit(partials, o.shaping, &report->shaping);
-    place_in_slots(partials, o.shaping, &report->shaping);
-    part_shared_slots(partials, o.shaping);
+    measure_grid_and_fade(partials, o.shaping, &report->shaping, crew);
+    drop_over_limit(partials, o.shaping, &report->shaping, crew);
+    place_in_slots(partials, o.shaping, &report->shaping, crew);
+    part_shared_slots(partials, o.shaping, crew);
     report->shaped = true;
     if (partials->empty()) {
         report->failure = message_of(MSG_NOTHING_LEFT);
@@ -91,12 +92,13 @@ Report run_prepare(const Options &o) {
     if (!open_input_not_output(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE,
                                &report.failure))
         return report;
+    Crew crew; // for every pass of the run
     std::vector<Partial> partials;
-    const bool shaped = read_and_shape(o, &input, &report, &partials);
+    const bool shaped = read_and_shape(o, &input, &report, &partials, &crew);
     SDIF_CloseInput(&input);
     const bool written = shaped && write_output(o, partials, report.shaping.slots, &report.pending,
-                                                &report.output, &report.failure);
-    free_partials(&partials);
+                                                &report.output, &report.failure, &crew);
+    free_partials(&partials, &crew);
     if (written)
         written_to(o.output, &report);
     return report;
@@ -104,15 +106,16 @@ Report run_prepare(const Options &o) {
 
 Report prepare_in_memory(const Options &o, SDIF_Input *input, std::string *bytes) {
     Report report;
+    Crew crew;
     std::vector<Partial> partials;
-    if (!read_and_shape(o, input, &report, &partials))
+    if (!read_and_shape(o, input, &report, &partials, &crew))
         return report;
     char *held = nullptr;
     std::size_t size = 0;
     std::FILE *memory = open_memstream(&held, &size);
     bool written = memory != nullptr &&
                    write_prepared(memory, partials, report.shaping.slots, !o.shaping.exact,
-                                  source_table(o), false, &report.output);
+                                  source_table(o), false, &report.output, &crew);
     written = memory != nullptr && std::fclose(memory) == 0 && written;
     if (written)
         bytes->assign(held, size);

@@ -142,12 +142,15 @@ struct Reach {
 // The span of each partial in its slot, found on a few threads: each
 // partial's points stand apart in memory, and a look at thousands of them
 // waits on memory more than it works.
-std::vector<Reach> reaches(std::vector<Partial> *partials, const Shaping &shaping) {
+std::vector<Reach> reaches(std::vector<Partial> *partials, const Shaping &shaping, Crew *crew) {
     std::vector<Reach> reach(partials->size());
-    for_each_partial(partials, Pass::AtEnds, [&](Partial &partial, unsigned) {
-        reach[static_cast<std::size_t>(&partial - partials->data())] = {
-            reach_first(partial, shaping), reach_last(partial, shaping)};
-    });
+    for_each_partial(
+        partials, Pass::AtEnds,
+        [&](Partial &partial, unsigned) {
+            reach[static_cast<std::size_t>(&partial - partials->data())] = {
+                reach_first(partial, shaping), reach_last(partial, shaping)};
+        },
+        crew);
     return reach;
 }
 
@@ -212,7 +215,8 @@ double window_end(const Shaping &shaping) {
     return std::min(shaping.to - shaping.from, TIME_LIMIT);
 }
 
-void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report) {
+void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report,
+                   Crew *crew) {
     const double high = window_end(shaping);
     const bool limitFirst = !(shaping.to - shaping.from < TIME_LIMIT);
     const char *before = shaping.fromGiven ? "before --from" : "before time 0";
@@ -221,16 +225,16 @@ void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, Shapi
     // Shifted, and looked at, on a few threads: most often every partial
     // lies within the window, and nothing more is done.
     std::vector<char> outside(partials->size());
-    for_each_partial(partials, shaping.from != 0 ? Pass::OverPoints : Pass::AtEnds,
-                     [&](Partial &partial, unsigned) {
-                         if (shaping.from != 0) {
-                             for (Point &point : partial.points)
-                                 point.time -= shaping.from;
-                         }
-                         outside[static_cast<std::size_t>(&partial - partials->data())] =
-                             partial.points.empty() || first_time(partial) < 0 ||
-                             last_time(partial) > high;
-                     });
+    const auto shift_and_look = [&](Partial &partial, unsigned) {
+        if (shaping.from != 0) {
+            for (Point &point : partial.points)
+                point.time -= shaping.from;
+        }
+        outside[static_cast<std::size_t>(&partial - partials->data())] =
+            partial.points.empty() || first_time(partial) < 0 || last_time(partial) > high;
+    };
+    for_each_partial(partials, shaping.from != 0 ? Pass::OverPoints : Pass::AtEnds, shift_and_look,
+                     crew);
     if (std::find(outside.begin(), outside.end(), 1) == outside.end())
         return;
     std::size_t at = 0;
@@ -280,26 +284,29 @@ void select_partials(std::vector<Partial> *partials, const Shaping &shaping,
 }
 
 void measure_grid_and_fade(std::vector<Partial> *partials, const Shaping &shaping,
-                           ShapingReport *report) {
+                           ShapingReport *report, Crew *crew) {
     const std::int64_t lastMs = nearest_millisecond(last_time_allowed(shaping));
     const double end = last_time_allowed(shaping);
     std::vector<std::int64_t> merged(kPassThreads, 0); // by worker
-    for_each_partial(partials, Pass::OverPoints, [&](Partial &partial, unsigned worker) {
-        partial.energy = energy_of(partial.points);
-        if (!shaping.exact)
-            merged[worker] += grid_points(&partial.points, lastMs);
-        fade_points(&partial.points, shaping, end);
-    });
+    for_each_partial(
+        partials, Pass::OverPoints,
+        [&](Partial &partial, unsigned worker) {
+            partial.energy = energy_of(partial.points);
+            if (!shaping.exact)
+                merged[worker] += grid_points(&partial.points, lastMs);
+            fade_points(&partial.points, shaping, end);
+        },
+        crew);
     for (const std::int64_t n : merged)
         report->mergedRows += n;
 }
 
-void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
-                     ShapingReport *report) {
+void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report,
+                     Crew *crew) {
     // When no more than the limit sound at once, none goes: a sweep over
     // the spans' ends (closed spans: a start before an end at one time)
     // says so without the tree.
-    const std::vector<Reach> reach = reaches(partials, shaping);
+    const std::vector<Reach> reach = reaches(partials, shaping, crew);
     SpanEnds spans;
     spans.starts.reserve(reach.size());
     spans.ends.reserve(reach.size());
@@ -347,10 +354,10 @@ void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
     });
 }
 
-void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping,
-                    ShapingReport *report) {
+void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report,
+                    Crew *crew) {
     // The partials by the time they start, in their order at one time.
-    const std::vector<Reach> reach = reaches(partials, shaping);
+    const std::vector<Reach> reach = reaches(partials, shaping, crew);
     std::vector<std::pair<double, std::size_t>> order(partials->size());
     for (std::size_t i = 0; i < partials->size(); i++)
         order[i] = {reach[i].first, i};
@@ -392,7 +399,7 @@ void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping,
     report->slots = static_cast<int>(energy.size());
 }
 
-void part_shared_slots(std::vector<Partial> *partials, const Shaping &shaping) {
+void part_shared_slots(std::vector<Partial> *partials, const Shaping &shaping, Crew *crew) {
     std::vector<int> inSlot; // partials by slot
     for (const Partial &partial : *partials) {
         const auto slot = static_cast<std::size_t>(partial.slot);
@@ -401,18 +408,21 @@ void part_shared_slots(std::vector<Partial> *partials, const Shaping &shaping) {
         inSlot[slot]++;
     }
     const double end = last_time_allowed(shaping);
-    for_each_partial(partials, Pass::AtEnds, [&](Partial &partial, unsigned) {
-        if (inSlot[static_cast<std::size_t>(partial.slot)] < 2)
-            return;
-        std::vector<Point> &points = partial.points;
-        const Point first = points.front(), last = points.back();
-        const double before = moved(first.time, -kLeastMs, shaping);
-        if (first.amplitude != 0 && before >= 0)
-            points.insert(points.begin(), {before, first.frequency, 0});
-        const double after = moved(last.time, kLeastMs, shaping);
-        if (last.amplitude != 0 && after <= end)
-            points.push_back({after, last.frequency, 0});
-    });
+    for_each_partial(
+        partials, Pass::AtEnds,
+        [&](Partial &partial, unsigned) {
+            if (inSlot[static_cast<std::size_t>(partial.slot)] < 2)
+                return;
+            std::vector<Point> &points = partial.points;
+            const Point first = points.front(), last = points.back();
+            const double before = moved(first.time, -kLeastMs, shaping);
+            if (first.amplitude != 0 && before >= 0)
+                points.insert(points.begin(), {before, first.frequency, 0});
+            const double after = moved(last.time, kLeastMs, shaping);
+            if (last.amplitude != 0 && after <= end)
+                points.push_back({after, last.frequency, 0});
+        },
+        crew);
 }
 
 } // namespace prepare

@@ -2,7 +2,8 @@
 // to the time window, select, measure their energy, put them on the grid
 // of whole milliseconds and hertz (unless exact), add fades, drop the
 // weakest over the limit of slots, place in slots, and part the partials
-// that share a slot with silence.
+// that share a slot with silence. The passes over many partials go on a
+// few threads, those of crew when one is given.
 #pragma once
 
 #include <cmath>
@@ -42,7 +43,8 @@ double window_end(const Shaping &shaping);
 // Cuts the partials to the window and shifts them; a partial that crosses
 // an edge gets a point there, its frequency interpolated, amplitude 0 (a
 // row on the edge itself is silenced).
-void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report);
+void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report,
+                   Crew *crew = nullptr);
 
 // Drops the partials outside --min-duration, --min-peak and --band.
 void select_partials(std::vector<Partial> *partials, const Shaping &shaping,
@@ -55,24 +57,25 @@ void select_partials(std::vector<Partial> *partials, const Shaping &shaping,
 // millisecond the later kept, a partial that starts (ends) silent still
 // doing so; then adds its fades, in whole milliseconds on the grid.
 void measure_grid_and_fade(std::vector<Partial> *partials, const Shaping &shaping,
-                           ShapingReport *report);
+                           ShapingReport *report, Crew *crew = nullptr);
 
 // Keeps, from the highest energy down, each partial that does not make more
 // than --max-partials sound at one instant; drops the others.
-void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping,
-                     ShapingReport *report);
+void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report,
+                     Crew *crew = nullptr);
 
 // Gives each partial a slot: partials that do not overlap share one; slots
 // are numbered from the most energy to the least. A partial reaches a
 // millisecond beyond an end that is not silent, where it gets a silent
 // point when it shares its slot: the later of two partials of a slot
 // starts at a later millisecond than the earlier one reaches.
-void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping,
-                    ShapingReport *report);
+void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report,
+                    Crew *crew = nullptr);
 
 // Gives each partial of a shared slot a silent point a millisecond before
 // (after) an end that is not silent, so that the synthesizer passes from
 // one to the next through silence.
-void part_shared_slots(std::vector<Partial> *partials, const Shaping &shaping);
+void part_shared_slots(std::vector<Partial> *partials, const Shaping &shaping,
+                       Crew *crew = nullptr);
 
 } // namespace prepare

@@ -172,20 +172,21 @@ void format_piece(const Slots &slots, const std::vector<Place> &from, double beg
 } // namespace
 
 bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int slotCount, bool grid,
-                    const SDIF_NameValues &table, bool writeBehind, Written *written) {
+                    const SDIF_NameValues &table, bool writeBehind, Written *written, Crew *crew) {
     Slots slots;
     slots.partials.resize(static_cast<std::size_t>(slotCount));
     for (const Partial &partial : partials)
         slots.partials[static_cast<std::size_t>(partial.slot - 1)].push_back(&partial);
     // Each slot's partials in time order, on a few threads: the points of
     // thousands of partials stand apart in memory.
-    share_indices(slots.partials.size(), threads_for(Pass::AtEnds, partials.size()), 1,
-                  [&](std::size_t s, unsigned) {
-                      std::vector<const Partial *> &list = slots.partials[s];
-                      std::sort(list.begin(), list.end(), [](const Partial *a, const Partial *b) {
-                          return a->points.front().time < b->points.front().time;
-                      });
-                  });
+    const auto sort_slot = [&](std::size_t s, unsigned) {
+        std::vector<const Partial *> &list = slots.partials[s];
+        std::sort(list.begin(), list.end(), [](const Partial *a, const Partial *b) {
+            return a->points.front().time < b->points.front().time;
+        });
+    };
+    share_indices(slots.partials.size(), threads_for(Pass::AtEnds, partials.size()), 1, sort_slot,
+                  crew);
     double start = INFINITY;
     for (const std::vector<const Partial *> &list : slots.partials) {
         if (!list.empty())
@@ -195,7 +196,7 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
     SDIF_PutGlobalHeader(head);
     SDIF_PutNameValueFrame(head, partials.empty() ? 0 : start, PREPARED_STREAM, table);
     bool ok = std::fwrite(head.data(), 1, head.size(), out) == head.size();
-    long long writtenOut = 0; // with writeBehind, the bytes started out to the disk
+    long long bytesWritten = static_cast<long long>(head.size()); // of the pieces before the next
 
     // The pieces are handed out in time order; their windows end on whole
     // milliseconds on the grid, so that none splits a frame.
@@ -233,7 +234,7 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
     };
     std::atomic<std::int64_t> turn{0}; // the pieces written
     float largest = 0;
-    share_out(std::min(all_cores(), kWorkers), [&](unsigned) {
+    const auto write_pieces = [&](unsigned) {
         Scratch scratch;
         Formatted formatted;
         std::vector<Place> from;
@@ -244,7 +245,8 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
             const SDIF_Bytes &bytes = formatted.bytes;
             ok = ok &&
                  (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
-            ok = ok && (!writeBehind || write_out_behind(out, &writtenOut));
+            const long long pieceStart = bytesWritten;
+            bytesWritten += static_cast<long long>(bytes.size());
             const Written &w = formatted.figures;
             if (w.frames > 0) {
                 if (written->frames == 0)
@@ -255,8 +257,12 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
             written->rows += w.rows;
             largest = std::max(largest, w.largestAmplitude);
             pass_turn(&turn, piece + 1);
+            if (writeBehind)
+                write_out_behind(out, pieceStart,
+                                 pieceStart + static_cast<long long>(bytes.size()));
         }
-    });
+    };
+    share_out(std::min(all_cores(), kWorkers), write_pieces, crew);
     written->largestAmplitude = std::max(written->largestAmplitude, largest);
     return ok;
 }

@@ -26,8 +26,10 @@ inline constexpr std::int32_t PREPARED_STREAM = 1;
 // Writes the placed partials and the table to out; on the grid, each
 // frame at the time trackmill stores as its millisecond. With writeBehind,
 // out is a file whose bytes are started out to the disk piece by piece
-// (write_out_behind). Returns false when a write fails.
+// (write_out_behind). The pieces are formatted on a few threads, those of
+// crew when given. Returns false when a write fails.
 bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int slots, bool grid,
-                    const SDIF_NameValues &table, bool writeBehind, Written *written);
+                    const SDIF_NameValues &table, bool writeBehind, Written *written,
+                    Crew *crew = nullptr);
 
 } // namespace prepare
