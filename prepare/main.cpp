@@ -1,6 +1,7 @@
 // trackmill-prepare: turns an analysis, whatever tool wrote it, into an SDIF
 // file that trackmill converts with no error and no warning, keeping every
 // partial that fits, and says what it changed.
+#include "parallel.h"
 #include "prepare_messages.h"
 #include "prepare_options.h"
 #include "program_files.h"
@@ -11,11 +12,17 @@ using namespace prepare;
 namespace {
 
 // The run once the options are read: prepare the file, report, and put the
-// file in place once the report is out.
+// file in place once the report is out, the partials freed meanwhile.
 int prepare_file(const Options &options, const Console &console) {
     Report report = run_prepare(options);
-    print_report(report, console);
-    return commit_after_report(&report.pending, exit_status(report), console, MSG_WRITE_FAILED);
+    int status = 1;
+    run_beside([&] { free_partials(&report.partials); },
+               [&] {
+                   print_report(report, console);
+                   status = commit_after_report(&report.pending, exit_status(report), console,
+                                                MSG_WRITE_FAILED);
+               });
+    return status;
 }
 
 } // namespace

@@ -98,7 +98,7 @@ Report run_prepare(const Options &o) {
     SDIF_CloseInput(&input);
     const bool written = shaped && write_output(o, partials, report.shaping.slots, &report.pending,
                                                 &report.output, &report.failure, &crew);
-    free_partials(&partials, &crew);
+    report.partials = std::move(partials);
     if (written)
         written_to(o.output, &report);
     return report;

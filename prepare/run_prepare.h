@@ -27,11 +27,13 @@ struct Report {
     AtomicOutput pending;          // written, and put in place only after the report
     std::string safeScale; // trackmill's -s for the largest amplitude, when there is one
     LoggedMessage failure; // empty after a run that succeeded
+    std::vector<Partial> partials; // as shaped, left for the caller to free
 };
 
 // Prepares the input of the options into a temporary file for their
-// output, left for commit_after_report once the report is out. Prints
-// nothing.
+// output, left for commit_after_report once the report is out, and the
+// partials, which may be freed beside the report and the commit: millions
+// of points take milliseconds to free. Prints nothing.
 Report run_prepare(const Options &options);
 
 // The same steps on input, open at its start, with the prepared file
