@@ -35,12 +35,12 @@ struct AtomicOutput {
 // errno set.
 bool open_atomic_output(const char *path, AtomicOutput *output, OutputRules rules = {});
 
-// Starts writing bytes from to to of file out to the disk, without waiting
-// for them: those that reached the system. For an output that replaces a
-// file, whose data the file system writes out at the rename anyway (so
-// that a crash cannot leave an empty file in place of the old one):
-// started piece by piece, that runs beside the writing instead of holding
-// up the rename.
+// Starts writing out to the disk the bytes of file between offsets from
+// and to that reached the system, without waiting for them. Meant for an
+// output that replaces a file, whose data the file system writes out at
+// the rename anyway (so that a crash cannot leave an empty file in place
+// of the old one): started piece by piece, that work runs beside the
+// writing instead of holding up the rename.
 void write_out_behind(std::FILE *file, long long from, long long to);
 
 // Closes the output and puts it in place. Returns false, with nothing left
