@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +71,14 @@ bool read_and_shape(const Options &o, SDIF_Input *input, Report *report,
     drop_over_limit(partials, o.shaping, &report->shaping, crew);
     place_in_slots(partials, o.shaping, &report->shaping, crew);
     part_shared_slots(partials, o.shaping, crew);
+#ifdef __GLIBC__
+    // The pages of the shaping's tables of every partial (megabytes for
+    // 100,000 partials) go back to the system before the writing takes
+    // its buffers: glibc may keep them, as it raises the size at which a
+    // block gets pages of its own, and the writing threads' heaps could not
+    // use them. A run's peak memory would then hang on the threads' timing.
+    malloc_trim(0);
+#endif
     report->shaped = true;
     if (partials->empty()) {
         report->failure = message_of(MSG_NOTHING_LEFT);
