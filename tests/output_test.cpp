@@ -175,6 +175,8 @@ class CompanionOutput : public ::testing::TestWithParam<Companion> {};
 // stays a link.
 TEST_P(CompanionOutput, WritesThroughALinkKeepingTheMode) {
     const Companion &c = GetParam();
+    if (!program::is_built(c.program))
+        GTEST_SKIP() << c.program << " is not built";
     const std::string folder = program::make_folder();
     ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kExample));
     std::filesystem::create_directory(folder + "/elsewhere");
@@ -197,6 +199,8 @@ TEST_P(CompanionOutput, WritesThroughALinkKeepingTheMode) {
 // is not put in place.
 TEST_P(CompanionOutput, NothingIsWrittenWhenTheReportIsLost) {
     const Companion &c = GetParam();
+    if (!program::is_built(c.program))
+        GTEST_SKIP() << c.program << " is not built";
     const std::string folder = program::make_folder();
     ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kExample));
     const std::string command = "cd '" + folder + "' && '" + program::program_path(c.program) + "'" +
@@ -218,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, CompanionOutput,
 // A render ended by a signal, at any moment, leaves nothing beside its
 // output and ends with the signal's status.
 TEST(CompanionOutput, ASignalLeavesNothing) {
-    if (program::program_path("trackmill-render").rfind("/nonexistent", 0) == 0)
+    if (!program::is_built("trackmill-render"))
         GTEST_SKIP() << "trackmill-render is not built";
     const std::string folder = program::make_folder();
     ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kExample));

@@ -114,6 +114,10 @@ std::string program_path(const std::string &name) {
                                          : "/nonexistent/" + name;
 }
 
+bool is_built(const std::string &name) {
+    return program_path(name).rfind("/nonexistent", 0) != 0;
+}
+
 Outcome run_inspect(const std::string &folder, const std::vector<std::string> &args) {
     return run_program(INSPECT_BINARY, "trackmill-inspect", folder, args);
 }

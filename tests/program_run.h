@@ -32,6 +32,10 @@ void end_writer(int pid);
 // The path of a built program: trackmill, trackmill-inspect, and so on.
 std::string program_path(const std::string &name);
 
+// Whether the program is built: trackmill-render and trackmill-report are
+// not without libsndfile.
+bool is_built(const std::string &name);
+
 // run_program for the built trackmill and trackmill-inspect.
 Outcome run_trackmill(const std::string &folder, const std::vector<std::string> &args,
                       unsigned timeoutSeconds = 10, const std::string *input = nullptr);

@@ -84,7 +84,7 @@ class CompanionSweep : public ::testing::TestWithParam<Companion> {};
 
 TEST_P(CompanionSweep, EveryCutAndEveryByteReplaced) {
     const Companion &c = GetParam();
-    if (program::program_path(c.name).rfind("/nonexistent", 0) == 0)
+    if (!program::is_built(c.name))
         GTEST_SKIP() << c.name << " is not built";
     const std::string folder = program::make_folder();
     const Bytes valid = small_valid_input();
