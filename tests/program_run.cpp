@@ -128,11 +128,8 @@ Outcome run_prepare(const std::string &folder, const std::vector<std::string> &a
 
 Outcome run_render(const std::string &folder, const std::vector<std::string> &args,
                    const std::string *input) {
-#ifdef RENDER_BINARY
-    return run_program(RENDER_BINARY, "trackmill-render", folder, args, 10, input);
-#else
-    return run_program("/nonexistent/trackmill-render", "trackmill-render", folder, args, 10, input);
-#endif
+    return run_program(program_path("trackmill-render").c_str(), "trackmill-render", folder, args,
+                       10, input);
 }
 
 Outcome run_render(const std::string &folder, const std::vector<std::string> &args) {
