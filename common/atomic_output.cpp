@@ -35,6 +35,37 @@ std::string folder_of(const std::string &path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The longest name a file in folder can have.
+std::size_t longest_name(const std::string &folder) {
+    const long most = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return most > 0 ? static_cast<std::size_t>(most) : NAME_MAX;
+}
+
+// Whether a file named target can be made, as far as its name tells: not
+// empty, its last part within the folder's longest name, the whole within
+// the longest path. Returns false with errno set.
+bool name_is_possible(const std::string &target) {
+    const std::size_t slash = target.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    errno = target.empty() ? ENOENT
+            : target.size() >= PATH_MAX || target.size() - base > longest_name(folder_of(target))
+                ? ENAMETOOLONG
+                : 0;
+    return errno == 0;
+}
+
+// A name beside target that ends in suffix: target's own, cut short where
+// the two would pass the folder's longest name.
+std::string name_beside(const std::string &target, const std::string &suffix) {
+    const std::size_t slash = target.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t most = longest_name(folder_of(target));
+    std::string name = target;
+    if (name.size() - base + suffix.size() > most)
+        name.resize(base + (most > suffix.size() ? most - suffix.size() : 0));
+    return name + suffix;
+}
+
 // The permissions a new file gets from fopen.
 mode_t new_file_mode() {
     const mode_t mask = umask(0);
@@ -57,7 +88,7 @@ int make_temporary(AtomicOutput *output) {
         if (fd >= 0)
             return fd;
     }
-    std::string pattern = output->target + ".XXXXXX";
+    std::string pattern = name_beside(output->target, ".XXXXXX");
     const int fd = mkstemp(pattern.data());
     if (fd >= 0)
         output->temporaryPath = pattern;
@@ -69,8 +100,11 @@ int make_temporary(AtomicOutput *output) {
 bool name_temporary(int fd, AtomicOutput *output) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; attempt++) {
-        const std::string name =
-            output->target + "." + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        std::string suffix = ".";
+        suffix += std::to_string(getpid());
+        suffix += '-';
+        suffix += std::to_string(attempt);
+        const std::string name = name_beside(output->target, suffix);
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             output->temporaryPath = name;
             return true;
@@ -102,6 +136,8 @@ bool open_atomic_output(const char *path, AtomicOutput *output, OutputRules rule
     if ((exists && !S_ISREG(info.st_mode)) || (exists && rules.directWhenLinked && info.st_nlink > 1) ||
         !resolve(output->path, &output->target))
         return open_in_place(output);
+    if (!name_is_possible(output->target))
+        return false;
     const int fd = make_temporary(output);
     if (fd < 0)
         return exists && rules.directWhenNoNewFile && open_in_place(output);

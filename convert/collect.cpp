@@ -185,8 +185,7 @@ bool collect_tracks(SDIF_Input *input, const RunSettings &settings, PartialTable
             break;
         }
         result->framesAccepted++;
-        FrameTime time;
-        time.milliseconds = frame_milliseconds(result->lastFrameTime, &time.clipped);
+        const FrameTime time = frame_milliseconds(result->lastFrameTime);
         for (std::int32_t m = 0; m < frame.matrixCount; m++) {
             if (!read_matrix(input, table, *result, time, console))
                 return false;

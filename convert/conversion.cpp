@@ -31,6 +31,7 @@ int convert_input(SDIF_Input *input, const RunSettings &settings, BreakpointWrit
         write_breakpoint_file(writer, conversion->table, settings,
                               conversion->totals.totalPartials, &conversion->outputCount, console);
     conversion->clipped = writer->clipped;
+    conversion->beforeZero = writer->beforeZero;
     if (!written)
         return 1;
     // A writer to a file keeps its last block for the close; one to memory

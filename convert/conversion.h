@@ -23,6 +23,7 @@ struct Conversion {
     RunTotals totals;
     std::int32_t outputCount = 0; // partials in the file
     std::int32_t clipped = 0;     // values in the file clipped to the 16-bit range
+    std::int32_t beforeZero = 0;  // times in the file below 0 ms, written as 0
     PartialTable table;           // what collection gathered, until release_conversion
 };
 

@@ -45,6 +45,7 @@ struct PartialRecord {
     float maxFreq;
     float minFreq;
     std::int32_t clipped;  // values of its file tracks saturated to 16 bits
+    std::int32_t beforeZero; // times of its file tracks below 0 ms, written as 0
     BreakpointBlock *head; // first block of the list
 };
 
@@ -82,32 +83,40 @@ inline double amplitude_factor(float scaleFactor, bool scaleGiven) {
     return static_cast<float>(double{scaleFactor} * FULL_SCALE);
 }
 
+// A frame's time for append_breakpoint: its milliseconds, whether they
+// were clipped and whether they fell below 0 (each 0 or 1).
+struct FrameTime {
+    std::int16_t milliseconds;
+    std::int32_t clipped;
+    std::int32_t beforeZero;
+};
+
 // A frame's time as its breakpoints hold it: its time in single precision,
-// in milliseconds; *clipped is 1 when it had to be saturated.
-inline std::int16_t frame_milliseconds(float time, std::int32_t *clipped) {
-    *clipped = 0;
-    return breakpoint_value(double{time} * 1000.0, clipped);
+// in milliseconds. A time below 0 ms is written as 0, since the synthesizer
+// reads -1 and -2 as track marks and plays no time before 0; it is counted
+// as such, never as clipped.
+inline FrameTime frame_milliseconds(float time) {
+    const double product = double{time} * 1000.0;
+    if (product <= -1.0)
+        return {0, 0, 1};
+    FrameTime converted{0, 0, 0};
+    converted.milliseconds = breakpoint_value(product, &converted.clipped);
+    return converted;
 }
 
 // Allocates the records, every track absent. Returns true, or false when
 // memory is exhausted.
 bool new_partial_table(PartialTable *table);
 
-// A frame's time for append_breakpoint: its milliseconds and whether they
-// were clipped (0 or 1).
-struct FrameTime {
-    std::int16_t milliseconds;
-    std::int32_t clipped;
-};
-
-// Stores a breakpoint in its block, converted, counting what was clipped:
-// the time twice, since both tracks of the partial hold it.
+// Stores a breakpoint in its block, converted, counting what was clipped
+// or fell below 0 ms: the time twice, since both tracks of the partial hold it.
 inline void store_breakpoint(Breakpoint *point, PartialRecord *record, double ampFactor,
                              float amp, float freq, FrameTime time) {
     std::int32_t clipped = record->clipped + 2 * time.clipped;
     *point = {time.milliseconds, breakpoint_value(amp * ampFactor, &clipped),
               breakpoint_value(double{freq}, &clipped)};
     record->clipped = clipped;
+    record->beforeZero += 2 * time.beforeZero;
 }
 
 // Appends a breakpoint to track k when its last block has room for it, and

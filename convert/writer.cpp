@@ -59,10 +59,13 @@ bool write_breakpoint_file(BreakpointWriter *writer, const PartialTable &table,
             return false;
         }
         writer->clipped += record.clipped;
+        writer->beforeZero += record.beforeZero;
         written++;
     }
     if (writer->clipped > 0)
         say(console, MSG_CLIPPED, writer->clipped);
+    if (writer->beforeZero > 0)
+        say(console, MSG_BEFORE_ZERO, writer->beforeZero);
     *outputCount = count;
     return true;
 }

@@ -93,7 +93,7 @@ void print_advice(const Advice &a, std::FILE *out) {
         break;
     case AdviceKind::BeforeTimeZero:
         std::fprintf(out,
-                     "advice: %lld row%s before time 0, written as negative times; "
+                     "advice: %lld row%s before time 0, where the synthesizer plays nothing; "
                      "trackmill-prepare cuts them\n",
                      n, n == 1 ? " lies" : "s lie");
         break;

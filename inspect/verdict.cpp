@@ -105,6 +105,9 @@ void print_verdict(const Verdict &verdict, std::FILE *out) {
     if (c.clipped > 0)
         std::fprintf(out, "warning: %d value%s clipped to the 16-bit range\n", c.clipped,
                      plural(c.clipped));
+    if (c.beforeZero > 0)
+        std::fprintf(out, "warning: %d breakpoint time%s below 0 ms written as 0\n", c.beforeZero,
+                     plural(c.beforeZero));
 }
 
 } // namespace inspect

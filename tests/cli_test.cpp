@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -67,6 +69,10 @@ TEST_P(CommandLine, StatusStreamsAndOutput) {
     if (!c.output.empty()) {
         EXPECT_EQ(program::read_file(folder + "/" + c.output), kExampleOutput);
     }
+    // Nothing beside the inputs and the output.
+    const auto entries = std::distance(std::filesystem::directory_iterator(folder),
+                                       std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, c.output.empty() ? 3 : 4);
     program::remove_folder(folder);
 }
 
@@ -74,6 +80,9 @@ const std::string kSilly = "silly value for scalefac!\n";
 const std::string kInsufficient = "\nTRACKMILL: insufficient arguments";
 const std::string kTooLow = "-p value too low: need at least one partial!\n";
 const std::string kTooHigh = "Warning: -p value too high: setting to 1024\n";
+// The longest name a file can have here, and one byte more.
+const std::string kLongestName(255, 'n');
+const std::string kTooLongName(256, 'n');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLine,
@@ -115,6 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
              kBanner,
              "\nunable to open outfile nodir/out.kvb",
              ""},
+        // An output that cannot be made is found before the input is read.
+        Case{{"good.sdif", ""}, 1, kBanner, "\nunable to open outfile ", ""},
+        Case{{"good.sdif", kTooLongName}, 1, kBanner, "\nunable to open outfile " + kTooLongName, ""},
+        Case{{"good.sdif", kLongestName}, 0, converted(kLongestName), "", kLongestName},
         Case{{"missing.sdif", "out.kvb"},
              1,
              kBanner,

@@ -651,6 +651,12 @@ TEST_P(Verdict, PredictsTrackmill) {
                               " values clipped to the 16-bit range\n") != std::string::npos,
               !clipped.empty())
         << census.out;
+    std::smatch beforeZero;
+    std::regex_search(real.out, beforeZero, std::regex("Warning: ([0-9]+) breakpoint times below 0 ms"));
+    EXPECT_EQ(census.out.find("warning: " + (beforeZero.empty() ? std::string("x") : beforeZero[1].str()) +
+                              " breakpoint times below 0 ms written as 0\n") != std::string::npos,
+              !beforeZero.empty())
+        << census.out;
     program::remove_folder(folder);
 }
 
@@ -670,6 +676,8 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"-p below 1", fixture::sdif_file({steady(0), steady(0.5)}), {"-p0"}},
         VerdictCase{"values clipped",
                     fixture::sdif_file({track_frame(0, {{1, 40000, 2, 0}}), steady(1)}), {}},
+        VerdictCase{"times below 0 ms", fixture::sdif_file({steady(-0.002), steady(-0.001), steady(0)}),
+                    {}},
         VerdictCase{"high indices and a second stream",
                     fixture::sdif_file({steady(0), track_frame(0.1, {{2000, 1, 1, 0}, {1500, 1, 1, 0}}),
                                         steady(0.2, 4), steady(0.3, 4), steady(0.4)}),
@@ -758,7 +766,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        rbep(0.1, {1, 441, 0.5f, 0, 0, 0})}),
                    "advice: the partials are in RBEP frames, which trackmill does not read; "
                    "trackmill-prepare writes them as 1TRC frames\n"
-                   "advice: 1 row lies before time 0, written as negative times; "
+                   "advice: 1 row lies before time 0, where the synthesizer plays nothing; "
                    "trackmill-prepare cuts them\n"},
         AdviceCase{"float64 matrices",
                    fixture::sdif_file({[] {

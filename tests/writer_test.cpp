@@ -64,6 +64,10 @@ std::string clipped(int n) {
     return "Warning: " + std::to_string(n) + " values clipped to the 16-bit range.\n";
 }
 
+std::string below_zero(int n) {
+    return "Warning: " + std::to_string(n) + " breakpoint times below 0 ms written as 0.\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Output,
     ::testing::Values(
@@ -148,12 +152,26 @@ INSTANTIATE_TEST_SUITE_P(
              kvb({4, -1, 0, 32767, 32767, -2, 0, 50, 32767, -1, 0, 32767, 32767, -2, 0, 50, 32767,
                   -1, 0, -32768, 32767, -2, 0, 50, 32767, -1, 0, -32768, 32767, -2, 0, 50,
                   32767})},
-        Case{"negative times clip",
+        // A time below 0 ms would read as a track mark (-1, -2) or be one the
+        // synthesizer cannot play: it is written as 0, counted per value
+        // written (each row's time stands in both tracks), never as clipped.
+        Case{"times below 0 ms are written as 0",
              fixture::sdif_file({track_frame(-40.0, {{1, 5, 0.5f, 0}}),
-                                 track_frame(-1.0, {{1, 5, 0.5f, 0}})}),
+                                 track_frame(-0.002, {{1, 5, 0.5f, 0}}),
+                                 track_frame(-0.001, {{1, 5, 0.5f, 0}}),
+                                 track_frame(-0.0005, {{1, 5, 0.5f, 0}}),
+                                 track_frame(0.001, {{1, 5, 0.5f, 0}})}),
              {},
-             lines(1, 2, "5.0000", "5.0000", "0.5000", "-1.0000", clipped(2)),
-             kvb({1, -1, -32768, 16383, -1000, 16383, 32767, -2, -32768, 5, -1000, 5, 32767})}));
+             lines(1, 5, "5.0000", "5.0000", "0.5000", "0.0010", below_zero(6)),
+             kvb({1, -1, 0, 16383, 0, 16383, 0, 16383, 0, 16383, 1, 16383, 32767,
+                  -2, 0, 5, 0, 5, 0, 5, 0, 5, 1, 5, 32767})},
+        Case{"times below 0 ms are counted in the partials written, after the clipped values",
+             fixture::sdif_file({track_frame(-1.0, {{1, 40000, 0.5f, 0}, {2, 5, 0.5f, 0}}),
+                                 track_frame(0.0, {{1, 5, 0.5f, 0}})}),
+             {"-p1"},
+             expected::summary(2, 2, "40000.0000", "5.0000", "0.5000", "0.0000") + clipped(1) +
+                 below_zero(2) + expected::completed(1, "out.kvb"),
+             kvb({1, -1, 0, 16383, 0, 16383, 32767, -2, 0, 32767, 0, 5, 32767})}));
 
 // Rows of random tracks over many frames; the expected partials are worked
 // out here from the rows alone.
