@@ -180,6 +180,14 @@ std::string fit_length(std::int64_t frames, SoundFormat *format) {
     return "";
 }
 
+void to_steps(const float *samples, std::size_t count, int bits, int *steps) {
+    const double full = std::ldexp(1.0, bits - 1);
+    for (std::size_t i = 0; i < count; i++) {
+        const double step = std::clamp(std::nearbyint(samples[i] * full), -full, full - 1);
+        steps[i] = static_cast<int>(step) * (1 << (32 - bits));
+    }
+}
+
 namespace {
 
 // Writes the mix into fd, a file that can seek.
@@ -196,7 +204,13 @@ std::string write_seekable(int fd, const SoundFormat &format, int rate, const Mi
     // No PEAK chunk: it carries the time it was written, and one render
     // must give the same bytes as the next.
     sf_command(sound, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    // 16- and 24-bit samples are rounded to the nearest step here, and
+    // handed over as 32-bit integers whose low bits the file drops:
+    // libsndfile's own conversion from floats floors some formats' samples.
+    const int subtype = format.format & SF_FORMAT_SUBMASK;
+    const int bits = subtype == SF_FORMAT_PCM_16 ? 16 : subtype == SF_FORMAT_PCM_24 ? 24 : 0;
     std::vector<float> samples(SYNTH_BLOCK);
+    std::vector<int> steps(bits > 0 ? SYNTH_BLOCK : 0);
     std::string error;
     std::rewind(mix.samples);
     for (std::int64_t done = 0; done < mix.frames && error.empty();) {
@@ -211,8 +225,12 @@ std::string write_seekable(int fd, const SoundFormat &format, int rate, const Mi
                 ++*clipped;
             samples[i] = static_cast<float>(std::clamp(y, -1.0, 1.0));
         }
-        if (sf_writef_float(sound, samples.data(), static_cast<sf_count_t>(count)) !=
-            static_cast<sf_count_t>(count))
+        if (bits > 0)
+            to_steps(samples.data(), count, bits, steps.data());
+        const sf_count_t written =
+            bits > 0 ? sf_writef_int(sound, steps.data(), static_cast<sf_count_t>(count))
+                     : sf_writef_float(sound, samples.data(), static_cast<sf_count_t>(count));
+        if (written != static_cast<sf_count_t>(count))
             error = sf_strerror(sound);
         done += static_cast<std::int64_t>(count);
     }

@@ -37,6 +37,10 @@ struct SoundFormat {
     int sampleBytes = 0;
 };
 
+// The samples, from -1 to 1, as steps of a bits-bit format rounded to the
+// nearest, each as the 32-bit integer whose top bits they are.
+void to_steps(const float *samples, std::size_t count, int bits, int *steps);
+
 // The most bytes of samples a WAV or an AIFF file holds: its sizes are
 // 32-bit, and the header takes some of them.
 inline constexpr std::int64_t SIZED_FORMAT_LIMIT = (std::int64_t{1} << 32) - 4096;

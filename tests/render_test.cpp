@@ -269,6 +269,29 @@ TEST(Render, ScalesALoudMixToMinusOneDecibelOrClipsIt) {
     (void)low;
 }
 
+// 16- and 24-bit samples are the 32-bit float ones rounded to the nearest
+// step, in WAV and FLAC alike.
+TEST(Render, IntegerSamplesAreTheFloatOnesRounded) {
+    const std::vector<Partial> partials{{{{0, 12000}, {300, 9000}}, {{0, 440}, {300, 470}}},
+                                        {{{0, 3000}, {300, 6000}}, {{0, 1234}, {300, 1300}}}};
+    const Rendered exact = render(file_of(partials), "in.kvb", {"--bits", "32f"});
+    ASSERT_EQ(exact.outcome.status, 0) << exact.outcome.err;
+    for (const auto &[bits, output] : {std::pair{"16", "out.wav"}, std::pair{"24", "out.wav"},
+                                       std::pair{"16", "out.flac"}, std::pair{"24", "out.flac"}}) {
+        const Rendered r = render(file_of(partials), "in.kvb", {"--bits", bits}, output);
+        ASSERT_EQ(r.sound.samples.size(), exact.sound.samples.size()) << bits << output;
+        const double full = std::string(bits) == "16" ? 32768.0 : 8388608.0;
+        double offset = 0;
+        for (std::size_t n = 0; n < exact.sound.samples.size(); n++) {
+            const double step = r.sound.samples[n] * full;
+            ASSERT_EQ(step, std::nearbyint(static_cast<float>(exact.sound.samples[n]) * full))
+                << bits << " " << output << " sample " << n;
+            offset += step - exact.sound.samples[n] * full;
+        }
+        EXPECT_LT(std::fabs(offset / exact.sound.samples.size()), 0.05) << bits << output;
+    }
+}
+
 struct FormatCase {
     std::vector<std::string> options;
     std::string output;
