@@ -84,7 +84,8 @@ bool open_in_place(AtomicOutput *output) {
 // its descriptor, or -1 with errno set.
 int make_temporary(AtomicOutput *output) {
     if (access("/proc/self/fd", X_OK) == 0) {
-        const int fd = open(folder_of(output->target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        const int fd =
+            open(folder_of(output->target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd >= 0)
             return fd;
     }
@@ -133,7 +134,8 @@ bool open_atomic_output(const char *path, AtomicOutput *output, OutputRules rule
     output->path = path;
     struct stat info;
     const bool exists = stat(path, &info) == 0;
-    if ((exists && !S_ISREG(info.st_mode)) || (exists && rules.directWhenLinked && info.st_nlink > 1) ||
+    if ((exists && !S_ISREG(info.st_mode)) ||
+        (exists && rules.directWhenLinked && info.st_nlink > 1) ||
         !resolve(output->path, &output->target))
         return open_in_place(output);
     if (!name_is_possible(output->target))

@@ -159,8 +159,7 @@ template <typename Aside, typename Here> bool run_along(const Aside &aside, cons
 
 // Runs aside on a thread of its own while here runs on the calling thread;
 // returns when both are done. When no thread starts, aside runs after here.
-template <typename Aside, typename Here>
-void run_beside(const Aside &aside, const Here &here) {
+template <typename Aside, typename Here> void run_beside(const Aside &aside, const Here &here) {
     if (!run_along(aside, here)) {
         here();
         aside();

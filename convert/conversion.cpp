@@ -9,7 +9,6 @@
 
 namespace trackmill {
 
-
 bool open_input(const char *inputPath, SDIF_Input *input, const Console &console) {
     const SdifResult opened = SDIF_OpenInput(inputPath, input);
     if (opened == SDIF_Ok)
@@ -28,8 +27,8 @@ int convert_input(SDIF_Input *input, const RunSettings &settings, BreakpointWrit
     conversion->totals =
         summarize_partials(conversion->table, conversion->collected.lastFrameTime, console);
     const bool written =
-        write_breakpoint_file(writer, conversion->table, settings,
-                              conversion->totals.totalPartials, &conversion->outputCount, console);
+        write_breakpoint_file(writer, conversion->table, settings, conversion->totals.totalPartials,
+                              &conversion->outputCount, console);
     conversion->clipped = writer->clipped;
     conversion->beforeZero = writer->beforeZero;
     if (!written)

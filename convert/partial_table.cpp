@@ -26,8 +26,8 @@ BreakpointBlock *new_breakpoint_block(PartialTable *table) {
         chunk->used = (sizeof(BlockChunk) + 15) / 16 * 16;
         table->chunks = chunk;
     }
-    auto *block = reinterpret_cast<BreakpointBlock *>(reinterpret_cast<unsigned char *>(chunk) +
-                                                       chunk->used);
+    auto *block =
+        reinterpret_cast<BreakpointBlock *>(reinterpret_cast<unsigned char *>(chunk) + chunk->used);
     chunk->used += kBlockBytes;
     block->next = nullptr;
     return block;

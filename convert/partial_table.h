@@ -44,9 +44,9 @@ struct PartialRecord {
     float maxAmp;
     float maxFreq;
     float minFreq;
-    std::int32_t clipped;  // values of its file tracks saturated to 16 bits
+    std::int32_t clipped;    // values of its file tracks saturated to 16 bits
     std::int32_t beforeZero; // times of its file tracks below 0 ms, written as 0
-    BreakpointBlock *head; // first block of the list
+    BreakpointBlock *head;   // first block of the list
 };
 
 // The breakpoints that block, one of record's, holds.
@@ -110,8 +110,8 @@ bool new_partial_table(PartialTable *table);
 
 // Stores a breakpoint in its block, converted, counting what was clipped
 // or fell below 0 ms: the time twice, since both tracks of the partial hold it.
-inline void store_breakpoint(Breakpoint *point, PartialRecord *record, double ampFactor,
-                             float amp, float freq, FrameTime time) {
+inline void store_breakpoint(Breakpoint *point, PartialRecord *record, double ampFactor, float amp,
+                             float freq, FrameTime time) {
     std::int32_t clipped = record->clipped + 2 * time.clipped;
     *point = {time.milliseconds, breakpoint_value(amp * ampFactor, &clipped),
               breakpoint_value(double{freq}, &clipped)};
@@ -127,8 +127,8 @@ inline bool append_to_last_block(PartialTable *table, int k, float amp, float fr
     PartialRecord *record = &table->partials[k];
     if (record->tail == nullptr || record->lastUsed == BLOCK_POINTS)
         return false;
-    store_breakpoint(&record->tail->points[record->lastUsed++], record, table->ampFactor, amp,
-                     freq, time);
+    store_breakpoint(&record->tail->points[record->lastUsed++], record, table->ampFactor, amp, freq,
+                     time);
     // Each statistic takes the new value unless the old one is greater
     // (minFreq: only when the old one is greater), so a NaN compares as not
     // greater. Written as selections, these are single instructions.

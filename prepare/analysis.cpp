@@ -99,7 +99,8 @@ std::uint64_t key_of(double index) {
 std::size_t place_of(const OpenPartials &open, std::uint64_t key) {
     const std::size_t mask = open.table.size() - 1;
     // Indices are whole numbers in practice: their bits mixed.
-    std::size_t at = static_cast<std::size_t>((key ^ (key >> 29)) * 0x9E3779B97F4A7C15u >> 20) & mask;
+    std::size_t at =
+        static_cast<std::size_t>((key ^ (key >> 29)) * 0x9E3779B97F4A7C15u >> 20) & mask;
     while (open.table[at] != 0 && open.keys[open.table[at] - 1] != key)
         at = (at + 1) & mask;
     return at;
@@ -152,8 +153,8 @@ struct Batch {
     bool last = false; // nothing follows it
 };
 
-constexpr std::size_t kBatchRows = 1 << 14; // the least a batch holds, but the last
-constexpr std::int64_t kBatches = 2;        // read and taken in turn
+constexpr std::size_t kBatchRows = 1 << 14;     // the least a batch holds, but the last
+constexpr std::int64_t kBatches = 2;            // read and taken in turn
 constexpr std::size_t kPartBatchRows = 1 << 10; // of a part read and taken on one thread
 constexpr unsigned kParts = 4;                  // of a large input, read at once
 
@@ -207,10 +208,10 @@ std::int64_t order_points(Partial *partial) {
 // columns); a few when the input's size is not known. Its points then
 // stay where they are as they come; room never touched takes no memory.
 struct Room {
-    std::int64_t bytesLeft = -1;  // of the input after the frame, -1 when not known
-    std::int64_t frameBytes = 0;  // of the frame
-    bool known = false;           // pointsLeft is set
-    std::int64_t pointsLeft = 0;  // of the whole room
+    std::int64_t bytesLeft = -1; // of the input after the frame, -1 when not known
+    std::int64_t frameBytes = 0; // of the frame
+    bool known = false;          // pointsLeft is set
+    std::int64_t pointsLeft = 0; // of the whole room
 
     // The frame the next partials are met in, ending at end of an input of
     // size bytes (-1 when not known).
@@ -331,8 +332,9 @@ struct Reading {
     bool chosen = false;
     std::int32_t stream = -1;
     std::int32_t lastStream = 0;
-    char lastType[4] = {}, lastTakenType[4] = {}; // the streams and types seen are noted when they change
-    std::vector<std::int32_t> typesSeen;         // the data types met in the stream
+    char lastType[4] = {},
+         lastTakenType[4] = {};          // the streams and types seen are noted when they change
+    std::vector<std::int32_t> typesSeen; // the data types met in the stream
     std::vector<std::string> streamsSeen, frameTypes, dataTypes; // as the analysis has them
     std::int64_t sizeMismatches = 0;
     // The part's number; where the next part starts (-1 for none), and

@@ -24,8 +24,7 @@ inline constexpr MessageText MSG_STDOUT_FAILED{
 
 // All of them, for the tests and the manual.
 inline constexpr const MessageText *PREPARE_MESSAGES[] = {
-    &MSG_CANNOT_OPEN,   &MSG_UNREADABLE,
-    &MSG_SAME_FILE,  &MSG_NOTHING_LEFT, &MSG_ONE_FRAME,     &MSG_CANNOT_CREATE,
-    &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED};
+    &MSG_CANNOT_OPEN, &MSG_UNREADABLE,    &MSG_SAME_FILE,    &MSG_NOTHING_LEFT,
+    &MSG_ONE_FRAME,   &MSG_CANNOT_CREATE, &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED};
 
 } // namespace prepare

@@ -19,8 +19,8 @@ namespace {
 int render_file(const Options &options, const Console &console) {
     // A sound sent to standard output leaves it to the sound: the report
     // goes to standard error.
-    const Console report_to = same_file(STDOUT_FILENO, options.output) ? Console{stderr, stderr}
-                                                                        : console;
+    const Console report_to =
+        same_file(STDOUT_FILENO, options.output) ? Console{stderr, stderr} : console;
     Report report = run_render(options, report_to);
     print_report(report, report_to);
     return commit_after_report(&report.pending, exit_status(report), report_to, MSG_WRITE_FAILED);

@@ -24,8 +24,7 @@ inline constexpr MessageText MSG_STDOUT_FAILED{
 
 // All of them, for the tests and the manual.
 inline constexpr const MessageText *RENDER_MESSAGES[] = {
-    &MSG_BAD_OUTPUT,   &MSG_CANNOT_OPEN, &MSG_CANNOT_READ,
-    &MSG_MALFORMED,   &MSG_SAME_FILE,    &MSG_NO_SCRATCH, &MSG_NO_MEMORY,
-    &MSG_CANNOT_CREATE, &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED};
+    &MSG_BAD_OUTPUT, &MSG_CANNOT_OPEN, &MSG_CANNOT_READ,   &MSG_MALFORMED,    &MSG_SAME_FILE,
+    &MSG_NO_SCRATCH, &MSG_NO_MEMORY,   &MSG_CANNOT_CREATE, &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED};
 
 } // namespace render

@@ -62,11 +62,12 @@ TEST_P(Failure, LeavesTheOutputAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Failure,
-    ::testing::Values(
-        FailureCase{"a refused index",
-                    fixture::sdif_file({track_frame(0, {{0, 440, 0.5f, 0}}), track_frame(1, {})}),
-                    "Illegal partial index 0.00 found in frame 1.\n"},
-        FailureCase{"a file cut inside a row", fixture::cut(kExample, 6), "\nerror reading tracks"}));
+    ::testing::Values(FailureCase{"a refused index",
+                                  fixture::sdif_file({track_frame(0, {{0, 440, 0.5f, 0}}),
+                                                      track_frame(1, {})}),
+                                  "Illegal partial index 0.00 found in frame 1.\n"},
+                      FailureCase{"a file cut inside a row", fixture::cut(kExample, 6),
+                                  "\nerror reading tracks"}));
 
 // A successful run replaces the file, keeps its permission bits, and
 // writes through a symbolic link to its target; an input with no frames to
@@ -183,8 +184,8 @@ TEST_P(CompanionOutput, WritesThroughALinkKeepingTheMode) {
     ASSERT_TRUE(fixture::write_file(folder + "/elsewhere/target", {'o', 'l', 'd'}));
     ASSERT_EQ(chmod((folder + "/elsewhere/target").c_str(), 0600), 0);
     std::filesystem::create_symlink(std::string("elsewhere/target"), folder + "/" + c.output);
-    const std::string command = "cd '" + folder + "' && '" + program::program_path(c.program) + "'" +
-                                shell_words(arguments(c, c.output)) + " >/dev/null 2>&1";
+    const std::string command = "cd '" + folder + "' && '" + program::program_path(c.program) +
+                                "'" + shell_words(arguments(c, c.output)) + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_TRUE(std::filesystem::is_symlink(folder + "/" + c.output));
     EXPECT_NE(program::read_file(folder + "/elsewhere/target"), "old");
@@ -203,8 +204,9 @@ TEST_P(CompanionOutput, NothingIsWrittenWhenTheReportIsLost) {
         GTEST_SKIP() << c.program << " is not built";
     const std::string folder = program::make_folder();
     ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kExample));
-    const std::string command = "cd '" + folder + "' && '" + program::program_path(c.program) + "'" +
-                                shell_words(arguments(c, c.output)) + " >/dev/full 2>/dev/null";
+    const std::string command = "cd '" + folder + "' && '" + program::program_path(c.program) +
+                                "'" + shell_words(arguments(c, c.output)) +
+                                " >/dev/full 2>/dev/null";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_EQ(program::entries_in(folder), 1);
