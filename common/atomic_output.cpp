@@ -10,6 +10,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "temporary_names.h"
+
 namespace {
 
 // The file path names, its symbolic links followed: path itself when it is
@@ -82,8 +84,8 @@ bool open_in_place(AtomicOutput *output) {
 // A temporary file beside target: unnamed where the file system makes such
 // files and /proc can name them later, else named target.XXXXXX. Returns
 // its descriptor, or -1 with errno set.
-int make_temporary(AtomicOutput *output) {
-    if (access("/proc/self/fd", X_OK) == 0) {
+int make_temporary(AtomicOutput *output, bool named) {
+    if (!named && access("/proc/self/fd", X_OK) == 0) {
         const int fd =
             open(folder_of(output->target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
         if (fd >= 0)
@@ -91,8 +93,10 @@ int make_temporary(AtomicOutput *output) {
     }
     std::string pattern = name_beside(output->target, ".XXXXXX");
     const int fd = mkstemp(pattern.data());
-    if (fd >= 0)
+    if (fd >= 0) {
         output->temporaryPath = pattern;
+        output->note = note_temporary(pattern.c_str());
+    }
     return fd;
 }
 
@@ -108,12 +112,21 @@ bool name_temporary(int fd, AtomicOutput *output) {
         const std::string name = name_beside(output->target, suffix);
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             output->temporaryPath = name;
+            output->note = note_temporary(name.c_str());
             return true;
         }
         if (errno != EEXIST)
             return false;
     }
     return false;
+}
+
+// Removes the output's named temporary file, if it has one.
+void remove_temporary(AtomicOutput *output) {
+    if (!output->temporaryPath.empty())
+        unlink(output->temporaryPath.c_str());
+    forget_temporary(output->note);
+    output->note = -1;
 }
 
 // Holds back the signals that end a program from a terminal or a session,
@@ -140,7 +153,7 @@ bool open_atomic_output(const char *path, AtomicOutput *output, OutputRules rule
         return open_in_place(output);
     if (!name_is_possible(output->target))
         return false;
-    const int fd = make_temporary(output);
+    const int fd = make_temporary(output, rules.namedTemporary);
     if (fd < 0)
         return exists && rules.directWhenNoNewFile && open_in_place(output);
     output->replaces = exists;
@@ -148,8 +161,7 @@ bool open_atomic_output(const char *path, AtomicOutput *output, OutputRules rule
         (output->file = fdopen(fd, "wb")) == nullptr) {
         const int error = errno;
         close(fd);
-        if (!output->temporaryPath.empty())
-            unlink(output->temporaryPath.c_str());
+        remove_temporary(output);
         errno = error;
         return false;
     }
@@ -176,9 +188,12 @@ bool commit_atomic_output(AtomicOutput *output) {
         done = name_temporary(fileno(file), output);
     done = std::fclose(file) == 0 && done;
     done = done && std::rename(output->temporaryPath.c_str(), output->target.c_str()) == 0;
-    if (!done && !output->temporaryPath.empty()) {
+    if (done) {
+        forget_temporary(output->note);
+        output->note = -1;
+    } else {
         const int error = errno;
-        unlink(output->temporaryPath.c_str());
+        remove_temporary(output);
         errno = error;
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
@@ -189,6 +204,5 @@ void abandon_atomic_output(AtomicOutput *output) {
     if (output->file != nullptr)
         std::fclose(output->file);
     output->file = nullptr;
-    if (!output->temporaryPath.empty())
-        unlink(output->temporaryPath.c_str());
+    remove_temporary(output);
 }

@@ -7,11 +7,11 @@
 // nothing is left of it however the program ends; it gets one only for the
 // rename, with SIGINT, SIGTERM and SIGHUP held back meanwhile. Where the
 // file system cannot make such a file, it is a named file beside the output
-// (output.XXXXXX). An output that exists keeps its permission bits; an
-// output named by a symbolic link is written through to the link's target.
-// An output that exists and is not a regular file (a device, a FIFO) is
-// written directly and never replaced, and so, on request, is a file with
-// other hard links and a file in a folder where no new file can be made.
+// (output.XXXXXX), which those signals remove (temporary_names.h). An output that exists keeps its
+// permission bits; an output named by a symbolic link is written through to the link's target. An
+// output that exists and is not a regular file (a device, a FIFO) is written directly and never
+// replaced, and so, on request, is a file with other hard links and a file in a folder where no new
+// file can be made.
 #pragma once
 
 #include <cstdio>
@@ -20,12 +20,14 @@
 struct OutputRules {
     bool directWhenLinked = false;    // a file with other hard links is written in place
     bool directWhenNoNewFile = false; // a file whose folder takes no new file is written in place
+    bool namedTemporary = false;      // a named temporary file wherever it is made (for tests)
 };
 
 struct AtomicOutput {
     std::string path;          // as named
     std::string target;        // the file that is replaced: path, or where its links lead
     std::string temporaryPath; // a named temporary file; empty for an unnamed one
+    int note = -1;             // of temporaryPath, for the ending signals
     bool direct = false;       // written in place
     bool replaces = false;     // renamed over a file that exists
     std::FILE *file = nullptr;

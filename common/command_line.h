@@ -8,11 +8,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "console.h"
+#include "temporary_names.h"
 
 namespace command_line {
 
@@ -93,14 +95,24 @@ inline int exit_status(Outcome outcome) {
 
 // A companion program's main: reads its options, runs it when they let it
 // (run returns the exit status), and checks standard output at the end.
+// Memory that runs out, on any of its threads, ends the run with status 1
+// and outOfMemory, its named temporary files removed.
 template <typename Options>
 int run_program(int argc, char **argv,
                 Outcome (*read_options)(int, char **, Options *, const Console &),
-                int (*run)(const Options &, const Console &), const MessageText &stdoutFailed) {
+                int (*run)(const Options &, const Console &), const MessageText &stdoutFailed,
+                const MessageText &outOfMemory) {
     const Console console{stdout, stderr};
-    Options options;
-    const Outcome read = read_options(argc, argv, &options, console);
-    const int status = read == Outcome::Run ? run(options, console) : exit_status(read);
+    int status = 1;
+    try {
+        Options options;
+        const Outcome read = read_options(argc, argv, &options, console);
+        status = read == Outcome::Run ? run(options, console) : exit_status(read);
+    } catch (const std::bad_alloc &) {
+        remove_temporaries();
+        say(console, outOfMemory);
+        status = 1;
+    }
     return checked_stdout(status, console, stdoutFailed);
 }
 

@@ -1,12 +1,21 @@
 // Work on several threads, which may not start: a limit on processes or on
-// memory leaves the work to the threads that did.
+// memory leaves the work to the threads that did. A worker's exception (an
+// allocation that failed) is caught where its work starts and raised again
+// on the thread that waits for the work, once every worker is done, so that
+// it ends the run as it would on one thread. Workers hold back the signals
+// that end a program, which go to the main thread: it holds them while it
+// puts an output in place.
 #pragma once
+
+#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -14,6 +23,53 @@
 // The threads to work on when none are asked for: as many as the cores.
 inline unsigned all_cores() {
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Holds back SIGINT, SIGTERM and SIGHUP on the calling thread, a worker.
+inline void hold_ending_signals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGINT);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+}
+
+// Runs work, keeping the exception it ends with in *failure.
+template <typename Work> void run_caught(const Work &work, std::exception_ptr *failure) {
+    try {
+        work();
+    } catch (...) {
+        *failure = std::current_exception();
+    }
+}
+
+// A step of work that waits for turns and passes them: when a step fails,
+// the steps after it, on any thread, are skipped and their turns still
+// passed, so that no thread waits for a turn that never comes. Runs step
+// unless *failed; an exception it ends with is kept in *mine (the worker's
+// own, for raise_kept once it has passed its turns) and sets *failed.
+template <typename Step>
+void run_step(const Step &step, std::atomic<bool> *failed, std::exception_ptr *mine) {
+    if (failed->load(std::memory_order_relaxed))
+        return;
+    run_caught(step, mine);
+    if (*mine)
+        failed->store(true, std::memory_order_relaxed);
+}
+
+// Raises again a worker's kept exception, if it has one.
+inline void raise_kept(const std::exception_ptr &kept) {
+    if (kept)
+        std::rethrow_exception(kept);
+}
+
+// Raises again the first of failures that holds an exception.
+inline void raise_first(const std::exception_ptr *failures, std::size_t count) {
+    for (std::size_t i = 0; i < count; i++) {
+        if (failures[i])
+            std::rethrow_exception(failures[i]);
+    }
 }
 
 // Threads kept for the passes of one run, each waiting for its share of
@@ -31,6 +87,7 @@ struct Crew {
     unsigned left = 0;   // of them, those not done
     bool busy = false;   // a round goes on
     bool ending = false;
+    std::exception_ptr failure; // a worker's of this round, the first
 
     Crew() = default;
     Crew(const Crew &) = delete;
@@ -48,6 +105,7 @@ struct Crew {
 
 // A crew's worker: runs its share of each round it takes part in.
 inline void serve_crew(Crew *crew, unsigned worker, std::uint64_t seen) {
+    hold_ending_signals();
     std::unique_lock<std::mutex> hold(crew->state);
     for (;;) {
         crew->roundStarted.wait(hold, [&] { return crew->ending || crew->round != seen; });
@@ -59,8 +117,11 @@ inline void serve_crew(Crew *crew, unsigned worker, std::uint64_t seen) {
         const auto call = crew->call;
         const void *work = crew->work;
         hold.unlock();
-        call(work, worker);
+        std::exception_ptr failure;
+        run_caught([&] { call(work, worker); }, &failure);
         hold.lock();
+        if (failure && !crew->failure)
+            crew->failure = failure;
         if (--crew->left == 0)
             crew->roundDone.notify_one();
     }
@@ -69,7 +130,8 @@ inline void serve_crew(Crew *crew, unsigned worker, std::uint64_t seen) {
 // Runs call(work, worker) for worker 0 to threads - 1 on the crew, the
 // calling thread (worker 0) among them. Returns false, having run nothing,
 // when a round of the crew goes on already (work asked for from within its
-// work, or from another thread at once).
+// work, or from another thread at once). Raises a worker's exception again
+// once the round is done.
 inline bool share_on_crew(Crew *crew, unsigned threads, void (*call)(const void *, unsigned),
                           const void *work) {
     std::unique_lock<std::mutex> hold(crew->state);
@@ -83,6 +145,8 @@ inline bool share_on_crew(Crew *crew, unsigned threads, void (*call)(const void 
                 serve_crew, crew, static_cast<unsigned>(crew->threads.size() + 1), crew->round);
         } catch (const std::system_error &) {
             break;
+        } catch (const std::bad_alloc &) {
+            break;
         }
     }
     crew->call = call;
@@ -92,10 +156,15 @@ inline bool share_on_crew(Crew *crew, unsigned threads, void (*call)(const void 
     crew->round++;
     hold.unlock();
     crew->roundStarted.notify_all();
-    call(work, 0);
+    std::exception_ptr failures[2];
+    run_caught([&] { call(work, 0); }, &failures[0]);
     hold.lock();
     crew->roundDone.wait(hold, [&] { return crew->left == 0; });
     crew->busy = false;
+    failures[1] = crew->failure;
+    crew->failure = nullptr;
+    hold.unlock();
+    raise_first(failures, 2);
     return true;
 }
 
@@ -112,16 +181,23 @@ template <typename Work> void share_out(unsigned threads, const Work &work, Crew
         return;
     std::vector<std::thread> pool;
     pool.reserve(threads);
+    std::vector<std::exception_ptr> failures(threads);
     for (unsigned t = 1; t < threads; t++) {
         try {
-            pool.emplace_back(work, t);
+            pool.emplace_back([&work, &failures, t] {
+                hold_ending_signals();
+                run_caught([&] { work(t); }, &failures[t]);
+            });
         } catch (const std::system_error &) {
+            break;
+        } catch (const std::bad_alloc &) {
             break;
         }
     }
-    work(0);
+    run_caught([&] { work(0); }, &failures[0]);
     for (std::thread &thread : pool)
         thread.join();
+    raise_first(failures.data(), failures.size());
 }
 
 // Runs work(i, worker) for each i from 0 to count - 1 on up to threads
@@ -146,14 +222,21 @@ void share_indices(std::size_t count, unsigned threads, std::size_t chunk, const
 // for work in which each waits for the other; returns when both are done.
 // Returns false, having run neither, when no thread starts.
 template <typename Aside, typename Here> bool run_along(const Aside &aside, const Here &here) {
+    std::exception_ptr failures[2];
     std::thread thread;
     try {
-        thread = std::thread(aside);
+        thread = std::thread([&] {
+            hold_ending_signals();
+            run_caught(aside, &failures[1]);
+        });
     } catch (const std::system_error &) {
         return false;
+    } catch (const std::bad_alloc &) {
+        return false;
     }
-    here();
+    run_caught(here, &failures[0]);
     thread.join();
+    raise_first(failures, 2);
     return true;
 }
 

@@ -19,7 +19,10 @@ bool open_input(const char *inputPath, SDIF_Input *input, const Console &console
 
 int convert_input(SDIF_Input *input, const RunSettings &settings, BreakpointWriter *writer,
                   const Console &console, Conversion *conversion) {
-    if (!collect_tracks(input, settings, &conversion->table, &conversion->collected, console))
+    const bool collected =
+        collect_tracks(input, settings, &conversion->table, &conversion->collected, console);
+    conversion->outOfMemory = conversion->table.outOfMemory;
+    if (!collected)
         return 1;
     if (conversion->collected.framesAccepted < 2)
         return 0;

@@ -24,6 +24,7 @@ struct Conversion {
     std::int32_t outputCount = 0; // partials in the file
     std::int32_t clipped = 0;     // values in the file clipped to the 16-bit range
     std::int32_t beforeZero = 0;  // times in the file below 0 ms, written as 0
+    bool outOfMemory = false;     // the run ended for want of memory
     PartialTable table;           // what collection gathered, until release_conversion
 };
 

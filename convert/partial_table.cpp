@@ -37,13 +37,16 @@ BreakpointBlock *new_breakpoint_block(PartialTable *table) {
 
 bool new_partial_table(PartialTable *table) {
     table->partials = static_cast<PartialRecord *>(std::calloc(TABLE_SLOTS, sizeof(PartialRecord)));
-    return table->partials != nullptr;
+    table->outOfMemory = table->partials == nullptr;
+    return !table->outOfMemory;
 }
 
 bool append_in_new_block(PartialTable *table, int k, float amp, float freq, FrameTime time) {
     BreakpointBlock *block = new_breakpoint_block(table);
-    if (block == nullptr)
+    if (block == nullptr) {
+        table->outOfMemory = true;
         return false;
+    }
     PartialRecord *record = &table->partials[k];
     if (record->tail != nullptr) {
         record->tail->next = block;

@@ -73,6 +73,7 @@ struct PartialTable {
     double ampFactor = FULL_SCALE;     // of the run, by amplitude_factor
     BlockChunk *chunks = nullptr;      // the one being carved first
     int chunkCount = 0;                // chunks allocated
+    bool outOfMemory = false;          // an allocation for it failed
 };
 
 // The factor by which amplitudes are written: FULL_SCALE, or FULL_SCALE times the -s

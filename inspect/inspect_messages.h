@@ -23,10 +23,12 @@ inline constexpr MessageText MSG_OUTFILE{"\nunable to open outfile %s", true};
 inline constexpr MessageText MSG_WRITE_FAILED{"Error writing to outfile.\n", true};
 inline constexpr MessageText MSG_STDOUT_FAILED{"Error writing to standard output: %s\n", true};
 
+inline constexpr MessageText MSG_OUT_OF_MEMORY{"trackmill-inspect: out of memory\n", true};
+
 // All of them, for the tests and the manual.
 inline constexpr const MessageText *INSPECT_MESSAGES[] = {
-    &MSG_NEEDS_VALUE, &MSG_BAD_STREAM, &MSG_UNRECOGNISED, &MSG_ONE_FILE,     &MSG_CANNOT_OPEN,
-    &MSG_CANNOT_READ, &MSG_CHANGED,    &MSG_NOT_SDIF,     &MSG_DAMAGED,      &MSG_MALFORMED,
-    &MSG_SAME_FILE,   &MSG_OUTFILE,    &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED};
+    &MSG_NEEDS_VALUE, &MSG_BAD_STREAM, &MSG_UNRECOGNISED, &MSG_ONE_FILE,      &MSG_CANNOT_OPEN,
+    &MSG_CANNOT_READ, &MSG_CHANGED,    &MSG_NOT_SDIF,     &MSG_DAMAGED,       &MSG_MALFORMED,
+    &MSG_SAME_FILE,   &MSG_OUTFILE,    &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED, &MSG_OUT_OF_MEMORY};
 
 } // namespace inspect

@@ -6,5 +6,5 @@
 
 int main(int argc, char **argv) {
     return command_line::run_program(argc, argv, inspect::read_options, inspect::run_inspect,
-                                     inspect::MSG_STDOUT_FAILED);
+                                     inspect::MSG_STDOUT_FAILED, inspect::MSG_OUT_OF_MEMORY);
 }

@@ -2,6 +2,7 @@
 #include "verdict.h"
 
 #include <algorithm>
+#include <new>
 
 #include "messages.h"
 #include "options.h"
@@ -59,6 +60,9 @@ Verdict predict_trackmill(const char *path, SDIF_Input *input,
         verdict.maxFrequency = verdict.conversion.totals.maxFreq;
     }
     release_conversion(&verdict.conversion);
+    // Memory that ran out here says nothing of trackmill's run.
+    if (verdict.conversion.outOfMemory)
+        throw std::bad_alloc();
     // The error is the last message on standard error, the stream warning
     // aside (it has no line end, and the error may follow it directly).
     for (const LoggedMessage &message : verdict.log.messages) {

@@ -460,24 +460,30 @@ void read_part(Part *part, bool alone) {
     const std::int64_t inputSize = reading.walk.input->size;
     std::vector<Batch> batches(alone ? kBatches : 1);
     std::atomic<std::int64_t> read{0}, taken{0}; // batches
+    std::atomic<bool> failed{false};             // a batch could not be read or taken
     const auto read_all = [&] {
+        std::exception_ptr failure;
         for (std::int64_t b = 0;; b++) {
             wait_for_turn(taken, b - (kBatches - 1)); // its batch was taken
-            read_batch(&reading, &batches[static_cast<std::size_t>(b % kBatches)], kBatchRows);
-            const bool last = batches[static_cast<std::size_t>(b % kBatches)].last;
+            Batch &batch = batches[static_cast<std::size_t>(b % kBatches)];
+            run_step([&] { read_batch(&reading, &batch, kBatchRows); }, &failed, &failure);
+            const bool last = batch.last || failed.load(std::memory_order_relaxed);
+            batch.last = last;
             pass_turn(&read, b + 1);
             if (last)
-                return;
+                return raise_kept(failure);
         }
     };
     const auto take_all = [&] {
+        std::exception_ptr failure;
         for (std::int64_t b = 0;; b++) {
             wait_for_turn(read, b + 1);
-            take_batch(batches[static_cast<std::size_t>(b % kBatches)], inputSize, &part->taking);
-            const bool last = batches[static_cast<std::size_t>(b % kBatches)].last;
+            const Batch &batch = batches[static_cast<std::size_t>(b % kBatches)];
+            run_step([&] { take_batch(batch, inputSize, &part->taking); }, &failed, &failure);
+            const bool last = batch.last;
             pass_turn(&taken, b + 1);
             if (last)
-                return;
+                return raise_kept(failure);
         }
     };
     if (!alone || !run_along(read_all, take_all)) {
@@ -734,17 +740,20 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
         // parts before, once those are read.
         std::atomic<unsigned> next{0};
         std::array<std::atomic<std::int64_t>, kParts> done{};
+        std::atomic<bool> failed{false}; // a part could not be read
         const auto read_parts = [&](unsigned) {
+            std::exception_ptr failure;
             for (unsigned k; (k = next.fetch_add(1)) < count;) {
-                read_part(&parts[k], false);
+                run_step([&] { read_part(&parts[k], false); }, &failed, &failure);
                 if (!parts[k].reading.reachedStop)
                     give_up_from(&givenUpFrom, k + 1);
                 pass_turn(&done[k], 1);
                 for (unsigned j = 0; j < k; j++)
                     wait_for_turn(done[j], 1);
                 if (k < givenUpFrom.load(std::memory_order_relaxed))
-                    look_up_first_met(parts.data(), k);
+                    run_step([&] { look_up_first_met(parts.data(), k); }, &failed, &failure);
             }
+            raise_kept(failure);
         };
         share_out(count, read_parts, crew);
     }

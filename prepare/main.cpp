@@ -28,5 +28,6 @@ int prepare_file(const Options &options, const Console &console) {
 } // namespace
 
 int main(int argc, char **argv) {
-    return command_line::run_program(argc, argv, read_options, prepare_file, MSG_STDOUT_FAILED);
+    return command_line::run_program(argc, argv, read_options, prepare_file, MSG_STDOUT_FAILED,
+                                     MSG_OUT_OF_MEMORY);
 }

@@ -22,9 +22,11 @@ inline constexpr MessageText MSG_WRITE_FAILED{
 inline constexpr MessageText MSG_STDOUT_FAILED{
     "trackmill-prepare: cannot write to standard output: %s\n", true};
 
+inline constexpr MessageText MSG_OUT_OF_MEMORY{"trackmill-prepare: out of memory\n", true};
+
 // All of them, for the tests and the manual.
 inline constexpr const MessageText *PREPARE_MESSAGES[] = {
-    &MSG_CANNOT_OPEN, &MSG_UNREADABLE,    &MSG_SAME_FILE,    &MSG_NOTHING_LEFT,
-    &MSG_ONE_FRAME,   &MSG_CANNOT_CREATE, &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED};
+    &MSG_CANNOT_OPEN,   &MSG_UNREADABLE,   &MSG_SAME_FILE,     &MSG_NOTHING_LEFT, &MSG_ONE_FRAME,
+    &MSG_CANNOT_CREATE, &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED, &MSG_OUT_OF_MEMORY};
 
 } // namespace prepare

@@ -233,15 +233,22 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
         return handed++;
     };
     std::atomic<std::int64_t> turn{0}; // the pieces written
+    std::atomic<bool> failed{false};   // a piece could not be formatted
     float largest = 0;
     const auto write_pieces = [&](unsigned) {
         Scratch scratch;
         Formatted formatted;
         std::vector<Place> from;
+        std::exception_ptr failure;
         double begin = 0, end = 0;
         for (std::int64_t piece; (piece = take_piece(&from, &begin, &end)) >= 0;) {
-            format_piece(slots, from, begin, end, grid, &scratch, &formatted);
+            run_step([&] { format_piece(slots, from, begin, end, grid, &scratch, &formatted); },
+                     &failed, &failure);
             wait_for_turn(turn, piece);
+            if (failed.load(std::memory_order_relaxed)) {
+                pass_turn(&turn, piece + 1);
+                continue;
+            }
             const SDIF_Bytes &bytes = formatted.bytes;
             ok = ok &&
                  (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
@@ -261,6 +268,7 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
                 write_out_behind(out, pieceStart,
                                  pieceStart + static_cast<long long>(bytes.size()));
         }
+        raise_kept(failure);
     };
     share_out(std::min(all_cores(), kWorkers), write_pieces, crew);
     written->largestAmplitude = std::max(written->largestAmplitude, largest);

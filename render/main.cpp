@@ -29,5 +29,6 @@ int render_file(const Options &options, const Console &console) {
 } // namespace
 
 int main(int argc, char **argv) {
-    return command_line::run_program(argc, argv, read_options, render_file, MSG_STDOUT_FAILED);
+    return command_line::run_program(argc, argv, read_options, render_file, MSG_STDOUT_FAILED,
+                                     MSG_OUT_OF_MEMORY);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,14 @@ namespace render {
 
 namespace {
 
-// trackmill's warnings and errors, not its banner, summary and end.
+// trackmill's warnings and errors, not its banner, summary and end, nor
+// its want of memory, which the companion says in its own form.
 bool trackmill_diagnostic(const MessageText &message) {
     using namespace trackmill;
-    for (const MessageText *quiet : {&MSG_BANNER, &MSG_TOTAL_PARTIALS, &MSG_MAX_BREAKPOINTS,
-                                     &MSG_MAX_FREQUENCY, &MSG_MIN_FREQUENCY, &MSG_MAX_AMPLITUDE,
-                                     &MSG_LAST_FRAME_TIME, &MSG_COMPLETED, &MSG_WRITTEN}) {
+    for (const MessageText *quiet :
+         {&MSG_BANNER, &trackmill::MSG_NO_MEMORY, &MSG_TOTAL_PARTIALS, &MSG_MAX_BREAKPOINTS,
+          &MSG_MAX_FREQUENCY, &MSG_MIN_FREQUENCY, &MSG_MAX_AMPLITUDE, &MSG_LAST_FRAME_TIME,
+          &MSG_COMPLETED, &MSG_WRITTEN}) {
         if (&message == quiet)
             return false;
     }
@@ -165,6 +168,9 @@ int convert_in_memory(const char *path, const std::vector<std::string> &trackmil
     const int status = trackmill::convert_whole_input(path, input, settings, writer.get(),
                                                       trackmillConsole, &conversion);
     trackmill::release_conversion(&conversion);
+    // Memory that ran out is the companion's failure, said in its own form.
+    if (conversion.outOfMemory)
+        throw std::bad_alloc();
     // An input trackmill would end without converting has nothing to render.
     return status == 0 && conversion.converted ? 0 : 1;
 }

@@ -23,9 +23,12 @@ inline constexpr MessageText MSG_WRITE_FAILED{
 inline constexpr MessageText MSG_STDOUT_FAILED{
     "trackmill-report: cannot write to standard output: %s\n", true};
 
+inline constexpr MessageText MSG_OUT_OF_MEMORY{"trackmill-report: out of memory\n", true};
+
 // All of them, for the tests and the manual.
 inline constexpr const MessageText *REPORT_MESSAGES[] = {
-    &MSG_CANNOT_OPEN, &MSG_CANNOT_READ, &MSG_CHANGED,       &MSG_MALFORMED,    &MSG_SAME_FILE,
-    &MSG_NO_MEMORY,   &MSG_NO_SCRATCH,  &MSG_CANNOT_CREATE, &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED};
+    &MSG_CANNOT_OPEN,  &MSG_CANNOT_READ,   &MSG_CHANGED,      &MSG_MALFORMED,
+    &MSG_SAME_FILE,    &MSG_NO_MEMORY,     &MSG_NO_SCRATCH,   &MSG_CANNOT_CREATE,
+    &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED, &MSG_OUT_OF_MEMORY};
 
 } // namespace report

@@ -221,6 +221,64 @@ INSTANTIATE_TEST_SUITE_P(Programs, CompanionOutput,
                              return std::string(info.param.program).substr(10);
                          });
 
+// An analysis of many short partials, numbered anew for each one, so that
+// trackmill-prepare shares its passes out on threads: 40,000 partials of
+// two rows over 401 frames.
+Bytes many_short_partials() {
+    std::vector<fixture::Frame> frames;
+    for (int f = 0; f <= 400; f++) {
+        std::vector<fixture::Row> rows;
+        for (int i = std::max(0, f - 1) * 100; i < std::min(f, 400) * 100 + 100; i++)
+            rows.push_back({static_cast<float>(i + 1), 200.0f + i % 1000, 0.1f, 0});
+        frames.push_back(track_frame(f * 0.01, rows));
+    }
+    return fixture::sdif_file(frames);
+}
+
+// Memory that runs out at any point of a run, on any thread, ends it with
+// status 1 and a message that says so, and leaves nothing beside the output.
+TEST(CompanionOutput, RunningOutOfMemoryEndsTheRunCleanly) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
+#endif
+#endif
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", many_short_partials()));
+    for (const Companion &c : {Companion{"trackmill-prepare", {}, "out.sdif"},
+                               Companion{"trackmill-render", {}, "out.wav"},
+                               Companion{"trackmill-report", {}, "out.html"},
+                               Companion{"trackmill-inspect", {}, "out.svg"}}) {
+        if (!program::is_built(c.program))
+            continue;
+        int failed = 0;
+        for (const int megabytes : {12, 14, 16, 20, 30, 40, 60, 80, 100, 150, 200, 300, 400}) {
+            const std::string command = "cd '" + folder + "' && ulimit -v " +
+                                        std::to_string(megabytes * 1024) + " && '" +
+                                        program::program_path(c.program) + "'" +
+                                        shell_words(arguments(c, c.output)) + " >/dev/null 2>err";
+            const int status = std::system(command.c_str());
+            const std::string err = program::read_file(folder + "/err");
+            std::filesystem::remove(folder + "/err");
+            ASSERT_TRUE(WIFEXITED(status)) << c.program << " at " << megabytes << " MB: " << err;
+            const bool written = WEXITSTATUS(status) == 0;
+            if (!written) {
+                EXPECT_EQ(WEXITSTATUS(status), 1) << c.program << " at " << megabytes << " MB";
+                EXPECT_EQ(err, std::string(c.program) + ": out of memory\n")
+                    << c.program << " at " << megabytes << " MB";
+                failed++;
+            }
+            EXPECT_EQ(program::entries_in(folder), written ? 2 : 1)
+                << c.program << " at " << megabytes << " MB";
+            std::filesystem::remove(folder + "/" + c.output);
+        }
+        EXPECT_GT(failed, 0) << c.program << " never ran out of memory";
+    }
+    program::remove_folder(folder);
+}
+
 // A render ended by a signal, at any moment, leaves nothing beside its
 // output and ends with the signal's status.
 TEST(CompanionOutput, ASignalLeavesNothing) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -55,6 +56,58 @@ TEST(Crew, WorkAskedOfABusyCrewRunsOnThreadsOfItsOwn) {
     both += each_once(5000, 4, &crew); // at once from two threads
     other.join();
     EXPECT_EQ(both, 2);
+}
+
+// An allocation that fails on any worker, the calling one among them,
+// comes back to the caller once every worker is done, on a crew or on
+// threads of its own, and the crew serves the next round.
+TEST(Crew, AWorkersFailureReachesTheCaller) {
+    Crew crew;
+    for (Crew *on : {&crew, static_cast<Crew *>(nullptr)}) {
+        for (unsigned failing : {0u, 2u}) {
+            std::atomic<int> ran{0};
+            EXPECT_THROW(share_out(
+                             4,
+                             [&](unsigned worker) {
+                                 ran++;
+                                 if (worker == failing)
+                                     throw std::bad_alloc();
+                             },
+                             on),
+                         std::bad_alloc);
+            EXPECT_EQ(ran, 4);
+        }
+    }
+    EXPECT_TRUE(each_once(1000, 4, &crew));
+    EXPECT_THROW(run_along([] { throw std::bad_alloc(); }, [] {}), std::bad_alloc);
+}
+
+// Steps that wait for turns: a step that fails skips the steps after it on
+// every thread, their turns still passed, and the failure reaches the caller.
+TEST(Turns, AFailedStepPassesItsTurnsOn) {
+    std::atomic<std::int64_t> turn{0};
+    std::atomic<std::int64_t> next{0};
+    std::atomic<bool> failed{false};
+    std::atomic<int> ran{0};
+    EXPECT_THROW(share_out(3,
+                           [&](unsigned) {
+                               std::exception_ptr mine;
+                               for (std::int64_t step; (step = next.fetch_add(1)) < 50;) {
+                                   run_step(
+                                       [&] {
+                                           ran++;
+                                           if (step == 10)
+                                               throw std::bad_alloc();
+                                       },
+                                       &failed, &mine);
+                                   wait_for_turn(turn, step);
+                                   pass_turn(&turn, step + 1);
+                               }
+                               raise_kept(mine);
+                           }),
+                 std::bad_alloc);
+    EXPECT_EQ(turn, 50);
+    EXPECT_LT(ran, 50);
 }
 
 } // namespace
