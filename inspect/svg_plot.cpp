@@ -493,6 +493,13 @@ std::string xml_text(const std::string &text) {
             at++;
             continue;
         }
+        // U+FFFE and U+FFFF are no characters XML holds either.
+        if (length == 3 && text.compare(at, 2, "\xEF\xBF") == 0 &&
+            static_cast<unsigned char>(text[at + 2]) >= 0xBE) {
+            escaped += kReplacement;
+            at += length;
+            continue;
+        }
         switch (c) {
         case '&': escaped += "&amp;"; break;
         case '<': escaped += "&lt;"; break;

@@ -537,7 +537,8 @@ TEST(InspectSvg, FrequencyTicksFollowTheRange) {
 // a file name that is not UTF-8 still gives well-formed XML.
 TEST(InspectSvg, DrawsAStreamOfAnSdifFile) {
     const std::string folder = program::make_folder();
-    const std::string name = "bad\xff\xfe name.sdif";
+    // Not UTF-8, then U+FFFE and U+FFFF, which XML forbids.
+    const std::string name = "bad\xff\xfe name\xEF\xBF\xBE\xEF\xBF\xBF.sdif";
     ASSERT_TRUE(fixture::write_file(
         folder + "/" + name,
         fixture::sdif_file({track_frame(0, {{1, 440, 0.5f, 0}}, 5), track_frame(0, {{7, 880, 0.5f, 0}}, 6),
@@ -545,7 +546,8 @@ TEST(InspectSvg, DrawsAStreamOfAnSdifFile) {
     Svg svg = draw(folder, {"--svg", "out.svg", name});
     EXPECT_EQ(svg.outcome.status, 0) << svg.outcome.err;
     EXPECT_EQ(svg.xmllint, "");
-    EXPECT_NE(svg.text.find("bad\xEF\xBF\xBD\xEF\xBF\xBD name.sdif: 1 partial, 2 breakpoints"),
+    EXPECT_NE(svg.text.find("bad\xEF\xBF\xBD\xEF\xBF\xBD name\xEF\xBF\xBD\xEF\xBF\xBD.sdif: 1 "
+                            "partial, 2 breakpoints"),
               std::string::npos);
     EXPECT_EQ(all(svg.text, "<title>([^<]*)</title>"),
               std::vector<std::string>{"partial 1: 0.000 to 1.000 s, 440.0 to 441.0 Hz"});
