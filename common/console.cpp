@@ -25,10 +25,16 @@ std::int64_t count_of(const MessageLog &log, const MessageText &message) {
 }
 
 int checked_stdout(int status, const Console &console, const MessageText &failed) {
+    // After a write that failed before, errno still holds its reason (the
+    // callers keep it so); the flush may fail again and tell anew.
+    const bool failedBefore = std::ferror(stdout) != 0;
+    const int reasonBefore = failedBefore ? errno : 0;
+    std::clearerr(stdout);
     errno = 0;
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+    if (std::fflush(stdout) == 0 && !failedBefore)
         return status;
-    say(console, failed, errno != 0 ? std::strerror(errno) : "short write");
+    const int reason = errno != 0 ? errno : reasonBefore;
+    say(console, failed, reason != 0 ? std::strerror(reason) : "short write");
     return 1;
 }
 

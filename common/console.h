@@ -41,7 +41,8 @@ void log_message(MessageLog *log, const MessageText &message, std::string text);
 
 // Flushes standard output and checks it: a report that did not arrive is an
 // error. Returns status, or 1 after failed (a format taking the system's
-// reason) on console's standard error.
+// reason) on console's standard error. Where a write to standard output
+// failed before, errno must still hold its reason.
 int checked_stdout(int status, const Console &console, const MessageText &failed);
 
 // Returns how many times message was logged.

@@ -1,6 +1,8 @@
 // What the companion programs do alike with their files and reports.
 #include "program_files.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -27,6 +29,23 @@ bool read_rest(SDIF_Input *input, Bytes *bytes) {
 }
 
 } // namespace
+
+bool write_fully(int fd, const void *data, std::size_t n, long long offset) {
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    while (n > 0) {
+        errno = 0;
+        const ssize_t wrote = offset < 0 ? write(fd, bytes, n) : pwrite(fd, bytes, n, offset);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        bytes += wrote;
+        n -= static_cast<std::size_t>(wrote);
+        if (offset >= 0)
+            offset += wrote;
+    }
+    return true;
+}
 
 void print_size_mismatches(std::int64_t frames, std::FILE *out) {
     if (frames > 0)
@@ -82,7 +101,9 @@ int commit_after_report(AtomicOutput *output, int status, const Console &console
     if (output->file == nullptr)
         return status;
     if (!report_delivered(console)) {
+        const int error = errno; // for the check of standard output
         abandon_atomic_output(output);
+        errno = error;
         return 1;
     }
     if (commit_atomic_output(output))

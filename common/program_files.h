@@ -23,6 +23,13 @@ inline const char *reason_of(int error) {
     return error != 0 ? std::strerror(error) : "short write";
 }
 
+// Writes the n bytes at data to fd, at offset (where the file stands when
+// offset is -1), in as many calls as it takes: a call that takes part of
+// them is followed by one for the rest, which says why it takes no more.
+// Returns true, or false with errno set (0 when a call took nothing and
+// gave no reason).
+bool write_fully(int fd, const void *data, std::size_t n, long long offset = -1);
+
 // An input over bytes held in memory, at their start; bytes outlive it.
 inline SDIF_Input input_over(const std::string &bytes) {
     SDIF_Input input;

@@ -38,10 +38,10 @@ bool write_output(const Options &o, const std::vector<Partial> &partials, int sl
                   AtomicOutput *output, Written *written, LoggedMessage *failure, Crew *crew) {
     if (!open_output(o.output, output, MSG_CANNOT_CREATE, failure))
         return false;
-    errno = 0;
+    int error = 0;
     if (!write_prepared(output->file, partials, slots, !o.shaping.exact, source_table(o),
-                        output->replaces, written, crew))
-        return flush_output(output, reason_of(errno), MSG_WRITE_FAILED, failure);
+                        output->replaces, written, &error, crew))
+        return flush_output(output, reason_of(error), MSG_WRITE_FAILED, failure);
     if (written->frames < 2) {
         abandon_atomic_output(output);
         *failure = message_of(MSG_ONE_FRAME);
@@ -124,9 +124,10 @@ Report prepare_in_memory(const Options &o, SDIF_Input *input, std::string *bytes
     char *held = nullptr;
     std::size_t size = 0;
     std::FILE *memory = open_memstream(&held, &size);
+    int error = 0;
     bool written = memory != nullptr &&
                    write_prepared(memory, partials, report.shaping.slots, !o.shaping.exact,
-                                  source_table(o), false, &report.output, &crew);
+                                  source_table(o), false, &report.output, &error, &crew);
     written = memory != nullptr && std::fclose(memory) == 0 && written;
     if (written)
         bytes->assign(held, size);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <mutex>
 
@@ -172,7 +173,8 @@ void format_piece(const Slots &slots, const std::vector<Place> &from, double beg
 } // namespace
 
 bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int slotCount, bool grid,
-                    const SDIF_NameValues &table, bool writeBehind, Written *written, Crew *crew) {
+                    const SDIF_NameValues &table, bool writeBehind, Written *written, int *error,
+                    Crew *crew) {
     Slots slots;
     slots.partials.resize(static_cast<std::size_t>(slotCount));
     for (const Partial &partial : partials)
@@ -195,7 +197,10 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
     SDIF_Bytes head;
     SDIF_PutGlobalHeader(head);
     SDIF_PutNameValueFrame(head, partials.empty() ? 0 : start, PREPARED_STREAM, table);
+    // A write's reason is taken where it fails: errno is each thread's own.
+    errno = 0;
     bool ok = std::fwrite(head.data(), 1, head.size(), out) == head.size();
+    int writeError = ok ? 0 : errno;
     long long bytesWritten = static_cast<long long>(head.size()); // of the pieces before the next
 
     // The pieces are handed out in time order; their windows end on whole
@@ -250,8 +255,11 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
                 continue;
             }
             const SDIF_Bytes &bytes = formatted.bytes;
-            ok = ok &&
-                 (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size());
+            if (ok && !bytes.empty()) {
+                errno = 0;
+                ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+                writeError = ok ? 0 : errno;
+            }
             const long long pieceStart = bytesWritten;
             bytesWritten += static_cast<long long>(bytes.size());
             const Written &w = formatted.figures;
@@ -272,6 +280,7 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
     };
     share_out(std::min(all_cores(), kWorkers), write_pieces, crew);
     written->largestAmplitude = std::max(written->largestAmplitude, largest);
+    *error = writeError;
     return ok;
 }
 

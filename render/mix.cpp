@@ -37,11 +37,8 @@ bool mix_block(const Synth &synth, std::int64_t b, PartialsAt at, double gain, i
         *peak = std::max(*peak, std::fabs(x));
         (*samples)[static_cast<std::size_t>(i)] = static_cast<float>(x);
     }
-    const auto bytes = static_cast<std::size_t>(count) * sizeof(float);
-    errno = 0;
-    return pwrite(fd, samples->data(), bytes,
-                  static_cast<off_t>(b * SYNTH_BLOCK * std::int64_t{sizeof(float)})) ==
-           static_cast<ssize_t>(bytes);
+    return write_fully(fd, samples->data(), static_cast<std::size_t>(count) * sizeof(float),
+                       b * SYNTH_BLOCK * std::int64_t{sizeof(float)});
 }
 
 } // namespace
@@ -252,15 +249,8 @@ std::string copy_file(int from, int to) {
             return std::strerror(errno);
         if (got == 0)
             return "";
-        for (ssize_t done = 0; done < got;) {
-            errno = 0;
-            const ssize_t wrote = write(to, chunk.data() + done, static_cast<std::size_t>(got - done));
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0)
-                return reason_of(errno);
-            done += wrote;
-        }
+        if (!write_fully(to, chunk.data(), static_cast<std::size_t>(got)))
+            return reason_of(errno);
     }
 }
 

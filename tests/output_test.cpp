@@ -170,6 +170,8 @@ std::string shell_words(const std::vector<std::string> &words) {
     return line;
 }
 
+Bytes many_short_partials();
+
 class CompanionOutput : public ::testing::TestWithParam<Companion> {};
 
 // Through a symbolic link the target is written, its mode kept; the link
@@ -204,12 +206,46 @@ TEST_P(CompanionOutput, NothingIsWrittenWhenTheReportIsLost) {
         GTEST_SKIP() << c.program << " is not built";
     const std::string folder = program::make_folder();
     ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kExample));
+    const std::string errors = program::make_folder();
     const std::string command = "cd '" + folder + "' && '" + program::program_path(c.program) +
-                                "'" + shell_words(arguments(c, c.output)) +
-                                " >/dev/full 2>/dev/null";
+                                "'" + shell_words(arguments(c, c.output)) + " >/dev/full 2>'" +
+                                errors + "/err'";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_EQ(program::entries_in(folder), 1);
+    const std::string err = program::read_file(errors + "/err");
+    EXPECT_NE(err.find(": No space left on device\n"), std::string::npos) << err;
+    program::remove_folder(errors);
+    program::remove_folder(folder);
+}
+
+// A write the file system refuses names the system's reason, whichever
+// thread wrote (here under a file size limit of nothing).
+TEST_P(CompanionOutput, AFailedWriteNamesItsReason) {
+    const Companion &c = GetParam();
+    if (!program::is_built(c.program))
+        GTEST_SKIP() << c.program << " is not built";
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", many_short_partials()));
+    const std::string errors = program::make_folder();
+    // Standard error and the status through a pipe, which the limit spares.
+    const std::string command = "cd '" + folder + "' && (trap '' XFSZ; ulimit -f 0; '" +
+                                program::program_path(c.program) + "'" +
+                                shell_words(arguments(c, c.output)) +
+                                " 2>&1 >/dev/null; echo \"status $?\") | cat >'" + errors + "/err'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string err = program::read_file(errors + "/err");
+    const std::size_t statusAt = err.rfind("status ");
+    ASSERT_NE(statusAt, std::string::npos) << err;
+    EXPECT_EQ(err.substr(statusAt), "status 1\n");
+    err.erase(statusAt);
+    EXPECT_EQ(program::entries_in(folder), 1);
+    // trackmill-inspect keeps trackmill's text for its drawing.
+    if (std::string(c.program) == "trackmill-inspect")
+        EXPECT_EQ(err, "Error writing to outfile.\n");
+    else
+        EXPECT_NE(err.find(": File too large"), std::string::npos) << err;
+    program::remove_folder(errors);
     program::remove_folder(folder);
 }
 
