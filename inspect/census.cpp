@@ -204,18 +204,40 @@ bool looks_converted_to_lf(const SharedInput &shared) {
 }
 
 // The walk of the census over input, into groups, with the damage it met.
+// A damaged frame counts for nothing: its rows are garbage, and the frames
+// before it are what --salvage keeps.
 void walk_frames(SDIF_Walk *walk, std::vector<Gathered> *groups, Census *census) {
-    std::vector<SDIF_PartialRow> rows;
+    std::vector<std::vector<SDIF_PartialRow>> rows; // of the frame's partial matrices
+    std::vector<SDIF_MatrixHeader> matrices;
     while (SDIF_WalkFrame(walk)) {
+        const bool partial = SDIF_IsPartialFrame(walk->frame.frameType);
+        matrices.clear();
+        std::size_t partialMatrices = 0;
+        while (SDIF_WalkMatrix(walk)) {
+            matrices.push_back(walk->matrix);
+            if (partial) {
+                if (rows.size() <= partialMatrices)
+                    rows.emplace_back();
+                if (SDIF_ReadPartialRows(walk, &rows[partialMatrices]))
+                    partialMatrices++;
+            }
+        }
+        if (!walk->damage.empty())
+            break;
         Gathered &group = group_of(*groups, walk->frame);
         group.stream.frames++;
         note(&group.stream.times, walk->frame.time);
-        while (SDIF_WalkMatrix(walk)) {
-            note_kind(group.stream, walk->matrix);
-            if (group.stream.partial && SDIF_ReadPartialRows(walk, &rows))
-                note_rows(group, rows);
+        for (const SDIF_MatrixHeader &matrix : matrices)
+            note_kind(group.stream, matrix);
+        bool inWindow = false;
+        for (std::size_t m = 0; m < partialMatrices; m++) {
+            note_rows(group, rows[m]);
+            inWindow = inWindow || std::any_of(rows[m].begin(), rows[m].end(), [](const auto &row) {
+                           return row.time >= 0 && row.time <= TIME_LIMIT;
+                       });
         }
-        if (!walk->overrun.empty() && walk->damage.empty())
+        group.stream.framesInWindow += inWindow;
+        if (!walk->overrun.empty())
             census->sizeMismatches++;
     }
     census->damage = walk->damage;
@@ -265,7 +287,13 @@ Census take_census(const char *path, const SharedInput &shared,
     if (census.damage.empty() && !anyPartials)
         census.advice.push_back(advice_of(AdviceKind::NoPartials));
     if (!census.damage.empty()) {
-        census.advice.push_back(advice_of(AdviceKind::Damaged, census.damageOffset));
+        // --salvage helps where the frames before the damage give trackmill
+        // two frames at least.
+        const bool salvageable =
+            std::any_of(groups.begin(), groups.end(),
+                        [](const Gathered &group) { return group.stream.framesInWindow >= 2; });
+        census.advice.push_back(advice_of(
+            salvageable ? AdviceKind::Damaged : AdviceKind::DamagedBeyondSalvage, census.damageOffset));
         if (looks_converted_to_lf(shared))
             census.advice.push_back(advice_of(AdviceKind::TextModeTransfer));
     }

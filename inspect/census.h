@@ -46,6 +46,7 @@ struct FrameStream {
     double lowIndex = 0, highIndex = 0;
     std::int64_t mostAtOnce = 0; // index spans that overlap at one instant
     TimeSpan rowTimes;           // of the rows, RBEP offsets added
+    long framesInWindow = 0;     // with rows from 0 to the time limit
 };
 
 enum class AdviceKind {
@@ -58,6 +59,7 @@ enum class AdviceKind {
     LoudAmplitudes,   // value: the largest amplitude; text: the -s that keeps it in range
     HighFrequencies,  // value: the highest frequency
     Damaged,          // count: the byte offset of the damage
+    DamagedBeyondSalvage, // count: the byte offset; the frames before it convert to nothing
     TextModeTransfer, // no byte 0x0D where one is all but certain
     NoPartials,       // no partial frames at all
 };

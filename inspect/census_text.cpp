@@ -114,6 +114,13 @@ void print_advice(const Advice &a, std::FILE *out) {
                      "converts the frames before it\n",
                      n);
         break;
+    case AdviceKind::DamagedBeyondSalvage:
+        std::fprintf(out,
+                     "advice: the file is damaged at byte %lld, and the frames before it hold "
+                     "fewer than two frames of partials: nothing can be salvaged; fetch the "
+                     "original again\n",
+                     n);
+        break;
     case AdviceKind::NoPartials:
         std::fputs("advice: the file holds no partial frames (1TRC, 1HRM or RBEP): neither "
                    "trackmill nor trackmill-prepare can make a breakpoint file of it\n",

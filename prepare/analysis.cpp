@@ -778,6 +778,8 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
         if (!salvage)
             return where + ended.damage + " (--salvage converts the frames before it)";
         analysis->damage = where + ended.damage;
+        analysis->damagedFrame = ended.frameOffset;
+        analysis->inputSize = input->size;
     }
     analysis->stream = stream;
     if (analysis->frames == 0) {

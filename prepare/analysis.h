@@ -63,6 +63,8 @@ struct Analysis {
     double firstTime = 0, lastTime = 0;
     std::int64_t sizeMismatches = 0; // frames whose size field disagrees with their matrices
     std::string damage;              // where the walk stopped, with --salvage
+    std::int64_t damagedFrame = 0;   // the offset of the frame damaged, with --salvage
+    std::int64_t inputSize = -1;     // in bytes; -1 when not known (a pipe)
     Counts droppedRows;
     std::vector<Partial> partials;
     bool operator==(const Analysis &) const = default;

@@ -55,11 +55,22 @@ void print_shaping(const ShapingReport &report, std::FILE *out) {
                  report.mostAtOnce, plural(report.mostAtOnce));
 }
 
-void print_written(const std::string &path, const Written &w, const std::string &safeScale,
-                   std::FILE *out) {
+// What --salvage kept of a damaged file, on a line of its own.
+void print_salvaged(const Analysis &a, const Written &w, std::FILE *out) {
+    std::fprintf(out, "salvaged: the frames before byte %lld", static_cast<long long>(a.damagedFrame));
+    if (a.inputSize > 0)
+        std::fprintf(out, " of %lld (%.1f %% of the file)", static_cast<long long>(a.inputSize),
+                     100.0 * static_cast<double>(a.damagedFrame) / static_cast<double>(a.inputSize));
+    std::fprintf(out, ", %.3f to %.3f s\n", w.firstTime, w.lastTime);
+}
+
+void print_written(const std::string &path, const Written &w, const Analysis &a,
+                   const std::string &safeScale, std::FILE *out) {
     std::fprintf(out, "wrote: %s: %lld frames, %lld rows, %s to %s s\n", path.c_str(),
                  static_cast<long long>(w.frames), static_cast<long long>(w.rows),
                  seconds(w.firstTime).c_str(), seconds(w.lastTime).c_str());
+    if (!a.damage.empty())
+        print_salvaged(a, w, out);
     if (w.largestAmplitude > 0)
         std::fprintf(out,
                      "largest amplitude %.4f: trackmill -s%s keeps every value within the 16-bit "
@@ -75,7 +86,8 @@ void print_report(const Report &report, const Console &console) {
     if (report.shaped)
         print_shaping(report.shaping, console.out);
     if (report.written)
-        print_written(report.outputPath, report.output, report.safeScale, console.out);
+        print_written(report.outputPath, report.output, report.analysis, report.safeScale,
+                      console.out);
     say_kept(console, report.failure);
 }
 

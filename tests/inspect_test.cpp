@@ -116,6 +116,8 @@ Bytes float64_with_float32_sizes() {
 }
 
 const std::string kSalvage = "; trackmill-prepare --salvage converts the frames before it\n";
+const std::string kBeyondSalvage = ", and the frames before it hold fewer than two frames of "
+                                   "partials: nothing can be salvaged; fetch the original again\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Census, Inspect,
@@ -184,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "  1TRC stream 0: float32, 1 row, indices 1 to 1, at most 1 sounding at once\n"
                  "trackmill would exit 1: error reading tracks\n"
                  "advice: the file is damaged at byte 72" +
-                 kSalvage,
+                 kBeyondSalvage,
              "in.x: damaged at byte 72: 1TRC frame of 56 bytes runs past the end of the file (40 "
              "bytes left)\n"},
         Case{"a cut-off frame header",
@@ -205,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
              kExampleHeader +
                  "56 bytes\nno frames\ntrackmill would exit 0: No 1TRC frames found in this "
                  "sdif file.\nadvice: the file is damaged at byte 16" +
-                 kSalvage,
+                 kBeyondSalvage,
              "in.x: damaged at byte 16: frame type \\x01TRC is not four printable characters\n"},
         Case{"float64 frames with the size float32 data would have",
              text(float64_with_float32_sizes()),
@@ -236,13 +238,11 @@ INSTANTIATE_TEST_SUITE_P(
              1,
              kExampleHeader +
                  "136 bytes\n"
-                 "frames by type and stream:\n"
-                 "  1TRC stream 0: 1 frame, 0.0000 to 0.0000 s; matrices 1TRC float32 4 columns\n"
-                 "partial streams:\n"
-                 "  1TRC stream 0: float32, 1 row, indices 1 to 1, at most 1 sounding at once\n"
+                 "no frames\n"
                  "trackmill would exit 1: Error skipping frame.\n"
-                 "advice: the file is damaged at byte 16" +
-                 kSalvage,
+                 "advice: the file is damaged at byte 16, and the frames before it hold fewer "
+                 "than two frames of partials: nothing can be salvaged; fetch the original "
+                 "again\n",
              "in.x: damaged at byte 16: 1TRC frame's matrices end 8 bytes before the end its size "
              "field gives\n"},
         Case{"an obsolete header",
@@ -789,8 +789,13 @@ INSTANTIATE_TEST_SUITE_P(
                    fixture::sdif_file({track_frame(0, {{1, 440, 2.5f, 0}}), steady(1)}),
                    "advice: amplitudes reach 2.5000; -s0.4 keeps them within the 16-bit range\n"},
         AdviceCase{"damage",
+                   fixture::cut(fixture::sdif_file({steady(0), steady(1), steady(2)}), 4),
+                   "advice: the file is damaged at byte 128; trackmill-prepare --salvage converts "
+                   "the frames before it\n"},
+        AdviceCase{"damage after one frame, which --salvage cannot convert",
                    fixture::cut(fixture::sdif_file({steady(0), steady(1)}), 4),
-                   "advice: the file is damaged at byte 72; trackmill-prepare --salvage converts "
-                   "the frames before it\n"}));
+                   "advice: the file is damaged at byte 72, and the frames before it hold fewer "
+                   "than two frames of partials: nothing can be salvaged; fetch the original "
+                   "again\n"}));
 
 } // namespace

@@ -248,6 +248,14 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--salvage"},
                   "note: damaged in the frame at byte 128: 1TRC frame of 56 bytes runs past the "
                   "end of the file (48 bytes left); the frames before it are used"},
+        ShapeCase{"a file damaged near its end, salvaged, says what it kept",
+                  fixture::cut(fixture::sdif_file({track_frame(0, {{1, 440, 0.5f, 0}}),
+                                                   track_frame(0.1, {{1, 441, 0.5f, 0}}),
+                                                   track_frame(0.2, {{1, 442, 0.5f, 0}})}),
+                               8),
+                  {"--salvage"},
+                  "\nsalvaged: the frames before byte 128 of 176 (72.7 % of the file), 0.000 to "
+                  "0.105 s\n"},
         ShapeCase{"a frame whose matrices end before its size field says, salvaged",
                   short_second_frame(),
                   {"--salvage"},

@@ -97,7 +97,10 @@ TEST(Tree, PreparesTheFilesTheCensusSendsToTrackmillPrepare) {
 
     const TreeRun salvaged =
         run_tree(folder, "convert --prepare --salvage '" + src + "' '" + dest + "'");
-    EXPECT_NE(salvaged.out.find(src + "/damaged.sdif: prepared and converted\n"), std::string::npos)
+    EXPECT_NE(salvaged.out.find(src + "/damaged.sdif: prepared and converted; salvaged: the frames "
+                                      "before byte 128 of 176 (72.7 % of the file), 0.000 to 0.105 "
+                                      "s\n"),
+              std::string::npos)
         << salvaged.out;
     const TreeRun one = run_tree(folder, "file --prepare '" + src + "' '" + folder + "/one' '" +
                                              src + "/index0.sdif'");
