@@ -31,14 +31,22 @@ void note(TimeSpan *span, double time) {
     span->any = true;
 }
 
+// An index's time span, and what trackmill's truncation of its frequencies
+// to whole hertz takes from them.
+struct IndexSpan : TimeSpan {
+    std::int64_t rows = 0; // with a frequency a breakpoint holds
+    double hertz = 0;      // their sum
+    double flat = 0;       // the sum of their parts below a whole hertz
+};
+
 // A stream of frames as the walk meets it, with the time span of each index.
 struct Gathered {
     FrameStream stream;
-    std::unordered_map<double, TimeSpan> spans; // by index
+    std::unordered_map<double, IndexSpan> spans; // by index
     // The span of the index each row position of the last matrix held: a
     // partial usually keeps its place from frame to frame, and is then
     // found without a lookup.
-    std::vector<std::pair<double, TimeSpan *>> byPosition;
+    std::vector<std::pair<double, IndexSpan *>> byPosition;
 };
 
 Gathered &group_of(std::vector<Gathered> &groups, const SDIF_FrameHeader &frame) {
@@ -66,7 +74,7 @@ void note_kind(FrameStream &stream, const SDIF_MatrixHeader &matrix) {
 }
 
 // The span of index, which row position of a matrix holds.
-TimeSpan *span_of(Gathered &group, std::size_t position, double index) {
+IndexSpan *span_of(Gathered &group, std::size_t position, double index) {
     if (position >= group.byPosition.size())
         group.byPosition.resize(position + 1, {0.0, nullptr});
     auto &[known, span] = group.byPosition[position];
@@ -83,13 +91,21 @@ void note_rows(Gathered &group, const std::vector<SDIF_PartialRow> &rows) {
         group.stream.rows++;
         if (row.time < 0)
             group.stream.negativeRows++;
-        if (!std::isnan(row.index))
-            note(span_of(group, position, row.index), row.time);
+        if (std::isnan(row.index))
+            continue;
+        IndexSpan *span = span_of(group, position, row.index);
+        note(span, row.time);
+        if (row.frequency >= 1 && row.frequency < BREAKPOINT_MAX + 1) {
+            const auto hertz = static_cast<double>(static_cast<float>(row.frequency));
+            span->rows++;
+            span->hertz += hertz;
+            span->flat += hertz - std::trunc(hertz);
+        }
     }
 }
 
 // The most index spans that overlap at one instant.
-std::int64_t most_spans_at_once(const std::unordered_map<double, TimeSpan> &spans) {
+std::int64_t most_spans_at_once(const std::unordered_map<double, IndexSpan> &spans) {
     SpanEnds ends;
     for (const auto &[index, span] : spans) {
         if (span.any)
@@ -140,7 +156,41 @@ const Gathered *stream_of_interest(const std::vector<Gathered> &groups,
     return nullptr;
 }
 
-std::vector<Advice> advice_for(const std::vector<Gathered> &groups, const Verdict &verdict) {
+// Whether trackmill converts the file with no error and no warning.
+bool converts_cleanly(const Verdict &verdict) {
+    const trackmill::Conversion &c = verdict.conversion;
+    return verdict.status == 0 && c.converted && c.outputCount > 0 && c.clipped == 0 &&
+           c.beforeZero == 0 && verdict.warnings.empty();
+}
+
+// What trackmill's truncation of frequencies takes from the partials of
+// group: on average over its rows, and at the partial of the lowest mean
+// frequency, in cents.
+Advice truncation_of(const Gathered &group) {
+    std::int64_t rows = 0;
+    double flat = 0, lowest = INFINITY, lowestFlat = 0;
+    for (const auto &[index, span] : group.spans) {
+        if (span.rows == 0 || index < 1 || index >= MAX_PARTIALS + 1)
+            continue;
+        rows += span.rows;
+        flat += span.flat;
+        const double mean = span.hertz / static_cast<double>(span.rows);
+        if (mean < lowest) {
+            lowest = mean;
+            lowestFlat = span.flat / static_cast<double>(span.rows);
+        }
+    }
+    if (rows == 0)
+        return advice_of(AdviceKind::TruncatedFrequencies);
+    char cents[32];
+    std::snprintf(cents, sizeof cents, "%.1f", 1200 * std::log2(lowest / (lowest - lowestFlat)));
+    return advice_of(AdviceKind::TruncatedFrequencies, rows, flat / static_cast<double>(rows),
+                     std::string(cents) + " cents at the lowest partial (" +
+                         std::to_string(static_cast<long long>(std::lround(lowest))) + " Hz)");
+}
+
+std::vector<Advice> advice_for(const std::vector<Gathered> &groups, const Verdict &verdict,
+                               bool damaged) {
     std::vector<Advice> advice;
     bool trackFrames = false;
     std::string otherTypes;
@@ -180,6 +230,10 @@ std::vector<Advice> advice_for(const std::vector<Gathered> &groups, const Verdic
                                    trackmill::largest_safe_scale(verdict.maxAmplitude)));
     if (verdict.conversion.clipped > 0 && verdict.maxFrequency >= BREAKPOINT_MAX + 1)
         advice.push_back(advice_of(AdviceKind::HighFrequencies, 0, verdict.maxFrequency));
+    if (!damaged && converts_cleanly(verdict) && group->stream.type == "1TRC") {
+        if (const Advice flat = truncation_of(*group); flat.count > 0)
+            advice.push_back(flat);
+    }
     return advice;
 }
 
@@ -281,7 +335,7 @@ Census take_census(const char *path, const SharedInput &shared,
         return census;
     for (Gathered &group : groups)
         summarize(&group);
-    census.advice = advice_for(groups, census.verdict);
+    census.advice = advice_for(groups, census.verdict, !census.damage.empty());
     const bool anyPartials = std::any_of(groups.begin(), groups.end(),
                                          [](const Gathered &group) { return group.stream.partial; });
     if (census.damage.empty() && !anyPartials)

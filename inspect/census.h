@@ -60,6 +60,7 @@ enum class AdviceKind {
     HighFrequencies,  // value: the highest frequency
     Damaged,          // count: the byte offset of the damage
     DamagedBeyondSalvage, // count: the byte offset; the frames before it convert to nothing
+    TruncatedFrequencies, // count: rows; value: the mean Hz lost; text: at the lowest partial
     TextModeTransfer, // no byte 0x0D where one is all but certain
     NoPartials,       // no partial frames at all
 };

@@ -121,6 +121,12 @@ void print_advice(const Advice &a, std::FILE *out) {
                      "original again\n",
                      n);
         break;
+    case AdviceKind::TruncatedFrequencies:
+        std::fprintf(out,
+                     "note: trackmill truncates frequencies to whole hertz: its partials lie "
+                     "%.2f Hz flat on average, %s; trackmill-prepare rounds them\n",
+                     a.value, a.text.c_str());
+        break;
     case AdviceKind::NoPartials:
         std::fputs("advice: the file holds no partial frames (1TRC, 1HRM or RBEP): neither "
                    "trackmill nor trackmill-prepare can make a breakpoint file of it\n",

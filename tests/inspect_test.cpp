@@ -98,6 +98,10 @@ const std::string kExampleFrames =
     "  1TRC stream 0: float32, 2 rows, indices 1 to 1, at most 1 sounding at once\n"
     "trackmill would exit 0: stream 0, 2 frames, 1 partial written (indices 1 to 1), 0.000 to "
     "0.500 s, no value clipped\n";
+// What the census notes of a file trackmill converts cleanly.
+const std::string kTruncationNote =
+    "note: trackmill truncates frequencies to whole hertz: its partials lie 0.25 Hz flat on "
+    "average, 1.0 cents at the lowest partial (441 Hz); trackmill-prepare rounds them\n";
 // Two frames of one float64 row each, whose size fields give the size of
 // float32 rows, as a known writer has them.
 Bytes float64_with_float32_sizes() {
@@ -126,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
              text(kExample),
              {},
              0,
-             kExampleHeader + "128 bytes\n" + kExampleFrames,
+             kExampleHeader + "128 bytes\n" + kExampleFrames + kTruncationNote,
              ""},
         Case{"streams, types and columns",
              text(fixture::sdif_file(
