@@ -34,13 +34,24 @@ constexpr auto kMaxPartialsHelp =
 constexpr auto kMaxPartialsRange =
     text_concat(text("give a whole number from 1 to "), decimal<MAX_PARTIALS>());
 
+} // namespace
+
+const command_line::Option SALVAGE_OPTION{"salvage", 0, Value::None, "--salvage",
+                                          "use the frames before damage instead of refusing the file"};
+const command_line::Option EXACT_OPTION{"exact", 0, Value::None, "--exact",
+                                        "times and frequencies as read, not rounded to whole ms and Hz"};
+const command_line::Option FADE_OPTION{"fade", 0, Value::Required, "--fade MS",
+                                       "fade in and out of partials that start or end loud (5)"};
+const command_line::Option MAX_PARTIALS_OPTION{"max-partials", 0, Value::Required,
+                                               "--max-partials N", kMaxPartialsHelp.chars};
+
+namespace {
+
 const command_line::Option kOptions[] = {
     {"stream", 0, Value::Required, "--stream ID",
      "the stream to read (default: the first of partial frames)"},
-    {"salvage", 0, Value::None, "--salvage",
-     "use the frames before damage instead of refusing the file"},
-    {"exact", 0, Value::None, "--exact",
-     "times and frequencies as read, not rounded to whole ms and Hz"},
+    SALVAGE_OPTION,
+    EXACT_OPTION,
     {"from", 0, Value::Required, "--from S, --to S",
      "keep this time window, shifted to start at 0"},
     {"to", 0, Value::Required, nullptr, nullptr},
@@ -49,25 +60,27 @@ const command_line::Option kOptions[] = {
      "drop partials whose peak is below this (0 dB = amplitude 1)"},
     {"band", 0, Value::Required, "--band LO-HI",
      "drop partials whose mean frequency lies outside (Hz)"},
-    {"fade", 0, Value::Required, "--fade MS",
-     "fade in and out of partials that start or end loud (5)"},
-    {"max-partials", 0, Value::Required, "--max-partials N", kMaxPartialsHelp.chars},
+    FADE_OPTION,
+    MAX_PARTIALS_OPTION,
 };
+
+// Notes an option as given, for the file's name-value table.
+void note_given(const command_line::Option &option, const char *text, Options *o) {
+    if (!o->given.empty())
+        o->given += ' ';
+    o->given += command_line::spelled(option);
+    if (text != nullptr)
+        o->given.append(" ").append(text);
+}
 
 // Reads the value of one option. Returns false after the message.
 bool take(void *context, std::size_t option, const char *text, const Console &console) {
     Options *o = static_cast<Options *>(context);
     if (command_line::take_file(option, text, &o->input, &o->output))
         return true;
-    if (!o->given.empty())
-        o->given += ' ';
-    o->given += command_line::spelled(kOptions[option]);
-    if (text != nullptr)
-        o->given.append(" ").append(text);
-    if (option == kSalvage || option == kExact) {
-        (option == kSalvage ? o->salvage : o->shaping.exact) = true;
-        return true;
-    }
+    if (option == kSalvage || option == kExact || option == kFade || option == kMaxPartials)
+        return take_shared_option(COMMAND_LINE, option, text, console, o);
+    note_given(kOptions[option], text, o);
     double v = 0;
     if (option == kBand) {
         const char *dash = std::strchr(text + (text[0] == '-' ? 1 : 0), '-');
@@ -91,16 +104,10 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
         o->stream = static_cast<std::int32_t>(v);
         o->streamGiven = true;
         break;
-    case kMaxPartials:
-        if (!number(1, MAX_PARTIALS, true, kMaxPartialsRange.chars))
-            return false;
-        o->shaping.maxPartials = static_cast<int>(v);
-        break;
-    case kFade:
     case kMinDuration:
         if (!number(0, INFINITY, false, "give milliseconds, at least 0"))
             return false;
-        (option == kFade ? o->shaping.fadeMs : o->shaping.minDurationMs) = v;
+        o->shaping.minDurationMs = v;
         break;
     case kMinPeak:
         if (!number(-INFINITY, INFINITY, false, "not a number"))
@@ -120,6 +127,35 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
 }
 
 } // namespace
+
+bool take_shared_option(const command_line::Program &program, std::size_t option,
+                        const char *text, const Console &console, Options *o) {
+    const command_line::Option &declared = program.options[option];
+    const auto is = [&](const command_line::Option &shared) {
+        return std::strcmp(declared.name, shared.name) == 0;
+    };
+    if (declared.name == nullptr ||
+        !(is(SALVAGE_OPTION) || is(EXACT_OPTION) || is(FADE_OPTION) || is(MAX_PARTIALS_OPTION)))
+        return true;
+    note_given(declared, text, o);
+    double v = 0;
+    if (is(SALVAGE_OPTION)) {
+        o->salvage = true;
+    } else if (is(EXACT_OPTION)) {
+        o->shaping.exact = true;
+    } else if (is(FADE_OPTION)) {
+        if (!command_line::take_number(program, console, option, text, 0, INFINITY, false,
+                                       "give milliseconds, at least 0", &v))
+            return false;
+        o->shaping.fadeMs = v;
+    } else {
+        if (!command_line::take_number(program, console, option, text, 1, MAX_PARTIALS, true,
+                                       kMaxPartialsRange.chars, &v))
+            return false;
+        o->shaping.maxPartials = static_cast<int>(v);
+    }
+    return true;
+}
 
 const command_line::Program COMMAND_LINE = {
     .name = "trackmill-prepare",

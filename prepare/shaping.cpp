@@ -21,8 +21,8 @@ float interpolated_frequency(const Point &a, const Point &b, double time) {
                                                 (time - a.time) / (b.time - a.time));
 }
 
-// Keeps what lies between low and high of a partial's points (already
-// shifted), with a point at each edge it crosses. Counts what it removes.
+} // namespace
+
 std::vector<Point> cut(const std::vector<Point> &points, double high, const char *beforeReason,
                        const char *afterReason, Counts *cutRows) {
     std::vector<Point> kept;
@@ -51,6 +51,8 @@ std::vector<Point> cut(const std::vector<Point> &points, double high, const char
         kept.back().amplitude = 0;
     return kept;
 }
+
+namespace {
 
 // A lazy segment tree over the instants where partials start or end: add 1
 // over a range of them, ask the most over a range.

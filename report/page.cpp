@@ -191,11 +191,13 @@ bool exact_partials(const Options &o, const SharedInput &shared, std::int32_t st
         if (asTrackmill && (!(partial.index >= 1 && partial.index <= MAX_PARTIALS) ||
                             static_cast<std::int64_t>(partials->size()) >= settings.partialLimit))
             continue;
+        // Cut at 0 s and at the time limit as trackmill-prepare cuts them.
+        prepare::Counts cutRows;
+        const std::vector<prepare::Point> kept = prepare::cut(
+            partial.points, static_cast<double>(LAST_MILLISECOND) / 1000, "", "", &cutRows);
         render::ExactPartial exact;
-        for (const prepare::Point &point : partial.points) {
+        for (const prepare::Point &point : kept) {
             const double ms = point.time * 1000;
-            if (!(ms >= 0 && ms <= static_cast<double>(LAST_MILLISECOND)))
-                continue;
             exact.amplitude.push_back({ms, point.amplitude * factor});
             exact.frequency.push_back({ms, point.frequency});
         }
@@ -239,10 +241,10 @@ bool converted(const char *path, const SharedInput &shared, const Options &o,
 // and trackmill's conversion of it. Returns true when that converts.
 bool prepared(const Options &o, const SharedInput &shared, Page *page,
               breakpoint_file::Contents *contents) {
-    const std::filesystem::path input(o.input);
+    // Named as beside the input, without its folders: a page is shared.
     const std::string name =
-        (input.parent_path() / (input.stem().string() + "-prepared.sdif")).string();
-    prepare::Options settings;
+        std::filesystem::path(o.input).stem().string() + "-prepared.sdif";
+    prepare::Options settings = o.preparing;
     settings.input = o.input;
     settings.output = name.c_str();
     SDIF_Input reader;
@@ -253,9 +255,35 @@ bool prepared(const Options &o, const SharedInput &shared, Page *page,
     if (prepare::exit_status(page->preparation) != 0)
         return false;
     page->prepared = true;
-    page->prepareCommand = "trackmill-prepare " + shell_word(o.input) + " " + shell_word(name);
+    page->prepareCommand = "trackmill-prepare " +
+                           (o.preparing.given.empty() ? "" : o.preparing.given + " ") +
+                           shell_word(page->path) + " " + shell_word(name);
     page->preparedCensus = inspect::take_census(name.c_str(), made, o.trackmillOptions);
     return converted(name.c_str(), made, o, contents);
+}
+
+// The command that converts the input as the page shows it, and where its
+// amplitudes clip, the one with the -s that keeps them.
+void name_conversion(const Options &o, Page *page) {
+    const std::string stem = std::filesystem::path(page->path).stem().string();
+    const std::string files = shell_word(page->path) + " " + shell_word(stem + ".kvb");
+    std::string options;
+    for (const std::string &option : o.trackmillOptions)
+        options += shell_word(option) + " ";
+    page->convertCommand = "trackmill " + options + files;
+    // Values clip for amplitudes beyond the range (the -s given or not), or
+    // for frequencies that pass it, which no -s helps.
+    const inspect::Verdict &verdict = page->census.verdict;
+    if (verdict.conversion.clipped == 0 || verdict.maxFrequency >= BREAKPOINT_MAX + 1 ||
+        !(verdict.maxAmplitude > 0))
+        return;
+    std::string kept;
+    for (const std::string &option : o.trackmillOptions) {
+        if (option.rfind("-s", 0) != 0)
+            kept += shell_word(option) + " ";
+    }
+    page->scaleCommand =
+        "trackmill -s" + trackmill::largest_safe_scale(verdict.maxAmplitude) + " " + kept + files;
 }
 
 // An SDIF input: the census beside trackmill's conversion, then
@@ -268,8 +296,11 @@ bool sdif_page(const Options &o, SDIF_Input *input, Page *page, breakpoint_file:
         return false;
     }
     bool playable = false;
-    run_beside([&] { playable = converted(o.input, shared, o, contents); },
-               [&] { page->census = inspect::take_census(o.input, shared, o.trackmillOptions); });
+    run_beside([&] { playable = converted(page->path.c_str(), shared, o, contents); },
+               [&] {
+                   page->census =
+                       inspect::take_census(page->path.c_str(), shared, o.trackmillOptions);
+               });
     if (!playable && page->census.refusal.message == nullptr)
         playable = prepared(o, shared, page, contents);
     if (page->census.readError != 0) {
@@ -281,6 +312,8 @@ bool sdif_page(const Options &o, SDIF_Input *input, Page *page, breakpoint_file:
         return false;
     }
     page->playable = playable;
+    if (playable && !page->prepared)
+        name_conversion(o, page);
     if (playable && o.compare) {
         const std::int32_t stream = page->prepared
                                         ? page->preparation.analysis.stream
@@ -311,8 +344,9 @@ bool breakpoint_page(const Options &o, SDIF_Input *input, Page *page,
 } // namespace
 
 bool make_page(const Options &o, Page *page, LoggedMessage *failure) {
-    page->path = o.input;
-    page->title = o.titleGiven ? o.title : std::filesystem::path(o.input).filename().string();
+    // The input's name without its folders, which the page does not show.
+    page->path = std::filesystem::path(o.input).filename().string();
+    page->title = o.titleGiven ? o.title : page->path;
     SDIF_Input input;
     if (!open_input_not_output(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE, failure))
         return false;

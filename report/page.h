@@ -50,6 +50,9 @@ struct Page {
     bool prepared = false;
     prepare::Report preparation;
     std::string prepareCommand; // the command that makes that file
+    // When trackmill converts the input as it is: the command, and where
+    // values clip, the one whose -s keeps them.
+    std::string convertCommand, scaleCommand;
     inspect::Census preparedCensus;
     std::vector<inspect::PartialSummary> check; // of a breakpoint file as input
     bool playable = false;                      // there is a breakpoint file to show and play

@@ -157,15 +157,23 @@ void put_lead(const Page &page, std::FILE *out) {
         std::fputs("The check, the partials and the sound of this breakpoint file.", out);
     } else if (page.prepared && page.playable) {
         std::fputs("trackmill would not convert this file as it is, so this page shows what "
-                   "trackmill-prepare makes of it with its defaults: <code>",
+                   "trackmill-prepare makes of it: <code>",
                    out);
         put_text(out, page.prepareCommand);
         std::fputs("</code></p>\n", out);
         return;
     } else if (page.playable) {
         std::fputs("The partials and the sound of the breakpoint file trackmill makes of this "
-                   "file.",
+                   "file: <code>",
                    out);
+        put_text(out, page.convertCommand);
+        std::fputs("</code>", out);
+        if (!page.scaleCommand.empty()) {
+            std::fputs(". Its amplitudes pass the 16-bit range and clip; <code>", out);
+            put_text(out, page.scaleCommand);
+            std::fputs("</code> keeps them", out);
+        }
+        std::fputs(".", out);
     } else {
         std::fputs("Nothing to play: trackmill would not convert this file", out);
         if (!page.preparation.failure.text.empty()) {

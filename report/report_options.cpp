@@ -1,13 +1,26 @@
 // trackmill-report's command line.
 #include "report_options.h"
 
+#include "options.h"
+
 namespace report {
 
 namespace {
 
 using command_line::Value;
 
-enum OptionIndex { kRate, kGain, kCompare, kTitle, kScale, kPartials };
+enum OptionIndex {
+    kRate,
+    kGain,
+    kCompare,
+    kTitle,
+    kScale,
+    kPartials,
+    kSalvage,
+    kExact,
+    kFade,
+    kMaxPartials
+};
 
 const command_line::Option kOptions[] = {
     {"rate", 0, Value::Required, "--rate HZ", "sample rate of the sound (44100)"},
@@ -17,7 +30,27 @@ const command_line::Option kOptions[] = {
     {"title", 0, Value::Required, "--title TEXT", "the page's title (the input's file name)"},
     {nullptr, 's', Value::Attached, "-sN -pN", "trackmill's options for its conversion"},
     {nullptr, 'p', Value::Attached, nullptr, nullptr},
+    prepare::SALVAGE_OPTION,
+    prepare::EXACT_OPTION,
+    prepare::FADE_OPTION,
+    prepare::MAX_PARTIALS_OPTION,
 };
+
+// Takes -sN or -pN, refused where trackmill refuses it.
+bool take_trackmill(std::size_t option, const char *text, Options *o, const Console &console) {
+    if (!command_line::take_trackmill_option(COMMAND_LINE, option, text, &o->trackmillOptions,
+                                             console))
+        return false;
+    trackmill::RunSettings settings;
+    MessageLog log;
+    if (trackmill::read_trackmill_options({o->trackmillOptions.back()}, &settings,
+                                          {nullptr, nullptr, &log}))
+        return true;
+    return command_line::bad_value(COMMAND_LINE, console, option, text,
+                                   option == kScale
+                                       ? "give a factor other than 0, within a float's range"
+                                       : "give a number of partials, at least 1");
+}
 
 bool take(void *context, std::size_t option, const char *text, const Console &console) {
     Options *o = static_cast<Options *>(context);
@@ -30,9 +63,12 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
         o->titleGiven = true;
         return true;
     case kScale:
-    case kPartials:
-        return command_line::take_trackmill_option(COMMAND_LINE, option, text, &o->trackmillOptions,
-                                                   console);
+    case kPartials: return take_trackmill(option, text, o, console);
+    case kSalvage:
+    case kExact:
+    case kFade:
+    case kMaxPartials:
+        return prepare::take_shared_option(COMMAND_LINE, option, text, console, &o->preparing);
     default: break;
     }
     double v = 0;
@@ -58,7 +94,7 @@ const command_line::Program COMMAND_LINE = {
                "play it.\n"
                "usage: trackmill-report [options] in.sdif|in.kvb report.html\n",
     .options = kOptions,
-    .column = 14,
+    .column = 18,
     .take = take,
 };
 

@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "console.h"
+#include "prepare_options.h"
 
 namespace report {
 
@@ -16,6 +17,7 @@ struct Options {
     bool titleGiven = false;
     std::string title;
     std::vector<std::string> trackmillOptions; // -sN, -pN
+    prepare::Options preparing; // trackmill-prepare's options for a file it mends
     const char *input = nullptr;
     const char *output = nullptr;
 };

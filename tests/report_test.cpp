@@ -120,7 +120,7 @@ TEST(Report, AnAnalysisTrackmillRefusesShowsWhatTrackmillPrepareMakesOfIt) {
     const std::string page = program::read_file(folder + "/page.html");
     EXPECT_EQ(element(page, "p", "lead"),
               "trackmill would not convert this file as it is, so this page shows what "
-              "trackmill-prepare makes of it with its defaults: <code>trackmill-prepare in.sdif "
+              "trackmill-prepare makes of it: <code>trackmill-prepare in.sdif "
               "in-prepared.sdif</code>");
     EXPECT_EQ(element(page, "pre", "census"), shown(program::run_inspect(folder, {"in.sdif"})));
     EXPECT_EQ(element(page, "pre", "preparation"),
@@ -196,18 +196,30 @@ TEST(Report, AFileNothingConvertsGetsItsCensusAndWhy) {
     program::remove_folder(folder);
 }
 
-// The frequency of a sound file's samples, by its zero crossings.
-double frequency_of(const std::string &bytes, const std::string &folder) {
+// The samples of a sound file, and its rate.
+std::vector<double> samples_of(const std::string &bytes, const std::string &folder,
+                               int *rate = nullptr) {
     const std::string path = folder + "/decoded.flac";
     if (!fixture::write_file(path, fixture::Bytes(bytes.begin(), bytes.end())))
-        return 0;
+        return {};
     SF_INFO info{};
     SNDFILE *file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr)
-        return 0;
+        return {};
     std::vector<double> samples(static_cast<std::size_t>(info.frames));
     sf_readf_double(file, samples.data(), info.frames);
     sf_close(file);
+    if (rate != nullptr)
+        *rate = info.samplerate;
+    return samples;
+}
+
+// The frequency of a sound file's samples, by its zero crossings.
+double frequency_of(const std::string &bytes, const std::string &folder) {
+    SF_INFO info{};
+    const std::vector<double> samples = samples_of(bytes, folder, &info.samplerate);
+    if (samples.empty())
+        return 0;
     double first = -1, last = -1;
     int crossings = 0;
     for (std::size_t n = 4410; n + 4410 < samples.size(); n++) {
@@ -237,6 +249,29 @@ TEST(Report, CompareRendersTheAnalysisFromItsOwnValues) {
     EXPECT_NEAR(frequency_of(from_base64(script(page, "comparison-flac")), folder), 440.7, 0.02);
     EXPECT_NE(element(page, "pre", "comparison-render").find("rendered: 1 partial, 1.000 s"),
               std::string::npos);
+    program::remove_folder(folder);
+}
+
+// A partial from before 0 s is cut at 0 s as trackmill-prepare cuts it: it
+// starts there from silence, rather than at its first row after 0 at its
+// full level.
+TEST(Report, CompareCutsRowsBeforeZeroAtZero) {
+    std::vector<fixture::Frame> frames;
+    for (int f = -10; f <= 50; f++)
+        frames.push_back(track_frame(f * 0.01 + 0.005, {{1, 440.7f, 0.4f, 0}}));
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", fixture::sdif_file(frames)));
+    ASSERT_EQ(program::run_report(folder, {"--compare", "in.sdif", "page.html"}).status, 0);
+    const std::string page = program::read_file(folder + "/page.html");
+    int rate = 0;
+    const std::vector<double> s = samples_of(from_base64(script(page, "comparison-flac")), folder, &rate);
+    ASSERT_GT(s.size(), 1000u);
+    // Sounding within the first 5 ms, from nothing at 0.
+    double early = 0;
+    for (std::size_t n = 0; n < static_cast<std::size_t>(rate / 200); n++)
+        early = std::max(early, std::fabs(s[n]));
+    EXPECT_GT(early, 0.01);
+    EXPECT_LT(std::fabs(s[0]), 0.01);
     program::remove_folder(folder);
 }
 
@@ -275,7 +310,68 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--rate", "100"},
                   "page.html",
                   "trackmill-report: --rate 100: give a whole number of Hz from 8000 to "
-                  "192000\n"}));
+                  "192000\n"},
+        ErrorCase{"-p0, which trackmill refuses",
+                  text(two_partials(1)),
+                  "in.sdif",
+                  {"-p0"},
+                  "page.html",
+                  "trackmill-report: -p 0: give a number of partials, at least 1\n"},
+        ErrorCase{"-s0, which trackmill refuses",
+                  text(two_partials(1)),
+                  "in.sdif",
+                  {"-s0"},
+                  "page.html",
+                  "trackmill-report: -s 0: give a factor other than 0, within a float's range\n"},
+        ErrorCase{"a --max-partials out of range",
+                  text(two_partials(1)),
+                  "in.sdif",
+                  {"--max-partials", "0"},
+                  "page.html",
+                  "trackmill-report: --max-partials 0: give a whole number from 1 to 1024\n"}));
+
+// The sentence at the top of a file trackmill converts names the command,
+// by the input's file name (the page is shared: no folders), and where
+// values clip, the -s that keeps them.
+TEST(Report, TheLeadNamesTheCommandThatConverts) {
+    const std::string folder = program::make_folder();
+    std::filesystem::create_directory(folder + "/sub");
+    ASSERT_TRUE(fixture::write_file(folder + "/sub/in.sdif", two_partials(1)));
+    ASSERT_EQ(program::run_report(folder, {"-p5", "sub/in.sdif", "page.html"}).status, 0);
+    std::string page = program::read_file(folder + "/page.html");
+    EXPECT_EQ(element(page, "p", "lead"),
+              "The partials and the sound of the breakpoint file trackmill makes of this file: "
+              "<code>trackmill -p5 in.sdif in.kvb</code>.");
+    EXPECT_EQ(page.find("sub/"), std::string::npos);
+    ASSERT_EQ(program::run_report(folder, {"-s8", "-p5", "sub/in.sdif", "page.html"}).status, 0);
+    page = program::read_file(folder + "/page.html");
+    EXPECT_EQ(element(page, "p", "lead"),
+              "The partials and the sound of the breakpoint file trackmill makes of this file: "
+              "<code>trackmill -s8 -p5 in.sdif in.kvb</code>. Its amplitudes pass the 16-bit "
+              "range and clip; <code>trackmill -s3.333 -p5 in.sdif in.kvb</code> keeps them.");
+    program::remove_folder(folder);
+}
+
+// A damaged file: the page takes trackmill-prepare's --salvage, and the
+// command it names carries it.
+TEST(Report, ADamagedFileIsShownSalvaged) {
+    const std::string folder = program::make_folder();
+    fixture::Bytes damaged = two_partials(0);
+    damaged.resize(damaged.size() - 8);
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", damaged));
+    const program::Outcome run =
+        program::run_report(folder, {"--salvage", "--fade", "2", "in.sdif", "page.html"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string page = program::read_file(folder + "/page.html");
+    EXPECT_EQ(element(page, "p", "lead"),
+              "trackmill would not convert this file as it is, so this page shows what "
+              "trackmill-prepare makes of it: <code>trackmill-prepare --salvage --fade 2 in.sdif "
+              "in-prepared.sdif</code>");
+    EXPECT_EQ(element(page, "pre", "preparation"),
+              shown(program::run_prepare(folder, {"--salvage", "--fade", "2", "in.sdif",
+                                                  "in-prepared.sdif"})));
+    program::remove_folder(folder);
+}
 
 TEST(Report, AMissingInputAndAFullDiskAreErrors) {
     const std::string folder = program::make_folder();

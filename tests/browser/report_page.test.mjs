@@ -262,7 +262,8 @@ test('a name with markup, quotes and bytes that are not UTF-8 is shown as text',
   const shown = '<b>&amp; "quoted" \'single\' \uFFFD\uFFFD.sdif';
   assert.equal(await text(page, 'h1'), shown);
   assert.equal(await page.title(), `${shown} \u00b7 trackmill-report`);
-  assert.ok((await text(page, '.file')).endsWith('/' + shown));
+  // The file's name alone: the page does not show the folders of its path.
+  assert.equal(await text(page, '.file'), shown);
   assert.equal(await page.$('h1 b'), null);
   assert.ok((await text(page, '#census')).includes(shown + ': SDIF'));
   await page.close();
