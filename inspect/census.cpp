@@ -180,7 +180,8 @@ Advice truncation_of(const Gathered &group) {
             lowestFlat = span.flat / static_cast<double>(span.rows);
         }
     }
-    if (rows == 0)
+    // Frequencies in whole hertz already (a prepared file's) lose nothing.
+    if (rows == 0 || flat / static_cast<double>(rows) < 0.005)
         return advice_of(AdviceKind::TruncatedFrequencies);
     char cents[32];
     std::snprintf(cents, sizeof cents, "%.1f", 1200 * std::log2(lowest / (lowest - lowestFlat)));

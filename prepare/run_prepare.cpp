@@ -141,6 +141,7 @@ Report prepare_in_memory(const Options &o, SDIF_Input *input, std::string *bytes
         return report;
     }
     written_to(o.output != nullptr ? o.output : "", &report);
+    report.partials = std::move(partials);
     return report;
 }
 

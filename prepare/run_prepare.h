@@ -38,7 +38,8 @@ Report run_prepare(const Options &options);
 
 // The same steps on input, open at its start, with the prepared file
 // appended to *bytes instead: the options' output only names it in the
-// report. Prints nothing.
+// report. The partials are left for the caller to free, as by run_prepare.
+// Prints nothing.
 Report prepare_in_memory(const Options &options, SDIF_Input *input, std::string *bytes);
 
 // The exit status of a run: 0, or 1 after a failure (and nothing left of

@@ -134,6 +134,32 @@ void gather_partials(const breakpoint_file::Contents &contents, Page *page) {
     });
 }
 
+// The partials of a prepared file are slots: what each chains, from
+// trackmill-prepare's partials, which are then freed.
+void note_slots(Page *page) {
+    std::vector<prepare::Partial> &chained = page->preparation.partials;
+    for (PagePartial &slot : page->partials) {
+        slot.lowHz = INFINITY;
+        slot.highHz = 0;
+    }
+    for (const prepare::Partial &partial : chained) {
+        const auto at = static_cast<std::size_t>(partial.slot - 1);
+        if (at >= page->partials.size() || page->partials[at].number != partial.slot)
+            continue;
+        PagePartial &slot = page->partials[at];
+        slot.chained++;
+        for (const prepare::Point &point : partial.points) {
+            slot.lowHz = std::min(slot.lowHz, double{point.frequency});
+            slot.highHz = std::max(slot.highHz, double{point.frequency});
+        }
+    }
+    for (PagePartial &slot : page->partials) {
+        if (slot.chained == 0)
+            slot.lowHz = 0;
+    }
+    prepare::free_partials(&chained);
+}
+
 // The page's sound of partials: 16-bit FLAC, normalised as the renderer does.
 template <typename Partials>
 bool make_sound(const Partials &partials, const Options &o, PageSound *sound,
@@ -361,6 +387,8 @@ bool make_page(const Options &o, Page *page, LoggedMessage *failure) {
     if (!page->playable)
         return true;
     gather_partials(contents, page);
+    if (page->prepared)
+        note_slots(page);
     return make_sound(contents, o, &page->sound, failure) &&
            (exact.empty() || make_sound(exact, o, &page->comparison, failure));
 }

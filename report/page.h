@@ -34,6 +34,10 @@ struct PagePartial {
     double meanHz = 0;          // over its time
     double peakDb = 0;          // of its largest amplitude, 0 dB full scale
     double energy = 0;          // sum of (a1^2 + a2^2) / 2 x (t2 - t1), amplitude 1 full scale
+    // Of a prepared file, whose partials are slots: the partials of the
+    // analysis the slot chains, and the frequencies they span.
+    int chained = 0;
+    double lowHz = 0, highHz = 0;
 };
 
 struct PageSound {

@@ -44,6 +44,7 @@
       return {
         number: row[0], first: row[1], last: row[2], meanHz: row[3],
         peakDb: row[4] === null ? -Infinity : row[4], energy: row[5], runs,
+        chained: row[6], lowHz: row[7], highHz: row[8],
       };
     });
   })();
@@ -224,16 +225,26 @@
   }
 
   // --- playing
+  // The playhead moves whenever a sound plays, however it was started (the
+  // page's button, the media keys, a headset's button, play() itself).
+  let animating = false;
   function animate() {
     draw();
     if (!sound().paused) requestAnimationFrame(animate);
+    else animating = false;
   }
-  function play() { sound().play().then(() => requestAnimationFrame(animate), () => {}); }
+  function startAnimation() {
+    if (animating) return;
+    animating = true;
+    requestAnimationFrame(animate);
+  }
+  function play() { sound().play().catch(() => {}); }
   function toggle() {
     if (sound().paused) play(); else sound().pause();
   }
   for (const audio of sounds) {
-    audio.addEventListener('play', () => { playButton.textContent = 'Pause'; });
+    audio.addEventListener('play', () => { playButton.textContent = 'Pause'; startAnimation(); });
+    audio.addEventListener('playing', startAnimation);
     audio.addEventListener('pause', () => { playButton.textContent = 'Play'; draw(); });
     audio.addEventListener('seeked', draw);
     audio.addEventListener('loadedmetadata', draw);
@@ -358,16 +369,21 @@
   // --- the table
   const table = document.getElementById('partials');
   const body = table.tBodies[0];
+  // A prepared file's rows are slots: the partials each chains and the
+  // frequencies they span, instead of a mean frequency and its note.
   const columns = [
     (p) => p.number, (p) => p.first, (p) => p.last, (p) => p.last - p.first,
-    (p) => p.meanHz, (p) => p.meanHz, (p) => p.peakDb, (p) => p.energy,
+    data.slots ? (p) => p.chained : (p) => p.meanHz, data.slots ? (p) => p.lowHz : (p) => p.meanHz,
+    (p) => p.peakDb, (p) => p.energy,
   ];
   const rows = partials.map((p) => {
     const tr = document.createElement('tr');
     tr.dataset.partial = p.number;
+    const middle = data.slots
+      ? [String(p.chained), p.lowHz.toFixed(0) + '\u2013' + p.highHz.toFixed(0) + ' Hz']
+      : [p.meanHz.toFixed(1) + ' Hz', noteText(p.meanHz)];
     const cells = [String(p.number), p.first.toFixed(3), p.last.toFixed(3), (p.last - p.first).toFixed(3),
-                   p.meanHz.toFixed(1) + ' Hz', noteText(p.meanHz), dbText(p.peakDb),
-                   p.energy.toPrecision(3)];
+                   ...middle, dbText(p.peakDb), p.energy.toPrecision(3)];
     for (const text of cells) {
       const td = document.createElement('td');
       td.textContent = text;

@@ -127,14 +127,20 @@ void put_data(const Page &page, std::FILE *out) {
     std::fputs("],\"partials\":[", out);
     for (std::size_t i = 0; i < page.partials.size(); i++) {
         const PagePartial &p = page.partials[i];
-        std::fprintf(out, "%s[%d,%s,%s,%s,%s,%s]", i ? "," : "", p.number,
+        std::fprintf(out, "%s[%d,%s,%s,%s,%s,%s", i ? "," : "", p.number,
                      number(p.first, "%.3f").c_str(), number(p.last, "%.3f").c_str(),
                      number(p.meanHz, "%.2f").c_str(), number(p.peakDb, "%.2f").c_str(),
                      number(p.energy).c_str());
+        if (page.prepared)
+            std::fprintf(out, ",%d,%s,%s", p.chained, number(p.lowHz, "%.1f").c_str(),
+                         number(p.highHz, "%.1f").c_str());
+        std::fputs("]", out);
     }
     const render::Report &sound = page.sound.figures;
-    std::fprintf(out, "],\"rate\":%d,\"frames\":%" PRId64 ",\"compare\":%s}</script>\n", sound.rate,
-                 sound.frames, page.comparison.made ? "true" : "false");
+    std::fprintf(out,
+                 "],\"rate\":%d,\"frames\":%" PRId64 ",\"compare\":%s,\"slots\":%s}</script>\n",
+                 sound.rate, sound.frames, page.comparison.made ? "true" : "false",
+                 page.prepared ? "true" : "false");
     std::fputs("<script type=\"text/plain\" id=\"points\">", out);
     const std::string points = points_of(page);
     put_base64(out, reinterpret_cast<const unsigned char *>(points.data()), points.size());
@@ -251,15 +257,20 @@ void put_player(const Page &page, std::FILE *out) {
                  "<canvas id=\"canvas\"></canvas><div id=\"tip\" hidden></div></div>\n",
                  page.partials.size(), (page.range.t1 - page.range.t0) * 1000);
     std::fputs("<div id=\"legend\"><span>amplitude</span></div>\n</section>\n", out);
-    std::fputs("<section id=\"list\">\n<h2>Partials</h2>\n<p class=\"hint\">Click a heading to "
-               "sort, a row to show its partial on the plot.</p>\n"
-               "<table id=\"partials\"><thead><tr>"
-               "<th data-key=\"0\">partial</th><th data-key=\"1\">first (s)</th>"
-               "<th data-key=\"2\">last (s)</th><th data-key=\"3\">duration (s)</th>"
-               "<th data-key=\"4\">mean frequency</th><th data-key=\"5\">note</th>"
-               "<th data-key=\"6\">peak (dB)</th><th data-key=\"7\">energy</th>"
-               "</tr></thead><tbody></tbody></table>\n</section>\n",
-               out);
+    // A prepared file's partials are slots, each chaining partials of the
+    // analysis: a mean frequency over them would mean nothing.
+    std::fprintf(out,
+                 "<section id=\"list\">\n<h2>%s</h2>\n<p class=\"hint\">Click a heading to "
+                 "sort, a row to show its %s on the plot.</p>\n"
+                 "<div id=\"table\"><table id=\"partials\"><thead><tr>"
+                 "<th data-key=\"0\">%s</th><th data-key=\"1\">first (s)</th>"
+                 "<th data-key=\"2\">last (s)</th><th data-key=\"3\">duration (s)</th>"
+                 "<th data-key=\"4\">%s</th><th data-key=\"5\">%s</th>"
+                 "<th data-key=\"6\">peak (dB)</th><th data-key=\"7\">energy</th>"
+                 "</tr></thead><tbody></tbody></table></div>\n</section>\n",
+                 page.prepared ? "Slots" : "Partials", page.prepared ? "slot" : "partial",
+                 page.prepared ? "slot" : "partial", page.prepared ? "partials" : "mean frequency",
+                 page.prepared ? "frequencies" : "note");
 }
 
 } // namespace

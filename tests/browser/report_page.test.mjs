@@ -129,6 +129,16 @@ test('the prepared page says so at the top and names the command', async () => {
   assert.match(lead, /^trackmill would not convert this file as it is/);
   assert.match(lead, /trackmill-prepare \S*analysis\.sdif \S*analysis-prepared\.sdif$/);
   assert.match(await text(page, '#preparation'), /^read: RBEP stream 1/);
+  // Its table lists slots: the partials each chains and the frequencies they span.
+  const headings = await page.$$eval('#partials th', (cells) => cells.map((c) => c.textContent));
+  assert.deepEqual(headings.slice(0, 1).concat(headings.slice(4, 6)), ['slot', 'partials', 'frequencies']);
+  const first = await page.$$eval('#partials tbody tr:first-child td', (cells) => cells.map((c) => c.textContent));
+  assert.equal(first[4], '1');
+  assert.match(first[5], /^\d+\u2013\d+ Hz$/);
+  // The table's scrollbar stands beside the table, not at the page's far edge.
+  const edges = await page.evaluate(() => [document.getElementById('table').getBoundingClientRect().right,
+                                           document.getElementById('partials').getBoundingClientRect().right]);
+  assert.ok(edges[0] - edges[1] < 24, JSON.stringify(edges));
   await page.close();
 });
 
@@ -173,6 +183,19 @@ test('the space bar plays, the playhead moves over the plot, and pauses', async 
   await page.waitForFunction((i) => document.getElementById(i).paused, {}, id);
   await new Promise((resolve) => setTimeout(resolve, 200));
   assert.ok(await page.$eval(`#${id}`, (audio) => audio.paused));
+  await page.close();
+});
+
+test('the playhead moves however the sound was started', async () => {
+  const { page } = await open('example');
+  const id = await sound(page);
+  // As the media keys or a headset's button start it: the element's own play().
+  await page.$eval(`#${id}`, (audio) => audio.play());
+  await page.waitForFunction((i) => document.getElementById(i).currentTime > 0.2, {}, id);
+  const first = await dataOf(page, 'playheadX');
+  await page.waitForFunction((x) => document.getElementById('plot').dataset.playheadX !== x, {}, first);
+  assert.ok(Number(await dataOf(page, 'playheadX')) > Number(first));
+  await page.$eval(`#${id}`, (audio) => audio.pause());
   await page.close();
 });
 
