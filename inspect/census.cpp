@@ -297,6 +297,7 @@ void walk_frames(SDIF_Walk *walk, std::vector<Gathered> *groups, Census *census)
     }
     census->damage = walk->damage;
     census->damageOffset = walk->damageOffset;
+    census->junkOffset = walk->junkOffset;
 }
 
 } // namespace
@@ -341,6 +342,11 @@ Census take_census(const char *path, const SharedInput &shared,
                                          [](const Gathered &group) { return group.stream.partial; });
     if (census.damage.empty() && !anyPartials)
         census.advice.push_back(advice_of(AdviceKind::NoPartials));
+    if (census.junkOffset >= 0)
+        census.advice.push_back(advice_of(
+            AdviceKind::TrailingJunk, census.junkOffset,
+            static_cast<double>(census.fileSize - census.junkOffset),
+            census.verdict.status != 0 || !census.verdict.conversion.converted ? "advice" : ""));
     if (!census.damage.empty()) {
         // --salvage helps where the frames before the damage give trackmill
         // two frames at least.

@@ -61,6 +61,8 @@ enum class AdviceKind {
     Damaged,          // count: the byte offset of the damage
     DamagedBeyondSalvage, // count: the byte offset; the frames before it convert to nothing
     TruncatedFrequencies, // count: rows; value: the mean Hz lost; text: at the lowest partial
+    TrailingJunk,         // count: the byte offset of the junk; value: its bytes; text: "" or
+                          // "advice" where trackmill reads it as a frame and fails
     TextModeTransfer, // no byte 0x0D where one is all but certain
     NoPartials,       // no partial frames at all
 };
@@ -84,6 +86,7 @@ struct Census {
     std::int64_t sizeMismatches = 0; // frames read by their matrices, past their size field
     std::string damage; // empty when the file is intact
     std::int64_t damageOffset = 0;
+    std::int64_t junkOffset = -1; // of bytes after the last frame that begin none; -1: none
     int readError = 0;    // the errno of a read that failed, else 0
     bool changed = false; // the file changed while it was read
 };

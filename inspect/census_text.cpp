@@ -127,6 +127,19 @@ void print_advice(const Advice &a, std::FILE *out) {
                      "%.2f Hz flat on average, %s; trackmill-prepare rounds them\n",
                      a.value, a.text.c_str());
         break;
+    case AdviceKind::TrailingJunk:
+        if (a.text.empty())
+            std::fprintf(out,
+                         "note: the %.0f bytes from byte %lld begin no frame: trailing junk after "
+                         "the last frame, which is whole\n",
+                         a.value, n);
+        else
+            std::fprintf(out,
+                         "advice: the %.0f bytes from byte %lld begin no frame: trailing junk after "
+                         "the last frame, which is whole; trackmill reads them as a frame, "
+                         "trackmill-prepare leaves them out\n",
+                         a.value, n);
+        break;
     case AdviceKind::NoPartials:
         std::fputs("advice: the file holds no partial frames (1TRC, 1HRM or RBEP): neither "
                    "trackmill nor trackmill-prepare can make a breakpoint file of it\n",

@@ -771,6 +771,9 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
     analysis->sizeMismatches = first.reading.sizeMismatches;
     stream = first.reading.stream;
     const SDIF_Walk &ended = parts[used - 1].reading.walk;
+    analysis->junkOffset = ended.junkOffset;
+    if (ended.junkOffset >= 0)
+        analysis->inputSize = input->size;
     if (!ended.damage.empty()) {
         char where[96];
         std::snprintf(where, sizeof where, "damaged in the frame at byte %lld: ",

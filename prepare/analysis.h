@@ -65,6 +65,7 @@ struct Analysis {
     std::string damage;              // where the walk stopped, with --salvage
     std::int64_t damagedFrame = 0;   // the offset of the frame damaged, with --salvage
     std::int64_t inputSize = -1;     // in bytes; -1 when not known (a pipe)
+    std::int64_t junkOffset = -1;    // of bytes after the last frame that begin none
     Counts droppedRows;
     std::vector<Partial> partials;
     bool operator==(const Analysis &) const = default;

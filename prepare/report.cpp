@@ -37,6 +37,15 @@ void print_read(const Analysis &a, std::size_t partials, std::FILE *out) {
     print_size_mismatches(a.sizeMismatches, out);
     if (!a.damage.empty())
         std::fprintf(out, "note: %s; the frames before it are used\n", a.damage.c_str());
+    if (a.junkOffset >= 0) {
+        std::fprintf(out, "note: the ");
+        if (a.inputSize > a.junkOffset)
+            std::fprintf(out, "%lld ", static_cast<long long>(a.inputSize - a.junkOffset));
+        std::fprintf(out,
+                     "bytes from byte %lld begin no frame: trailing junk after the last frame, "
+                     "left out\n",
+                     static_cast<long long>(a.junkOffset));
+    }
     print_counts("dropped", "row", a.droppedRows, out);
 }
 

@@ -68,14 +68,42 @@ bool finish_frame(SDIF_Walk *walk) {
     return walk->damage.empty();
 }
 
+// How near a frame's end a header of its type must stand for its end to
+// have moved: bytes went into or out of it.
+constexpr std::size_t kMovedEndBytes = 8;
+
+// Whether the frame's type stands within kMovedEndBytes of where the walk
+// stands, its end, but not at it: ahead or behind (as far as the buffered
+// bytes go back: where they do not, the end is taken as moved).
+bool header_near_end(SDIF_Walk *walk) {
+    const SDIF_Input *in = walk->input;
+    if (in->pos < kMovedEndBytes)
+        return true;
+    unsigned char near[3 * kMovedEndBytes];
+    std::memcpy(near, in->bytes + in->pos - kMovedEndBytes, kMovedEndBytes);
+    const unsigned char *ahead;
+    const std::size_t got = SDIF_Peek(walk->input, 2 * kMovedEndBytes, &ahead);
+    std::memcpy(near + kMovedEndBytes, ahead, got);
+    const std::size_t n = kMovedEndBytes + got;
+    for (std::size_t at = 0; at + 4 <= n; at++) {
+        if (at != kMovedEndBytes && std::memcmp(near + at, walk->frame.frameType, 4) == 0)
+            return true;
+    }
+    return false;
+}
+
 // After the last matrix of a frame: matrices that end before the end its
 // size field gives are damage (no writer leaves bytes after them, a
 // transfer that drops bytes does); so is a frame followed by bytes that are
-// no frame header, since a byte lost or added inside it (CR LF made LF)
-// moves its end, and its last rows are then garbage. Matrices that run
-// past the size field are read on, as a known writer of float64 frames
-// needs.
+// no frame header where a header of its type stands near its end, since a
+// byte lost or added inside it (CR LF made LF) moved its end, and its last
+// rows are then garbage. Bytes that begin no frame with no such header near
+// are trailing junk: the frame is whole, and the walk ends there. Matrices
+// that run past the size field are read on, as a known writer of float64
+// frames needs.
 bool end_frame(SDIF_Walk *walk) {
+    if (walk->junkOffset >= 0)
+        return false; // told already
     const std::int64_t shortBy = walk->frameEnd - offset(walk);
     const auto type = [&] { return SDIF_SignatureText(walk->frame.frameType); };
     if (shortBy > 0) {
@@ -86,16 +114,21 @@ bool end_frame(SDIF_Walk *walk) {
     }
     // Zeros after a frame are padding, not a moved end: they are the damage
     // themselves.
+    const bool nearby = header_near_end(walk);
     const unsigned char *next;
     if (SDIF_Peek(walk->input, 8, &next) == 8 &&
         std::any_of(next, next + 8, [](unsigned char byte) { return byte != 0; })) {
         char nextType[4];
         std::memcpy(nextType, next, 4);
         const std::int32_t nextSize = bytes_to_i32_be(next + 4);
-        if (!printable(nextType) || nextSize < SDIF_FrameFixedBytes)
+        if (printable(nextType) && nextSize >= SDIF_FrameFixedBytes)
+            return false;
+        if (nearby)
             fail(walk, walk->frameOffset,
                  type() + " frame runs into bytes that are no frame header, at byte " +
                      std::to_string(offset(walk)));
+        else
+            walk->junkOffset = offset(walk);
     }
     return false;
 }
@@ -172,7 +205,7 @@ bool SDIF_WalkEndFrame(SDIF_Walk *walk) {
 bool SDIF_WalkFrame(SDIF_Walk *walk) {
     if (walk->inFrame && !finish_frame(walk))
         return false;
-    if (!walk->damage.empty())
+    if (!walk->damage.empty() || walk->junkOffset >= 0)
         return false;
     const std::int64_t at = offset(walk);
     const std::int64_t left = file_size(walk) - at;

@@ -57,6 +57,11 @@ struct SDIF_Walk {
     // of the frame or matrix header at fault. Empty when nothing did.
     std::string damage;
     std::int64_t damageOffset = 0;
+
+    // Where bytes that begin no frame follow the last frame, with no frame
+    // header near its end (a stray header, a note appended): the walk ends
+    // there, every frame before it whole. -1 when there are none.
+    std::int64_t junkOffset = -1;
 };
 
 // Starts a walk on input, which stands at the start of the file: reads and

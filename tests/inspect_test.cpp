@@ -796,6 +796,15 @@ INSTANTIATE_TEST_SUITE_P(
                    fixture::cut(fixture::sdif_file({steady(0), steady(1), steady(2)}), 4),
                    "advice: the file is damaged at byte 128; trackmill-prepare --salvage converts "
                    "the frames before it\n"},
+        AdviceCase{"bytes after a whole last frame that begin no frame",
+                   [] {
+                       Bytes bytes = fixture::sdif_file({steady(0), steady(1)});
+                       bytes.insert(bytes.end(), 32, 0xEE);
+                       return bytes;
+                   }(),
+                   "advice: the 32 bytes from byte 128 begin no frame: trailing junk after the "
+                   "last frame, which is whole; trackmill reads them as a frame, "
+                   "trackmill-prepare leaves them out\n"},
         AdviceCase{"damage after one frame, which --salvage cannot convert",
                    fixture::cut(fixture::sdif_file({steady(0), steady(1)}), 4),
                    "advice: the file is damaged at byte 72, and the frames before it hold fewer "

@@ -302,8 +302,11 @@ TEST(CompanionOutput, RunningOutOfMemoryEndsTheRunCleanly) {
             const bool written = WEXITSTATUS(status) == 0;
             if (!written) {
                 EXPECT_EQ(WEXITSTATUS(status), 1) << c.program << " at " << megabytes << " MB";
-                EXPECT_EQ(err, std::string(c.program) + ": out of memory\n")
-                    << c.program << " at " << megabytes << " MB";
+                // Its own want of memory, or a system call's that it names.
+                const bool ownForm = err == std::string(c.program) + ": out of memory\n" ||
+                                     (err.rfind(std::string(c.program) + ": ", 0) == 0 &&
+                                      err.find(": Cannot allocate memory") != std::string::npos);
+                EXPECT_TRUE(ownForm) << c.program << " at " << megabytes << " MB: " << err;
                 failed++;
             }
             EXPECT_EQ(program::entries_in(folder), written ? 2 : 1)

@@ -256,6 +256,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--salvage"},
                   "\nsalvaged: the frames before byte 128 of 176 (72.7 % of the file), 0.000 to "
                   "0.105 s\n"},
+        ShapeCase{"bytes after a whole last frame that begin no frame, without --salvage",
+                  [] {
+                      Bytes bytes = fixture::sdif_file({track_frame(0, {{1, 440, 0.5f, 0}}),
+                                                        track_frame(0.1, {{1, 441, 0.5f, 0}})});
+                      bytes.insert(bytes.end(), 24, 0xEE);
+                      return bytes;
+                  }(),
+                  {},
+                  "note: the 24 bytes from byte 128 begin no frame: trailing junk after the last "
+                  "frame, left out\n"},
         ShapeCase{"a frame whose matrices end before its size field says, salvaged",
                   short_second_frame(),
                   {"--salvage"},

@@ -24,6 +24,7 @@ struct Walked {
     std::int64_t overrunOffset = -1;
     std::string damage;
     std::int64_t damageOffset = -1;
+    std::int64_t junkOffset = -1;
 };
 
 std::string values_text(const std::vector<double> &values) {
@@ -65,6 +66,7 @@ Walked walk_bytes(const Bytes &bytes, bool readData = true, std::int64_t from = 
     }
     walked.damage = walk.damage;
     walked.damageOffset = walk.damageOffset;
+    walked.junkOffset = walk.junkOffset;
     return walked;
 }
 
@@ -279,16 +281,36 @@ TEST(Walk, MatricesThatEndBeforeTheSizeFieldAreDamage) {
     EXPECT_FALSE(SDIF_WalkFrame(&walk));
 }
 
-// A frame followed by bytes that are no frame header has lost or gained a
-// byte, and is damaged itself; zeros after it are padding, the damage.
-TEST(Walk, AFrameThatRunsIntoGarbageIsDamagedItself) {
+// A frame followed by bytes that are no frame header, where a header of
+// its type stands a few bytes before or after its end, has lost or gained
+// bytes, and is damaged itself.
+TEST(Walk, AFrameWhoseEndMovedIsDamagedItself) {
+    for (const int moved : {-1, -5, 1, 7}) {
+        Bytes bytes = fixture::sdif_file({kFrame, kFrame});
+        if (moved < 0)
+            bytes.erase(bytes.begin() + 60, bytes.begin() + 60 - moved);
+        else
+            bytes.insert(bytes.begin() + 60, static_cast<std::size_t>(moved), 0x0D);
+        const Walked walked = walk_bytes(bytes);
+        EXPECT_EQ(walked.damage, "1TRC frame runs into bytes that are no frame header, at byte 72")
+            << moved;
+        EXPECT_EQ(walked.damageOffset, 16) << moved;
+        EXPECT_EQ(walked.junkOffset, -1) << moved;
+    }
+}
+
+// Bytes after the last frame that begin no frame, with no header near, are
+// trailing junk: the frame is whole, and the walk ends there. Zeros after a
+// frame are padding: the damage is theirs.
+TEST(Walk, BytesAfterAWholeLastFrameAreTrailingJunk) {
     for (const unsigned char filler : {0xEE, 0x00}) {
         Bytes bytes = fixture::sdif_file({kFrame});
         bytes.insert(bytes.end(), 32, filler);
         const Walked walked = walk_bytes(bytes);
         if (filler != 0) {
-            EXPECT_EQ(walked.damage, "1TRC frame runs into bytes that are no frame header, at byte 72");
-            EXPECT_EQ(walked.damageOffset, 16);
+            EXPECT_EQ(walked.damage, "");
+            EXPECT_EQ(walked.junkOffset, 72);
+            EXPECT_EQ(walked.lines.size(), 2u); // the frame and its matrix
         } else {
             EXPECT_EQ(walked.damage, "frame type \\x00\\x00\\x00\\x00 is not four printable characters");
             EXPECT_EQ(walked.damageOffset, 72);
