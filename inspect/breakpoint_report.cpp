@@ -82,7 +82,8 @@ void print_csv(const breakpoint_file::Contents &contents, std::FILE *out) {
 }
 
 PlotPartial plot_partial(const breakpoint_file::Partial &partial, std::size_t number) {
-    PlotPartial drawn{std::to_string(number), {}};
+    PlotPartial drawn;
+    drawn.label = std::to_string(number);
     const std::vector<double> frequencies =
         breakpoint_file::frequencies_at_amplitude_points(partial);
     drawn.points.reserve(partial.amplitude.size());

@@ -46,10 +46,15 @@ std::string time_text(double time) {
     return text;
 }
 
+// A stream of more rows than this is thinned as it is read (some 16 MB of
+// points); below, every point is kept.
+constexpr std::int64_t kThinFromRows = std::int64_t{1} << 20;
+
 // The partial streams of a file by their headers: the one to plot when
 // none is asked for, and how many frames and rows each holds.
 struct StreamSize {
     std::int64_t frames = 0, rows = 0;
+    double firstTime = INFINITY, lastTime = -INFINITY; // of its frames
 };
 struct Streams {
     std::int32_t chosen = -1;
@@ -75,6 +80,10 @@ Streams partial_streams(SDIF_Input *input, Damage *damage) {
         }
         StreamSize &size = streams.sizes[walk.frame.streamID];
         size.frames++;
+        if (std::isfinite(walk.frame.time)) {
+            size.firstTime = std::min(size.firstTime, walk.frame.time);
+            size.lastTime = std::max(size.lastTime, walk.frame.time);
+        }
         while (SDIF_WalkMatrix(&walk))
             size.rows += walk.matrix.rowCount;
     }
@@ -120,6 +129,20 @@ bool sdif_plot(SDIF_Input *input, std::int32_t stream, Plot *plot, Damage *damag
     const auto size = streams.sizes.find(stream);
     std::int64_t framesLeft = size == streams.sizes.end() ? 0 : size->second.frames;
     std::int64_t roomLeft = size == streams.sizes.end() ? 0 : size->second.rows;
+    // The points are thinned as they come, on columns finer than the
+    // picture's across the stream's frames (RBEP offsets may go a little
+    // beyond them), where the stream holds more rows than its frames: the
+    // drawing of a large file then holds a few points per column.
+    const double t0 = size == streams.sizes.end() ? 0 : size->second.firstTime;
+    const double step =
+        size == streams.sizes.end() ? 0 : thinning_step(t0, size->second.lastTime);
+    const bool thinning = step > 0 && roomLeft > kThinFromRows;
+    // Room for as many points as a thinned partial keeps at most: two a
+    // column, and the few a run adds.
+    const std::int64_t mostKept =
+        thinning ? 2 * static_cast<std::int64_t>((size->second.lastTime - t0) / step) + 16
+                 : INT64_MAX;
+    std::vector<PointThinner> thinners;
     SDIF_Walk walk;
     if (!start(input, &walk, damage))
         return false;
@@ -145,18 +168,29 @@ bool sdif_plot(SDIF_Input *input, std::int32_t stream, Plot *plot, Damage *damag
                 if (known == SIZE_MAX || indices[known] != row.index) {
                     const auto [place, added] = byIndex.try_emplace(row.index, partials.size());
                     if (added) {
-                        const std::int64_t room = std::max<std::int64_t>(0, std::min(frames, roomLeft));
+                        const std::int64_t room = std::max<std::int64_t>(
+                            0, std::min({frames, roomLeft, mostKept}));
                         partials.emplace_back();
                         partials.back().points.reserve(static_cast<std::size_t>(room));
+                        partials.back().thinned = thinning;
                         roomLeft -= room;
                         indices.push_back(row.index);
+                        if (thinning)
+                            thinners.push_back({.t0 = t0, .step = step});
                     }
                     known = place->second;
                 }
-                partials[known].points.push_back({row.time, row.frequency, row.amplitude});
+                if (thinning) {
+                    thinners[known].partial = &partials[known];
+                    thinners[known].add({row.time, row.frequency, row.amplitude});
+                } else {
+                    partials[known].points.push_back({row.time, row.frequency, row.amplitude});
+                }
             }
         }
     }
+    for (PointThinner &thinner : thinners)
+        thinner.finish();
     std::vector<std::size_t> order(partials.size());
     for (std::size_t k = 0; k < order.size(); k++)
         order[k] = k;

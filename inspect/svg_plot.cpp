@@ -423,16 +423,16 @@ std::string partial_group(const PlotPartial &partial, const Axes &axes, const Op
     std::string group;
     if (partial.points.empty())
         return group;
-    double f0 = INFINITY, f1 = -INFINITY;
-    for (const PlotPoint &point : partial.points) {
-        f0 = std::min(f0, point.frequency);
-        f1 = std::max(f1, point.frequency);
+    PointsRead read = partial.read;
+    if (!partial.thinned) {
+        read = PointsRead{};
+        for (const PlotPoint &point : partial.points)
+            read.add(point);
     }
     append_printf(&group, "<g class=\"partial\" stroke=\"hsl(%zu,70%%,35%%)\">\n",
                   (number * 47) % 360);
     append_printf(&group, "<title>partial %s: %.3f to %.3f s, %.1f to %.1f Hz</title>\n",
-                  xml_text(partial.label).c_str(), partial.points.front().time,
-                  partial.points.back().time, f0, f1);
+                  xml_text(partial.label).c_str(), read.t0, read.t1, read.lowHz, read.highHz);
     for (const std::vector<Drawn> &run : drawn_points(partial, axes))
         put_segments(run, steps, &group);
     group += "</g>\n";
@@ -451,7 +451,76 @@ std::vector<std::string> partial_groups(const Plot &plot, const Axes &axes) {
 
 } // namespace
 
+void PointsRead::add(const PlotPoint &point) {
+    count++;
+    lowHz = std::min(lowHz, point.frequency);
+    highHz = std::max(highHz, point.frequency);
+    t0 = std::min(t0, point.time);
+    t1 = std::max(t1, point.time);
+    if (point.frequency > 0 && std::isfinite(point.frequency)) {
+        f0 = std::min(f0, point.frequency);
+        f1 = std::max(f1, point.frequency);
+    }
+}
+
+void PointThinner::add(const PlotPoint &point) {
+    partial->read.add(point);
+    std::vector<PlotPoint> &kept = partial->points;
+    inOrder = inOrder && point.time >= previousTime;
+    const bool handover = point.amplitude == 0 && previousAmplitude == 0;
+    previousAmplitude = point.amplitude;
+    previousTime = point.time;
+    const bool shown = point.frequency >= 1 && std::isfinite(point.frequency) &&
+                       std::isfinite(point.time) && inOrder;
+    if (!shown || handover) {
+        finish();
+        if (!shown) {
+            kept.push_back(point);
+            return;
+        }
+    }
+    last = point;
+    const double column = std::floor((point.time - t0) / step);
+    if (!inRun) {
+        kept.push_back(point);
+        runSize = 1;
+        keptColumn = column;
+        inRun = true;
+        return;
+    }
+    lastDropped = false;
+    if (runSize == 1 || column != keptColumn) {
+        kept.push_back(point);
+        runSize++;
+        keptColumn = column;
+    } else if (point.amplitude > kept.back().amplitude) {
+        kept.back() = point;
+    } else {
+        lastDropped = true;
+    }
+}
+
+void PointThinner::finish() {
+    if (inRun && lastDropped)
+        partial->points.push_back(last);
+    inRun = false;
+    lastDropped = false;
+}
+
+double thinning_step(double t0, double t1) {
+    if (!(t1 > t0) || !std::isfinite(t1 - t0))
+        return 0;
+    return (t1 - t0) / (2 * (kRight - kLeft) / kPointSpacing);
+}
+
 void PlotExtent::add(const PlotPartial &partial) {
+    if (partial.thinned) {
+        t0 = std::min(t0, partial.read.t0);
+        t1 = std::max(t1, partial.read.t1);
+        f0 = std::min(f0, partial.read.f0);
+        f1 = std::max(f1, partial.read.f1);
+        return;
+    }
     for (const PlotPoint &point : partial.points) {
         t0 = std::min(t0, point.time);
         t1 = std::max(t1, point.time);
@@ -516,7 +585,7 @@ bool write_svg(const Plot &plot, std::FILE *out) {
     const Axes axes = axes_for(plot);
     std::size_t breakpoints = 0;
     for (const PlotPartial &partial : plot.partials)
-        breakpoints += partial.points.size();
+        breakpoints += partial.thinned ? partial.read.count : partial.points.size();
     std::fprintf(out,
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %g %g\" width=\"%g\" "

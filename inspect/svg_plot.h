@@ -16,10 +16,45 @@ struct PlotPoint {
     double amplitude; // 1 is full scale
 };
 
+// What a partial's points were before they were thinned as they came.
+struct PointsRead {
+    std::size_t count = 0;
+    double lowHz = INFINITY, highHz = -INFINITY; // of them all
+    double t0 = INFINITY, t1 = -INFINITY; // their times
+    double f0 = INFINITY, f1 = -INFINITY; // their frequencies above 0
+    void add(const PlotPoint &point);
+};
+
 struct PlotPartial {
     std::string label; // its number in the file, or its index
     std::vector<PlotPoint> points; // in time order
+    bool thinned = false; // points were thinned as they came: read tells of them all
+    PointsRead read;
 };
+
+// Thins a partial's points as they come, on columns of width step seconds
+// from t0, as the picture thins them (the loudest of each column, the
+// first and the last of each run), so that a drawing of a large file holds
+// a few points per column and partial instead of every row. A point that
+// breaks a run (one off any axis, a frequency below 1 Hz, a silent point
+// after a silent one) is kept as it is, so that the picture breaks its runs
+// where it would have; a point earlier than the one before leaves every
+// point from there on as it is, for the picture to sort.
+struct PointThinner {
+    double t0 = 0, step = 0;
+    PlotPartial *partial = nullptr;
+    bool inRun = false, lastDropped = false, inOrder = true;
+    std::size_t runSize = 0;
+    PlotPoint last{};
+    double keptColumn = 0, previousAmplitude = -1, previousTime = -INFINITY;
+    void add(const PlotPoint &point);
+    void finish();
+};
+
+// The width of a PointThinner's columns for points from t0 to t1: half
+// that of the picture's, so that it keeps all the picture needs, or 0 when
+// the span tells none.
+double thinning_step(double t0, double t1);
 
 struct Plot {
     std::string title; // any bytes: escaped, and made valid UTF-8

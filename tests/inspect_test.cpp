@@ -489,9 +489,10 @@ TEST(InspectSvg, TimesBeyondTheStepOfDoublesEnd) {
 // their frequencies.
 TEST(InspectSvg, BreaksTheLineWhereASlotHandsOver) {
     inspect::Plot plot;
-    plot.partials.push_back({"1",
-                             {{0, 100, 0.5}, {50, 100, 0.5}, {50.01, 100, 0}, {50.02, 5000, 0},
-                              {50.03, 5000, 0.5}, {100, 5000, 0.5}}});
+    plot.partials.emplace_back();
+    plot.partials.back().label = "1";
+    plot.partials.back().points = {{0, 100, 0.5},     {50, 100, 0.5},     {50.01, 100, 0},
+                                   {50.02, 5000, 0},  {50.03, 5000, 0.5}, {100, 5000, 0.5}};
     std::FILE *out = std::tmpfile();
     ASSERT_TRUE(inspect::write_svg(plot, out));
     std::rewind(out);
@@ -508,6 +509,62 @@ TEST(InspectSvg, BreaksTheLineWhereASlotHandsOver) {
             EXPECT_LT(std::fabs(dy), 1.0) << d;
     }
     EXPECT_EQ(all(text, "(<path )").size(), 2u) << text;
+}
+
+// Points thinned as they come, on columns half as wide as the picture's,
+// thin to what the picture draws of them all: the same runs, the same
+// points, for partials that fade, hand over in silence, leave the axis and
+// go back in time; and the partial's figures stay those of every point.
+TEST(InspectSvg, PointsThinnedAsTheyComeDrawAsAllOfThem) {
+    std::vector<inspect::PlotPoint> points;
+    for (int i = 0; i < 20000; i++) {
+        const double t = i * 0.0005;
+        const double amplitude = i % 700 < 2 ? 0 : 0.5 + 0.4 * std::sin(i * 0.37);
+        const double hz = i % 3001 == 0 ? 0 : i % 4999 == 0 ? 0.5 : 300 + 50 * std::sin(i * 0.01);
+        points.push_back({t, hz, amplitude});
+    }
+    std::vector<inspect::PlotPoint> backwards = points;
+    std::swap(backwards[15000], backwards[15001]);
+    for (const bool inOrder : {true, false}) {
+        const std::vector<inspect::PlotPoint> &all = inOrder ? points : backwards;
+        inspect::PlotPartial whole;
+        whole.points = all;
+        if (!inOrder)
+            std::stable_sort(whole.points.begin(), whole.points.end(),
+                             [](const auto &a, const auto &b) { return a.time < b.time; });
+        inspect::PlotExtent extent;
+        extent.add(whole);
+        const inspect::PlotRange range = inspect::plot_range(extent);
+        constexpr int kColumns = 500;
+        inspect::PlotPartial thinned;
+        thinned.thinned = true;
+        inspect::PointThinner thinner{.t0 = range.t0, .step = (range.t1 - range.t0) / (2 * kColumns)};
+        thinner.partial = &thinned;
+        for (const inspect::PlotPoint &point : all)
+            thinner.add(point);
+        thinner.finish();
+        // In time order, a few points a column; from a step back on, every point.
+        EXPECT_LT(thinned.points.size(), all.size() / (inOrder ? 8 : 3)) << inOrder;
+        std::stable_sort(thinned.points.begin(), thinned.points.end(),
+                         [](const auto &a, const auto &b) { return a.time < b.time; });
+        const auto key = [](const std::vector<std::vector<inspect::PlotPoint>> &runs) {
+            std::vector<std::vector<double>> values;
+            for (const auto &run : runs) {
+                values.emplace_back();
+                for (const inspect::PlotPoint &p : run)
+                    values.back().insert(values.back().end(), {p.time, p.frequency, p.amplitude});
+            }
+            return values;
+        };
+        EXPECT_EQ(key(inspect::thinned_runs(thinned, range, kColumns)),
+                  key(inspect::thinned_runs(whole, range, kColumns)));
+        inspect::PlotExtent thinnedExtent;
+        thinnedExtent.add(thinned);
+        EXPECT_EQ(thinnedExtent.t0, extent.t0);
+        EXPECT_EQ(thinnedExtent.t1, extent.t1);
+        EXPECT_EQ(thinnedExtent.f0, extent.f0);
+        EXPECT_EQ(thinned.read.count, all.size());
+    }
 }
 
 TEST(InspectSvg, FrequencyTicksFollowTheRange) {
