@@ -117,7 +117,8 @@ inline void store_breakpoint(Breakpoint *point, PartialRecord *record, double am
     *point = {time.milliseconds, breakpoint_value(amp * ampFactor, &clipped),
               breakpoint_value(double{freq}, &clipped)};
     record->clipped = clipped;
-    record->beforeZero += 2 * time.beforeZero;
+    if (time.beforeZero != 0) // rare: frames before 0 s
+        record->beforeZero += 2;
 }
 
 // Appends a breakpoint to track k when its last block has room for it, and
