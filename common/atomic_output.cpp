@@ -132,11 +132,7 @@ void remove_temporary(AtomicOutput *output) {
 // Holds back the signals that end a program from a terminal or a session,
 // while the temporary file has a name; releasing them delivers any that came.
 void hold_signals(sigset_t *before) {
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, SIGINT);
-    sigaddset(&ending, SIGTERM);
-    sigaddset(&ending, SIGHUP);
+    const sigset_t ending = ending_signals();
     pthread_sigmask(SIG_BLOCK, &ending, before);
 }
 

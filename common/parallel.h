@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "temporary_names.h"
+
 // The threads to work on when none are asked for: as many as the cores.
 inline unsigned all_cores() {
     return std::max(1u, std::thread::hardware_concurrency());
@@ -27,11 +29,7 @@ inline unsigned all_cores() {
 
 // Holds back SIGINT, SIGTERM and SIGHUP on the calling thread, a worker.
 inline void hold_ending_signals() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, SIGINT);
-    sigaddset(&ending, SIGTERM);
-    sigaddset(&ending, SIGHUP);
+    const sigset_t ending = ending_signals();
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 }
 

@@ -23,7 +23,6 @@ struct Note {
 Note notes[kNotes];
 std::atomic<bool> handlersInstalled{false};
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Removes the files, then ends the process as the signal would have.
 void on_ending_signal(int signal) {
@@ -35,7 +34,7 @@ void on_ending_signal(int signal) {
 void install_handlers() {
     if (handlersInstalled.exchange(true))
         return;
-    for (const int signal : kEndingSignals) {
+    for (const int signal : ENDING_SIGNALS) {
         struct sigaction now;
         // A signal the caller ignores (nohup) or handles stays as it is.
         if (sigaction(signal, nullptr, &now) != 0 || now.sa_handler != SIG_DFL)

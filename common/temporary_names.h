@@ -5,6 +5,21 @@
 // system allows; where it does not (network file systems), it is noted here.
 #pragma once
 
+#include <signal.h>
+
+// The signals that end a program from a terminal or a session, which
+// remove the files noted here.
+inline constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// ENDING_SIGNALS as a set.
+inline sigset_t ending_signals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : ENDING_SIGNALS)
+        sigaddset(&ending, signal);
+    return ending;
+}
+
 // Notes path as a temporary file to remove, and installs the handlers of
 // the ending signals where they are not ignored or handled otherwise.
 // Returns the note's number, or -1 when no note could be kept (every place

@@ -267,14 +267,7 @@ template <typename Shows, typename ColumnOf>
 std::vector<std::vector<PlotPoint>> thin(const PlotPartial &partial, Shows shows,
                                          ColumnOf column_of) {
     std::vector<std::vector<PlotPoint>> runs;
-    PlotPoint last{};
-    double lastColumn = 0, keptColumn = 0;
-    bool lastDropped = false;
-    const auto end_run = [&] {
-        if (lastDropped)
-            runs.back().push_back(last);
-        lastDropped = false;
-    };
+    RunThinning run;
     bool inRun = false;
     double previousAmplitude = -1, previousTime = 0;
     for (const PlotPoint &point : partial.points) {
@@ -286,32 +279,22 @@ std::vector<std::vector<PlotPoint>> thin(const PlotPartial &partial, Shows shows
         const bool shown = shows(point.frequency) && std::isfinite(point.time);
         if (!shown || handover) {
             if (inRun)
-                end_run();
+                run.end(&runs.back());
             inRun = false;
             if (!shown)
                 continue;
         }
-        last = point;
-        lastColumn = column_of(point.time);
-        if (!inRun) {
-            runs.emplace_back(1, last);
-            keptColumn = lastColumn;
-            inRun = true;
-            continue;
-        }
-        std::vector<PlotPoint> &run = runs.back();
-        lastDropped = false;
-        if (run.size() == 1 || lastColumn != keptColumn) {
-            run.push_back(last);
-            keptColumn = lastColumn;
-        } else if (last.amplitude > run.back().amplitude) {
-            run.back() = last;
+        const double column = column_of(point.time);
+        if (inRun) {
+            run.add(point, column, &runs.back());
         } else {
-            lastDropped = true;
+            runs.emplace_back();
+            run.start(point, column, &runs.back());
+            inRun = true;
         }
     }
     if (inRun)
-        end_run();
+        run.end(&runs.back());
     return runs;
 }
 
@@ -479,31 +462,46 @@ void PointThinner::add(const PlotPoint &point) {
             return;
         }
     }
-    last = point;
     const double column = std::floor((point.time - t0) / step);
-    if (!inRun) {
-        kept.push_back(point);
-        runSize = 1;
-        keptColumn = column;
+    if (inRun) {
+        run.add(point, column, &kept);
+    } else {
+        run.start(point, column, &kept);
         inRun = true;
-        return;
     }
+}
+
+void PointThinner::finish() {
+    if (inRun)
+        run.end(&partial->points);
+    inRun = false;
+}
+
+void RunThinning::start(const PlotPoint &point, double column, std::vector<PlotPoint> *out) {
+    out->push_back(point);
+    kept = 1;
+    keptColumn = column;
+    last = point;
     lastDropped = false;
-    if (runSize == 1 || column != keptColumn) {
-        kept.push_back(point);
-        runSize++;
+}
+
+void RunThinning::add(const PlotPoint &point, double column, std::vector<PlotPoint> *out) {
+    last = point;
+    lastDropped = false;
+    if (kept == 1 || column != keptColumn) {
+        out->push_back(point);
+        kept++;
         keptColumn = column;
-    } else if (point.amplitude > kept.back().amplitude) {
-        kept.back() = point;
+    } else if (point.amplitude > out->back().amplitude) {
+        out->back() = point;
     } else {
         lastDropped = true;
     }
 }
 
-void PointThinner::finish() {
-    if (inRun && lastDropped)
-        partial->points.push_back(last);
-    inRun = false;
+void RunThinning::end(std::vector<PlotPoint> *out) {
+    if (lastDropped)
+        out->push_back(last);
     lastDropped = false;
 }
 

@@ -32,6 +32,19 @@ struct PlotPartial {
     PointsRead read;
 };
 
+// One run of a partial's points thinned as they come, into out: its first
+// point, then the loudest of each column, and its last point where that
+// was not kept.
+struct RunThinning {
+    PlotPoint last{};
+    double keptColumn = 0;
+    bool lastDropped = false;
+    std::size_t kept = 0; // of the run's points
+    void start(const PlotPoint &point, double column, std::vector<PlotPoint> *out);
+    void add(const PlotPoint &point, double column, std::vector<PlotPoint> *out);
+    void end(std::vector<PlotPoint> *out);
+};
+
 // Thins a partial's points as they come, on columns of width step seconds
 // from t0, as the picture thins them (the loudest of each column, the
 // first and the last of each run), so that a drawing of a large file holds
@@ -43,10 +56,9 @@ struct PlotPartial {
 struct PointThinner {
     double t0 = 0, step = 0;
     PlotPartial *partial = nullptr;
-    bool inRun = false, lastDropped = false, inOrder = true;
-    std::size_t runSize = 0;
-    PlotPoint last{};
-    double keptColumn = 0, previousAmplitude = -1, previousTime = -INFINITY;
+    bool inRun = false, inOrder = true;
+    RunThinning run = {};
+    double previousAmplitude = -1, previousTime = -INFINITY;
     void add(const PlotPoint &point);
     void finish();
 };
