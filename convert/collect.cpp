@@ -146,6 +146,32 @@ bool read_matrix(SDIF_Input *input, PartialTable *table, const CollectResult &re
     return true;
 }
 
+// Reads the matrices of an accepted frame into the table. Returns false
+// after the message of a fatal error.
+bool read_frame(SDIF_Input *input, const SDIF_FrameHeader &frame, PartialTable *table,
+                const CollectResult &result, FrameTime time, const Console &console) {
+    for (std::int32_t m = 0; m < frame.matrixCount; m++) {
+        if (!read_matrix(input, table, result, time, console))
+            return false;
+    }
+    return true;
+}
+
+// read_frame for a frame before 0 s (only the first few, if any), counting
+// its rows' times in each partial from the partials' counts, so that no
+// row of the other frames pays for it.
+[[gnu::noinline]] bool read_frame_before_zero(SDIF_Input *input, const SDIF_FrameHeader &frame,
+                                              PartialTable *table, const CollectResult &result,
+                                              FrameTime time, const Console &console) {
+    std::int32_t countsBefore[TABLE_SLOTS];
+    for (int k = 0; k < TABLE_SLOTS; k++)
+        countsBefore[k] = table->partials[k].count;
+    const bool read = read_frame(input, frame, table, result, time, console);
+    for (int k = 0; k < TABLE_SLOTS; k++)
+        table->partials[k].beforeZero += 2 * (table->partials[k].count - countsBefore[k]);
+    return read;
+}
+
 } // namespace
 
 int read_track_row(SDIF_Input *stream, float *index, float *freq, float *amp, float *phase) {
@@ -185,11 +211,11 @@ bool collect_tracks(SDIF_Input *input, const RunSettings &settings, PartialTable
             break;
         }
         result->framesAccepted++;
-        const FrameTime time = frame_milliseconds(result->lastFrameTime);
-        for (std::int32_t m = 0; m < frame.matrixCount; m++) {
-            if (!read_matrix(input, table, *result, time, console))
-                return false;
-        }
+        bool beforeZero = false;
+        const FrameTime time = frame_milliseconds(result->lastFrameTime, &beforeZero);
+        if (!(beforeZero ? read_frame_before_zero : read_frame)(input, frame, table, *result, time,
+                                                               console))
+            return false;
     }
     if (result->framesAccepted == 1)
         say(console, MSG_ONE_FRAME);

@@ -84,23 +84,23 @@ inline double amplitude_factor(float scaleFactor, bool scaleGiven) {
     return static_cast<float>(double{scaleFactor} * FULL_SCALE);
 }
 
-// A frame's time for append_breakpoint: its milliseconds, whether they
-// were clipped and whether they fell below 0 (each 0 or 1).
+// A frame's time for append_breakpoint: its milliseconds and whether they
+// were clipped (0 or 1).
 struct FrameTime {
     std::int16_t milliseconds;
     std::int32_t clipped;
-    std::int32_t beforeZero;
 };
 
 // A frame's time as its breakpoints hold it: its time in single precision,
 // in milliseconds. A time below 0 ms is written as 0, since the synthesizer
-// reads -1 and -2 as track marks and plays no time before 0; it is counted
-// as such, never as clipped.
-inline FrameTime frame_milliseconds(float time) {
+// reads -1 and -2 as track marks and plays no time before 0; *beforeZero
+// says so, and it is never counted as clipped.
+inline FrameTime frame_milliseconds(float time, bool *beforeZero) {
     const double product = double{time} * 1000.0;
-    if (product <= -1.0)
-        return {0, 0, 1};
-    FrameTime converted{0, 0, 0};
+    *beforeZero = product <= -1.0;
+    if (*beforeZero)
+        return {0, 0};
+    FrameTime converted{0, 0};
     converted.milliseconds = breakpoint_value(product, &converted.clipped);
     return converted;
 }
@@ -109,16 +109,14 @@ inline FrameTime frame_milliseconds(float time) {
 // memory is exhausted.
 bool new_partial_table(PartialTable *table);
 
-// Stores a breakpoint in its block, converted, counting what was clipped
-// or fell below 0 ms: the time twice, since both tracks of the partial hold it.
+// Stores a breakpoint in its block, converted, counting what was clipped:
+// the time twice, since both tracks of the partial hold it.
 inline void store_breakpoint(Breakpoint *point, PartialRecord *record, double ampFactor, float amp,
                              float freq, FrameTime time) {
     std::int32_t clipped = record->clipped + 2 * time.clipped;
     *point = {time.milliseconds, breakpoint_value(amp * ampFactor, &clipped),
               breakpoint_value(double{freq}, &clipped)};
     record->clipped = clipped;
-    if (time.beforeZero != 0) // rare: frames before 0 s
-        record->beforeZero += 2;
 }
 
 // Appends a breakpoint to track k when its last block has room for it, and
