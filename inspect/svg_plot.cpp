@@ -415,7 +415,8 @@ std::string partial_group(const PlotPartial &partial, const Axes &axes, const Op
     append_printf(&group, "<g class=\"partial\" stroke=\"hsl(%zu,70%%,35%%)\">\n",
                   (number * 47) % 360);
     append_printf(&group, "<title>partial %s: %.3f to %.3f s, %.1f to %.1f Hz</title>\n",
-                  xml_text(partial.label).c_str(), read.t0, read.t1, read.lowHz, read.highHz);
+                  xml_text(partial.label).c_str(), read.extent.t0, read.extent.t1, read.lowHz,
+                  read.highHz);
     for (const std::vector<Drawn> &run : drawn_points(partial, axes))
         put_segments(run, steps, &group);
     group += "</g>\n";
@@ -438,12 +439,7 @@ void PointsRead::add(const PlotPoint &point) {
     count++;
     lowHz = std::min(lowHz, point.frequency);
     highHz = std::max(highHz, point.frequency);
-    t0 = std::min(t0, point.time);
-    t1 = std::max(t1, point.time);
-    if (point.frequency > 0 && std::isfinite(point.frequency)) {
-        f0 = std::min(f0, point.frequency);
-        f1 = std::max(f1, point.frequency);
-    }
+    extent.add(point);
 }
 
 void PointThinner::add(const PlotPoint &point) {
@@ -511,22 +507,22 @@ double thinning_step(double t0, double t1) {
     return (t1 - t0) / (2 * (kRight - kLeft) / kPointSpacing);
 }
 
+void PlotExtent::add(const PlotPoint &point) {
+    t0 = std::min(t0, point.time);
+    t1 = std::max(t1, point.time);
+    if (point.frequency > 0 && std::isfinite(point.frequency)) {
+        f0 = std::min(f0, point.frequency);
+        f1 = std::max(f1, point.frequency);
+    }
+}
+
 void PlotExtent::add(const PlotPartial &partial) {
     if (partial.thinned) {
-        t0 = std::min(t0, partial.read.t0);
-        t1 = std::max(t1, partial.read.t1);
-        f0 = std::min(f0, partial.read.f0);
-        f1 = std::max(f1, partial.read.f1);
+        add(partial.read.extent);
         return;
     }
-    for (const PlotPoint &point : partial.points) {
-        t0 = std::min(t0, point.time);
-        t1 = std::max(t1, point.time);
-        if (point.frequency > 0 && std::isfinite(point.frequency)) {
-            f0 = std::min(f0, point.frequency);
-            f1 = std::max(f1, point.frequency);
-        }
-    }
+    for (const PlotPoint &point : partial.points)
+        add(point);
 }
 
 void PlotExtent::add(const PlotExtent &other) {

@@ -16,12 +16,22 @@ struct PlotPoint {
     double amplitude; // 1 is full scale
 };
 
+struct PlotPartial;
+
+// The first and last time of points, and their lowest and highest
+// frequency above 0, gathered a partial at a time.
+struct PlotExtent {
+    double t0 = INFINITY, t1 = -INFINITY, f0 = INFINITY, f1 = -INFINITY;
+    void add(const PlotPoint &point);
+    void add(const PlotPartial &partial);
+    void add(const PlotExtent &other);
+};
+
 // What a partial's points were before they were thinned as they came.
 struct PointsRead {
     std::size_t count = 0;
     double lowHz = INFINITY, highHz = -INFINITY; // of them all
-    double t0 = INFINITY, t1 = -INFINITY; // their times
-    double f0 = INFINITY, f1 = -INFINITY; // their frequencies above 0
+    PlotExtent extent;
     void add(const PlotPoint &point);
 };
 
@@ -78,14 +88,6 @@ struct Plot {
 struct FrequencyTick {
     double hz;
     std::string label;
-};
-
-// The first and last time of points, and their lowest and highest
-// frequency above 0, gathered a partial at a time.
-struct PlotExtent {
-    double t0 = INFINITY, t1 = -INFINITY, f0 = INFINITY, f1 = -INFINITY;
-    void add(const PlotPartial &partial);
-    void add(const PlotExtent &other);
 };
 
 // The axes of a picture of points of that extent on the logarithmic
