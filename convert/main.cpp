@@ -1,9 +1,21 @@
 // trackmill: converts the 1TRC partial tracks of an SDIF file into a
 // breakpoint file of 16-bit values.
 #include <cstdio>
+#include <new>
 
+#include "messages.h"
 #include "run.h"
+#include "temporary_names.h"
 
 int main(int argc, char **argv) {
-    return trackmill::run_trackmill(argc, argv, Console{stdout, stderr});
+    const Console console{stdout, stderr};
+    try {
+        return trackmill::run_trackmill(argc, argv, console);
+    } catch (const std::bad_alloc &) {
+        // Memory that ran out beyond the partial table's own checks ends
+        // the run as they do, with nothing left of the output.
+        remove_temporaries();
+        say(console, trackmill::MSG_NO_MEMORY);
+        return 1;
+    }
 }

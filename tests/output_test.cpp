@@ -283,7 +283,8 @@ TEST(CompanionOutput, RunningOutOfMemoryEndsTheRunCleanly) {
 #endif
     const std::string folder = program::make_folder();
     ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", many_short_partials()));
-    for (const Companion &c : {Companion{"trackmill-prepare", {}, "out.sdif"},
+    for (const Companion &c : {Companion{"trackmill", {}, "out.kvb"},
+                               Companion{"trackmill-prepare", {}, "out.sdif"},
                                Companion{"trackmill-render", {}, "out.wav"},
                                Companion{"trackmill-report", {}, "out.html"},
                                Companion{"trackmill-inspect", {}, "out.svg"}}) {
@@ -294,18 +295,24 @@ TEST(CompanionOutput, RunningOutOfMemoryEndsTheRunCleanly) {
             const std::string command = "cd '" + folder + "' && ulimit -v " +
                                         std::to_string(megabytes * 1024) + " && '" +
                                         program::program_path(c.program) + "'" +
-                                        shell_words(arguments(c, c.output)) + " >/dev/null 2>err";
+                                        shell_words(arguments(c, c.output)) + " >out 2>err";
             const int status = std::system(command.c_str());
+            const std::string out = program::read_file(folder + "/out");
             const std::string err = program::read_file(folder + "/err");
+            std::filesystem::remove(folder + "/out");
             std::filesystem::remove(folder + "/err");
             ASSERT_TRUE(WIFEXITED(status)) << c.program << " at " << megabytes << " MB: " << err;
             const bool written = WEXITSTATUS(status) == 0;
             if (!written) {
                 EXPECT_EQ(WEXITSTATUS(status), 1) << c.program << " at " << megabytes << " MB";
-                // Its own want of memory, or a system call's that it names.
-                const bool ownForm = err == std::string(c.program) + ": out of memory\n" ||
-                                     (err.rfind(std::string(c.program) + ": ", 0) == 0 &&
-                                      err.find(": Cannot allocate memory") != std::string::npos);
+                // Its own want of memory, or a system call's that it names;
+                // trackmill's is its own line on standard output.
+                const bool ownForm =
+                    std::string(c.program) == "trackmill"
+                        ? err.empty() && out.ends_with("No memory for partial data!\n\n")
+                        : err == std::string(c.program) + ": out of memory\n" ||
+                              (err.rfind(std::string(c.program) + ": ", 0) == 0 &&
+                               err.find(": Cannot allocate memory") != std::string::npos);
                 EXPECT_TRUE(ownForm) << c.program << " at " << megabytes << " MB: " << err;
                 failed++;
             }
