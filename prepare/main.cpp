@@ -1,11 +1,14 @@
 // trackmill-prepare: turns an analysis, whatever tool wrote it, into an SDIF
 // file that trackmill converts with no error and no warning, keeping every
 // partial that fits, and says what it changed.
+#include <unistd.h>
+
 #include "parallel.h"
 #include "prepare_messages.h"
 #include "prepare_options.h"
 #include "program_files.h"
 #include "run_prepare.h"
+#include "same_file.h"
 
 using namespace prepare;
 
@@ -14,12 +17,16 @@ namespace {
 // The run once the options are read: prepare the file, report, and put the
 // file in place once the report is out, the partials freed meanwhile.
 int prepare_file(const Options &options, const Console &console) {
+    // An analysis sent to standard output leaves it to the analysis: the
+    // report goes to standard error.
+    const Console report_to =
+        same_file(STDOUT_FILENO, options.output) ? Console{stderr, stderr} : console;
     Report report = run_prepare(options);
     int status = 1;
     run_beside([&] { free_partials(&report.partials); },
                [&] {
-                   print_report(report, console);
-                   status = commit_after_report(&report.pending, exit_status(report), console,
+                   print_report(report, report_to);
+                   status = commit_after_report(&report.pending, exit_status(report), report_to,
                                                 MSG_WRITE_FAILED);
                });
     return status;

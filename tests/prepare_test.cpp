@@ -593,6 +593,22 @@ TEST(Errors, TheInputIsNeverTheOutput) {
     program::remove_folder(folder);
 }
 
+// Sent to standard output, the prepared file is all there is there: the
+// report goes to standard error, so that a pipe carries the file whole.
+TEST(Output, ToStandardOutputTheReportGoesToStandardError) {
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kTwoFrames));
+    const program::Outcome file = program::run_prepare(folder, {"in.sdif", "out.sdif"});
+    ASSERT_EQ(file.status, 0) << file.err;
+    const program::Outcome piped = program::run_prepare(folder, {"in.sdif", "/dev/stdout"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_TRUE(piped.out == program::read_file(folder + "/out.sdif"));
+    std::string report = file.out;
+    report.replace(report.find("out.sdif"), 8, "/dev/stdout");
+    EXPECT_EQ(piped.err, report);
+    program::remove_folder(folder);
+}
+
 // Reading in parts, each beside the one before, gives the analysis one walk
 // over the whole input gives, whatever falls at the parts' first frames.
 struct PartsCase {
