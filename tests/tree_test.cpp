@@ -111,4 +111,30 @@ TEST(Tree, PreparesTheFilesTheCensusSendsToTrackmillPrepare) {
     program::remove_folder(folder);
 }
 
+// Options before the folders or after them; a folder that is not there,
+// and a program that cannot be found, said once at the start.
+TEST(Tree, TakesOptionsAnywhereAndSaysWhatIsMissingOnce) {
+    const std::string folder = program::make_folder();
+    const std::string src = folder + "/in", dest = folder + "/out";
+    std::filesystem::create_directories(src);
+    for (const char *name : {"index0.sdif", "again.sdif"})
+        ASSERT_TRUE(fixture::write_file(src + "/" + name,
+                                        fixture::sdif_file({track_frame(0.0, {{0, 440, 0.5f, 0}}),
+                                                            track_frame(0.5, {{0, 441, 0.5f, 0}})})));
+    const TreeRun after = run_tree(folder, "convert '" + src + "' '" + dest + "' --prepare");
+    EXPECT_EQ(after.status, 0) << after.out;
+    EXPECT_NE(after.out.find(src + "/index0.sdif: prepared and converted\n"), std::string::npos)
+        << after.out;
+    const TreeRun missing = run_tree(folder, "convert '" + folder + "/none' '" + dest + "'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "trackmill-tree: " + folder + "/none: no such folder\n");
+    const std::string command = "TRACKMILL_BINDIR='" + folder + "' bash '" TREE_SCRIPT "' check '" +
+                                src + "' > '" + folder + "/tree.out' 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(program::read_file(folder + "/tree.out"),
+              "trackmill-tree: trackmill-inspect not found in " + folder + "/\n");
+    program::remove_folder(folder);
+}
+
 } // namespace
