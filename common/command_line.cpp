@@ -80,6 +80,10 @@ void print_usage(const Program &program, const Console &console) {
     say(console, MSG_HELP, usage(program).c_str());
 }
 
+void print_usage_after_mistake(const Program &program, const Console &console) {
+    say(console, MSG_USAGE_AFTER_MISTAKE, usage(program).c_str());
+}
+
 bool parse_number(const char *text, double *value) {
     char *end = nullptr;
     errno = 0;
@@ -117,7 +121,7 @@ Outcome read(const Program &program, int argc, char **argv, void *context, const
                 say(console, *program.own->unrecognised, what);
             else
                 say(console, MSG_UNRECOGNISED, program.name, what);
-            print_usage(program, console);
+            print_usage_after_mistake(program, console);
             return Outcome::Failed;
         }
         if (code == ':') {
@@ -130,7 +134,7 @@ Outcome read(const Program &program, int argc, char **argv, void *context, const
             else
                 say(console, MSG_NEEDS_VALUE, program.name, spelled(o).c_str());
             if (program.own != nullptr)
-                print_usage(program, console);
+                print_usage_after_mistake(program, console);
             return Outcome::Failed;
         }
         if (!program.take(context, index_of(program, code), optarg, console))
@@ -142,7 +146,7 @@ Outcome read(const Program &program, int argc, char **argv, void *context, const
             say(console, MSG_FILES, program.name);
         else if (files > program.files && program.own->tooMany != nullptr)
             say(console, *program.own->tooMany);
-        print_usage(program, console);
+        print_usage_after_mistake(program, console);
         return Outcome::Failed;
     }
     for (int i = optind; i < argc; i++) {
@@ -164,7 +168,7 @@ bool take_trackmill_option(const Program &program, std::size_t option, const cha
     const std::string name = spelled(program.options[option]);
     if (value == nullptr) { // trackmill's options carry their value
         say(console, MSG_UNRECOGNISED, program.name, name.c_str());
-        print_usage(program, console);
+        print_usage_after_mistake(program, console);
         return false;
     }
     options->push_back(name + value);

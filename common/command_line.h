@@ -21,6 +21,7 @@ namespace command_line {
 // The texts of --help (made from the table) and of --version (the
 // program's name and the version).
 inline constexpr MessageText MSG_HELP{"%s", false};
+inline constexpr MessageText MSG_USAGE_AFTER_MISTAKE{"%s", true}; // the usage, after a message
 inline constexpr MessageText MSG_VERSION{"%s %s\n", false};
 
 // The messages of a program that has none of its own, each beginning with
@@ -139,6 +140,9 @@ bool bad_value(const Program &program, const Console &console, std::size_t optio
 // The text of --help, from the table, and that text printed.
 std::string usage(const Program &program);
 void print_usage(const Program &program, const Console &console);
+
+// The usage printed after the message of a mistake: on standard error.
+void print_usage_after_mistake(const Program &program, const Console &console);
 
 // The option's name as its messages give it: "--name", or "-c".
 std::string spelled(const Option &option);

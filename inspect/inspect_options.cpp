@@ -37,7 +37,7 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
         const long id = std::strtol(text, &end, 10);
         if (end == text || *end != '\0' || id < INT32_MIN || id > INT32_MAX) {
             say(console, MSG_BAD_STREAM);
-            command_line::print_usage(COMMAND_LINE, console);
+            command_line::print_usage_after_mistake(COMMAND_LINE, console);
             return false;
         }
         o->stream = static_cast<std::int32_t>(id);

@@ -80,8 +80,14 @@ TEST_P(Reading, HandsOverOptionsAndFiles) {
         EXPECT_EQ(taken, c.taken);
     }
     std::string printed;
-    for (const LoggedMessage &message : log.messages)
+    for (const LoggedMessage &message : log.messages) {
         printed += message.text;
+        // The usage goes to standard output for --help, to standard error
+        // after a mistake.
+        if (message.text.rfind("prog: try the layer.", 0) == 0) {
+            EXPECT_EQ(message.message->toStderr, c.outcome == Outcome::Failed);
+        }
+    }
     EXPECT_EQ(printed, c.printed);
 }
 

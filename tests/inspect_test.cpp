@@ -364,12 +364,13 @@ INSTANTIATE_TEST_SUITE_P(
              0,
              "trackmill-inspect " TRACKMILL_VERSION "\n",
              ""},
+        // The usage follows a mistake on standard error.
         Case{"an unknown flag",
              text(kExample),
              {"-x"},
              1,
-             kUsage,
-             "\nunrecognised flag option -x"}));
+             "",
+             "\nunrecognised flag option -x" + kUsage}));
 
 // The SVG of a run of the inspector, checked as XML by xmllint.
 struct Svg {
