@@ -43,7 +43,7 @@ void say_kept(const Console &console, const LoggedMessage &kept) {
         return;
     if (console.shown != nullptr && !console.shown(*kept.message))
         return;
-    if (console.log != nullptr) {
+    if (logs(console, *kept.message)) {
         log_message(console.log, *kept.message, kept.text);
         return;
     }

@@ -35,7 +35,15 @@ struct Console {
     MessageLog *log = nullptr; // when set, messages are kept here instead
     // When set, only the messages for which it is true are printed.
     bool (*shown)(const MessageText &message) = nullptr;
+    // When set with log, only the messages for which it is true are kept
+    // there, the others printed.
+    bool (*kept)(const MessageText &message) = nullptr;
 };
+
+// Whether message goes to console's log rather than to its streams.
+inline bool logs(const Console &console, const MessageText &message) {
+    return console.log != nullptr && (console.kept == nullptr || console.kept(message));
+}
 
 void log_message(MessageLog *log, const MessageText &message, std::string text);
 
@@ -77,7 +85,7 @@ template <typename... Args>
 void say(const Console &console, const MessageText &message, Args... args) {
     if (console.shown != nullptr && !console.shown(message))
         return;
-    if (console.log != nullptr) {
+    if (logs(console, message)) {
         log_message(console.log, message, format_message(message, args...));
         return;
     }

@@ -17,6 +17,7 @@ double decibels(double factor) {
 
 void print_report(const Report &r, const Console &console) {
     say_kept(console, r.failure);
+    say_kept(console, r.nothing);
     if (!r.rendered)
         return;
     std::FILE *out = console.out;

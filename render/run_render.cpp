@@ -4,6 +4,7 @@
 // through a temporary file renamed on success; the report.
 #include "run_render.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -41,6 +42,23 @@ bool trackmill_diagnostic(const MessageText &message) {
     return true;
 }
 
+// trackmill's errors, and its notices of nothing to convert: its messages
+// on standard error but for the stream warning.
+bool trackmill_error(const MessageText &message) {
+    return message.toStderr && &message != &trackmill::MSG_MULTIPLE_STREAMS;
+}
+
+// What a user can do of a file trackmill refuses for message.
+const char *remedy_for(const MessageText *message) {
+    using namespace trackmill;
+    if (message == &MSG_ILLEGAL_INDEX || message == &MSG_NOT_FLOATS || message == &MSG_FEW_COLUMNS)
+        return "; trackmill-prepare makes it convertible";
+    if (message == &MSG_SKIP_FAILED || message == &MSG_MATRIX_HEADER || message == &MSG_ROW_FAILED)
+        return "; it is damaged: trackmill-inspect shows where, trackmill-prepare --salvage "
+               "converts the frames before it";
+    return "";
+}
+
 // Writes the mix times scale into a temporary file, left open for the
 // commit. Returns true, or false with the failure and nothing left.
 bool write_output(const Options &o, const SoundFormat &format, const Mix &mix, double scale,
@@ -55,10 +73,11 @@ bool write_output(const Options &o, const SoundFormat &format, const Mix &mix, d
 }
 
 // The breakpoint file of the input: as it is, or converted from SDIF.
-// Returns true, or false with the failure (none when trackmill's own
-// message said why).
+// Returns true, or false with the failure, or with the notice of an input
+// trackmill converts nothing of in *nothing.
 bool load_breakpoints(const Options &o, SDIF_Input *input, const Console &trackmill,
-                      breakpoint_file::Contents *contents, LoggedMessage *failure) {
+                      breakpoint_file::Contents *contents, LoggedMessage *failure,
+                      LoggedMessage *nothing) {
     if (!SDIF_StartsAsSdif(input)) {
         if (!read_breakpoints(input, contents)) {
             *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(input->error));
@@ -66,8 +85,17 @@ bool load_breakpoints(const Options &o, SDIF_Input *input, const Console &trackm
         }
     } else {
         std::vector<unsigned char> kvb;
-        if (convert_in_memory(o.input, o.trackmillOptions, input, trackmill, &kvb) != 0)
+        const Converted converted =
+            convert_in_memory(o.input, o.trackmillOptions, input, trackmill, &kvb);
+        if (converted.outcome == Converted::Refused) {
+            *failure = message_of(MSG_TRACKMILL_REFUSES, o.input, converted.why.c_str(),
+                                  remedy_for(converted.message));
             return false;
+        }
+        if (converted.outcome == Converted::Nothing) {
+            *nothing = message_of(MSG_NOTHING_TO_RENDER, o.input, converted.why.c_str());
+            return false;
+        }
         *contents = breakpoint_file::parse(
             std::string_view(reinterpret_cast<const char *>(kvb.data()), kvb.size()));
     }
@@ -154,25 +182,44 @@ RenderFailure sound_of(const Partials &contents, const Options &o, const SoundFo
 
 } // namespace
 
-int convert_in_memory(const char *path, const std::vector<std::string> &trackmillOptions,
-                      SDIF_Input *input, const Console &console,
-                      std::vector<unsigned char> *bytes) {
+Converted convert_in_memory(const char *path, const std::vector<std::string> &trackmillOptions,
+                            SDIF_Input *input, const Console &console,
+                            std::vector<unsigned char> *bytes) {
+    // trackmill's warnings are printed as they come; its errors kept, for
+    // the companion to say in its own form.
+    MessageLog errors;
     Console trackmillConsole = console;
     trackmillConsole.shown = trackmill_diagnostic;
+    if (trackmillConsole.log == nullptr) {
+        trackmillConsole.log = &errors;
+        trackmillConsole.kept = trackmill_error;
+    }
     trackmill::RunSettings settings;
-    if (!trackmill::read_trackmill_options(trackmillOptions, &settings, trackmillConsole))
-        return 1;
-    const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
-    writer->memory = bytes;
     trackmill::Conversion conversion;
-    const int status = trackmill::convert_whole_input(path, input, settings, writer.get(),
-                                                      trackmillConsole, &conversion);
-    trackmill::release_conversion(&conversion);
+    int status = 1;
+    if (trackmill::read_trackmill_options(trackmillOptions, &settings, trackmillConsole)) {
+        const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
+        writer->memory = bytes;
+        status = trackmill::convert_whole_input(path, input, settings, writer.get(),
+                                                trackmillConsole, &conversion);
+        trackmill::release_conversion(&conversion);
+    }
     // Memory that ran out is the companion's failure, said in its own form.
     if (conversion.outOfMemory)
         throw std::bad_alloc();
-    // An input trackmill would end without converting has nothing to render.
-    return status == 0 && conversion.converted ? 0 : 1;
+    Converted converted;
+    converted.outcome = status != 0              ? Converted::Refused
+                        : conversion.converted ? Converted::File
+                                               : Converted::Nothing;
+    for (const LoggedMessage &message : trackmillConsole.log->messages) {
+        if (trackmill_error(*message.message)) {
+            converted.message = message.message;
+            converted.why = message.text;
+        }
+    }
+    converted.why.erase(std::remove(converted.why.begin(), converted.why.end(), '\n'),
+                        converted.why.end());
+    return converted;
 }
 
 Report run_render(const Options &o, const Console &trackmill) {
@@ -188,7 +235,8 @@ Report run_render(const Options &o, const Console &trackmill) {
                                &report.failure))
         return report;
     breakpoint_file::Contents contents;
-    const bool loaded = load_breakpoints(o, &input, trackmill, &contents, &report.failure);
+    const bool loaded =
+        load_breakpoints(o, &input, trackmill, &contents, &report.failure, &report.nothing);
     SDIF_CloseInput(&input);
     if (!loaded)
         return report;
@@ -216,7 +264,7 @@ RenderFailure render_in_memory(const std::vector<ExactPartial> &partials, const 
 }
 
 int exit_status(const Report &report) {
-    return report.rendered ? 0 : 1;
+    return report.rendered || report.nothing.message != nullptr ? 0 : 1;
 }
 
 } // namespace render

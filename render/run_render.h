@@ -29,6 +29,7 @@ struct Report {
     int nyquistPartials = 0;  // partials silent somewhere at half the rate
     AtomicOutput pending;     // written, and put in place only after the report
     LoggedMessage failure;    // empty after a run that succeeded
+    LoggedMessage nothing;    // an input trackmill converts nothing of: no sound, status 0
 };
 
 // Renders the input of the options into a temporary file for their output,
@@ -37,12 +38,22 @@ struct Report {
 // trackmill's console as they come. Prints nothing else.
 Report run_render(const Options &options, const Console &trackmill);
 
+// What trackmill's conversion came to: a breakpoint file, nothing to
+// convert (status 0: too few frames), or a refusal (status 1); why, as
+// trackmill says it, on one line, and which of its messages that is.
+struct Converted {
+    enum Outcome { File, Nothing, Refused } outcome = Refused;
+    std::string why;
+    const MessageText *message = nullptr;
+};
+
 // Converts the SDIF input, open at its start, in memory as trackmill would
 // convert path with its options (-sN, -pN) into bytes, trackmill's warnings
-// and errors going to console. Returns 0, or 1 when trackmill would end
-// without a breakpoint file (after its message).
-int convert_in_memory(const char *path, const std::vector<std::string> &trackmillOptions,
-                      SDIF_Input *input, const Console &console, std::vector<unsigned char> *bytes);
+// going to console as they come; its errors and its notice of nothing to
+// convert are returned (and logged where console logs).
+Converted convert_in_memory(const char *path, const std::vector<std::string> &trackmillOptions,
+                            SDIF_Input *input, const Console &console,
+                            std::vector<unsigned char> *bytes);
 
 // Why a render failed: the format cannot hold its length (reason: why),
 // memory ran out, or the scratch file failed (reason: the system's).

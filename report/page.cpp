@@ -254,9 +254,10 @@ bool converted(const char *path, const SharedInput &shared, const Options &o,
     MessageLog log;
     const Console quiet{nullptr, nullptr, &log};
     std::vector<unsigned char> kvb;
-    const int status = render::convert_in_memory(path, o.trackmillOptions, &reader, quiet, &kvb);
+    const render::Converted outcome =
+        render::convert_in_memory(path, o.trackmillOptions, &reader, quiet, &kvb);
     SDIF_CloseInput(&reader);
-    if (status != 0)
+    if (outcome.outcome != render::Converted::File)
         return false;
     *contents = breakpoint_file::parse(
         std::string_view(reinterpret_cast<const char *>(kvb.data()), kvb.size()));

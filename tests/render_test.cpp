@@ -556,12 +556,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"bytes left over", kGood + "x", "in.kvb", {}, "out.wav",
                   "trackmill-render: in.kvb: malformed breakpoint file at byte 26: expected the "
                   "end of the file\n"},
-        ErrorCase{"an SDIF file without 1TRC frames",
-                  text(fixture::sdif_file({fixture::other_frame("1FQ0", 0, 0)})), "in.sdif", {},
-                  "out.wav", "No 1TRC frames found in this sdif file.\n"},
         ErrorCase{"an SDIF file trackmill refuses",
                   text(fixture::sdif_file({track_frame(0, {{0, 440, 0.5f, 0}})})), "in.sdif", {},
-                  "out.wav", "Illegal partial index 0.00 found in frame 1.\n"},
+                  "out.wav",
+                  "trackmill-render: in.sdif: trackmill refuses it (Illegal partial index 0.00 "
+                  "found in frame 1.); trackmill-prepare makes it convertible\n"},
         ErrorCase{"floats in FLAC", kGood, "in.kvb", {"--bits", "32f"}, "out.flac",
                   "trackmill-render: out.flac: FLAC holds no floating-point samples: use --bits "
                   "16 or 24, or a .wav or .aiff output\n"},
@@ -572,6 +571,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "trackmill-render: --rate 100: give a whole number of Hz from 1000 to 768000\n"},
         ErrorCase{"the input itself", kGood, "in.wav", {}, "in.wav",
                   "trackmill-render: in.wav is the input itself; name another output\n"}));
+
+// An input trackmill converts nothing of ends as trackmill ends, with
+// status 0, said in the renderer's own form: no sound is written.
+TEST(Render, AnInputTrackmillConvertsNothingOfWritesNoSound) {
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif",
+                                    fixture::sdif_file({fixture::other_frame("1FQ0", 0, 0)})));
+    const program::Outcome run = program::run_render(folder, {"in.sdif", "out.wav"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "trackmill-render: in.sdif: trackmill converts nothing of it (No 1TRC "
+                       "frames found in this sdif file.): no sound written\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(program::entries_in(folder), 1);
+    program::remove_folder(folder);
+}
 
 TEST(Render, AFullDiskIsAnError) {
     const std::string folder = program::make_folder();
