@@ -159,7 +159,10 @@ Outcome read(const Program &program, int argc, char **argv, void *context, const
 bool take_file(std::size_t option, const char *text, const char **input, const char **output) {
     if (option != FILE_ARGUMENT)
         return false;
-    (*input == nullptr ? *input : *output) = text;
+    if (*input == nullptr)
+        *input = file_named(text, false);
+    else
+        *output = file_named(text, true);
     return true;
 }
 

@@ -123,8 +123,17 @@ int run_program(int argc, char **argv,
 // printed on console.
 Outcome read(const Program &program, int argc, char **argv, void *context, const Console &console);
 
+// A file named on the command line as the program opens it: "-" is
+// standard input for an input, standard output for an output.
+inline const char *file_named(const char *name, bool output) {
+    if (name[0] == '-' && name[1] == '\0')
+        return output ? "/dev/stdout" : "/dev/stdin";
+    return name;
+}
+
 // For the take of a program of one input and one output: stores a file in
-// *input, then in *output. Returns true when option is a file.
+// *input, then in *output ("-" the standard streams). Returns true when
+// option is a file.
 bool take_file(std::size_t option, const char *text, const char **input, const char **output);
 
 // For a program that takes trackmill's -sN and -pN on its behalf: keeps

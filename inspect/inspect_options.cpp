@@ -28,10 +28,10 @@ const command_line::Option kOptions[] = {
 bool take(void *context, std::size_t option, const char *text, const Console &console) {
     Options *o = static_cast<Options *>(context);
     switch (option) {
-    case command_line::FILE_ARGUMENT: o->path = text; break;
+    case command_line::FILE_ARGUMENT: o->path = command_line::file_named(text, false); break;
     case kCsv: o->csv = true; break;
     case kLinear: o->linear = true; break;
-    case kSvg: o->svgPath = text; break;
+    case kSvg: o->svgPath = command_line::file_named(text, true); break;
     case kStream: {
         char *end = nullptr;
         const long id = std::strtol(text, &end, 10);

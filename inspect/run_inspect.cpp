@@ -2,6 +2,8 @@
 // breakpoint file its check and report (or CSV); either may be drawn.
 #include "run_inspect.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -126,7 +128,12 @@ int inspect_sdif(const Options &options, SDIF_Input *input, const Console &conso
 
 } // namespace
 
-int run_inspect(const Options &options, const Console &console) {
+int run_inspect(const Options &options, const Console &given) {
+    // A drawing sent to standard output leaves it to the drawing: the census
+    // goes to standard error.
+    const Console console = options.svgPath != nullptr && same_file(STDOUT_FILENO, options.svgPath)
+                                ? Console{stderr, stderr}
+                                : given;
     SDIF_Input file;
     if (SDIF_OpenFile(options.path, &file) != SDIF_Ok) {
         say(console, MSG_CANNOT_OPEN, options.path, std::strerror(errno));

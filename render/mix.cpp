@@ -124,10 +124,11 @@ std::string sound_format(const std::string &path, const std::string &bits, int r
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     int major;
     std::string name;
-    // A pipe, a FIFO or a device without a telling name gets WAV.
+    // A pipe, a FIFO or a device without a telling name gets WAV, and so
+    // does standard output ("-"), whatever it is.
     struct stat file;
-    const bool stream = stat(path.c_str(), &file) == 0 && !S_ISREG(file.st_mode) &&
-                        !S_ISDIR(file.st_mode);
+    const bool stream = path == "/dev/stdout" || (stat(path.c_str(), &file) == 0 &&
+                                                  !S_ISREG(file.st_mode) && !S_ISDIR(file.st_mode));
     if (stream && extension != "flac" && extension != "aiff" && extension != "aif")
         extension = "wav";
     if (path.rfind('.') == std::string::npos && !stream)

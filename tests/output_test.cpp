@@ -325,6 +325,41 @@ TEST(CompanionOutput, RunningOutOfMemoryEndsTheRunCleanly) {
     program::remove_folder(folder);
 }
 
+// "-" is standard input as the input and standard output as the output;
+// the output then holds the file alone, and the report goes to standard
+// error.
+TEST(CompanionOutput, ADashIsTheStandardStreams) {
+    const std::string folder = program::make_folder();
+    const std::string example(kExample.begin(), kExample.end());
+    struct DashCase {
+        const char *program;
+        std::vector<std::string> args;
+        std::string starts; // the output's first bytes
+        std::string reportStarts;
+    };
+    for (const DashCase &c :
+         {DashCase{"trackmill-prepare", {"-", "-"}, "SDIF", "read: 1TRC stream 0"},
+          DashCase{"trackmill-render", {"-", "-"}, "RIFF", "rendered: 1 partial"},
+          DashCase{"trackmill-report", {"-", "-"}, "<!DOCTYPE html>", "/dev/stdout: 1 partial"},
+          DashCase{"trackmill-inspect", {"--svg", "-", "-"}, "<?xml", "/dev/stdin: SDIF"}}) {
+        if (!program::is_built(c.program))
+            continue;
+        const program::Outcome run = program::run_program(
+            program::program_path(c.program).c_str(), c.program, folder, c.args, 10, &example);
+        EXPECT_EQ(run.status, 0) << c.program << ": " << run.err;
+        EXPECT_EQ(run.out.rfind(c.starts, 0), 0u) << c.program;
+        EXPECT_EQ(run.err.rfind(c.reportStarts, 0), 0u) << c.program << ": " << run.err;
+        EXPECT_EQ(program::entries_in(folder), 0) << c.program;
+    }
+    // The census of "-" gives trackmill's verdict on the same bytes.
+    const program::Outcome census = program::run_program(program::program_path("trackmill-inspect").c_str(),
+                                                         "trackmill-inspect", folder, {"-"}, 10, &example);
+    EXPECT_NE(census.out.find("\ntrackmill would exit 0: stream 0, 2 frames, 1 partial written"),
+              std::string::npos)
+        << census.out;
+    program::remove_folder(folder);
+}
+
 // A render ended by a signal, at any moment, leaves nothing beside its
 // output and ends with the signal's status.
 TEST(CompanionOutput, ASignalLeavesNothing) {
