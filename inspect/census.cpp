@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -258,6 +259,27 @@ bool looks_converted_to_lf(const SharedInput &shared) {
     return converted;
 }
 
+// The command that converts what the compressed file at path holds, in
+// any shell: zcat FILE | trackmill /dev/stdin OUT.kvb.
+std::string zcat_command(const std::string &path) {
+    std::string stem = std::filesystem::path(path).filename().string();
+    for (const char *suffix : {".gz", ".sdif"}) {
+        const std::size_t n = std::strlen(suffix);
+        if (stem.size() > n && stem.compare(stem.size() - n, n, suffix) == 0)
+            stem.erase(stem.size() - n);
+    }
+    const auto word = [](const std::string &text) {
+        if (text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+-") ==
+            std::string::npos)
+            return text;
+        std::string quoted = "'";
+        for (const char c : text)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    };
+    return "zcat " + word(path) + " | trackmill /dev/stdin " + word(stem + ".kvb");
+}
+
 // The walk of the census over input, into groups, with the damage it met.
 // A damaged frame counts for nothing: its rows are garbage, and the frames
 // before it are what --salvage keeps.
@@ -303,12 +325,16 @@ void walk_frames(SDIF_Walk *walk, std::vector<Gathered> *groups, Census *census)
 } // namespace
 
 Census take_census(const char *path, const SharedInput &shared,
-                   const std::vector<std::string> &trackmillOptions) {
+                   const std::vector<std::string> &trackmillOptions,
+                   const std::string *trackmillReads) {
     Census census;
     census.path = path;
     SDIF_Input input, forVerdict;
     open_reader(shared, &input);
-    open_reader(shared, &forVerdict);
+    if (trackmillReads != nullptr)
+        forVerdict = input_over(*trackmillReads);
+    else
+        open_reader(shared, &forVerdict);
     std::vector<Gathered> groups;
     // trackmill's run and the walk go through the file side by side.
     run_beside(
@@ -338,6 +364,9 @@ Census take_census(const char *path, const SharedInput &shared,
     for (Gathered &group : groups)
         summarize(&group);
     census.advice = advice_for(groups, census.verdict, !census.damage.empty());
+    if (trackmillReads != nullptr)
+        census.advice.insert(census.advice.begin(),
+                             advice_of(AdviceKind::Compressed, 0, 0, zcat_command(path)));
     const bool anyPartials = std::any_of(groups.begin(), groups.end(),
                                          [](const Gathered &group) { return group.stream.partial; });
     if (census.damage.empty() && !anyPartials)

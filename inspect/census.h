@@ -61,6 +61,7 @@ enum class AdviceKind {
     Damaged,          // count: the byte offset of the damage
     DamagedBeyondSalvage, // count: the byte offset; the frames before it convert to nothing
     TruncatedFrequencies, // count: rows; value: the mean Hz lost; text: at the lowest partial
+    Compressed,           // text: the command that converts what the file holds
     TrailingJunk,         // count: the byte offset of the junk; value: its bytes; text: "" or
                           // "advice" where trackmill reads it as a frame and fails
     TextModeTransfer, // no byte 0x0D where one is all but certain
@@ -94,8 +95,12 @@ struct Census {
 // The census of the SDIF file at path, shared, open at its start: the walk
 // and the verdict read it side by side, and the census says whether it
 // changed meanwhile. trackmillOptions (-sN, -pN) go to the verdict.
+// With trackmillReads, the input is a compressed file's content and those
+// are its first bytes as they are: trackmill's verdict is of them, and the
+// advice names the command that converts the content.
 Census take_census(const char *path, const SharedInput &shared,
-                   const std::vector<std::string> &trackmillOptions);
+                   const std::vector<std::string> &trackmillOptions,
+                   const std::string *trackmillReads = nullptr);
 
 // 0 for an intact file, 1 for a damaged or refused one.
 int exit_status(const Census &census);

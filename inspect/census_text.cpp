@@ -127,6 +127,12 @@ void print_advice(const Advice &a, std::FILE *out) {
                      "%.2f Hz flat on average, %s; trackmill-prepare rounds them\n",
                      a.value, a.text.c_str());
         break;
+    case AdviceKind::Compressed:
+        std::fprintf(out,
+                     "advice: the file is gzip-compressed, which trackmill does not read; what "
+                     "it holds converts with: %s\n",
+                     a.text.c_str());
+        break;
     case AdviceKind::TrailingJunk:
         if (a.text.empty())
             std::fprintf(out,

@@ -13,6 +13,7 @@
 #include "breakpoint_reader.h"
 #include "breakpoint_report.h"
 #include "census.h"
+#include "gzip_input.h"
 #include "inspect_messages.h"
 #include "parallel.h"
 #include "program_files.h"
@@ -83,7 +84,8 @@ int report_damage(const Options &options, const Damage &damage, const Console &c
     return 1;
 }
 
-int inspect_sdif(const Options &options, SDIF_Input *input, const Console &console) {
+int inspect_sdif(const Options &options, SDIF_Input *input, const std::string *trackmillReads,
+                 const Console &console) {
     Damage damage;
     if (options.csv)
         return print_sdif_csv(input, console.out, &damage)
@@ -101,7 +103,9 @@ int inspect_sdif(const Options &options, SDIF_Input *input, const Console &conso
     bool drawn = false;
     SDIF_Input forPlot;
     open_reader(shared, &forPlot);
-    const auto take = [&] { census = take_census(options.path, shared, options.trackmillOptions); };
+    const auto take = [&] {
+        census = take_census(options.path, shared, options.trackmillOptions, trackmillReads);
+    };
     if (options.svgPath == nullptr)
         take();
     else
@@ -139,8 +143,16 @@ int run_inspect(const Options &options, const Console &given) {
         say(console, MSG_CANNOT_OPEN, options.path, std::strerror(errno));
         return 1;
     }
-    const int status = SDIF_StartsAsSdif(&file) ? inspect_sdif(options, &file, console)
-                                                : inspect_breakpoints(options, &file, console);
+    // A compressed file is read as the file it holds.
+    const Decompressed found = open_decompressed(&file);
+    if (!found.error.empty()) {
+        say(console, MSG_CANNOT_READ, options.path, ("gzip data: " + found.error).c_str());
+        return 1;
+    }
+    const std::string *trackmillReads = found.compressed ? &found.head : nullptr;
+    const int status = SDIF_StartsAsSdif(&file)
+                           ? inspect_sdif(options, &file, trackmillReads, console)
+                           : inspect_breakpoints(options, &file, console);
     SDIF_CloseInput(&file);
     return status;
 }

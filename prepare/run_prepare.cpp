@@ -18,6 +18,7 @@
 #include "atomic_output.h"
 #include "options.h"
 #include "prepare_messages.h"
+#include "gzip_input.h"
 #include "program_files.h"
 #include "sdif.h"
 
@@ -100,8 +101,8 @@ void written_to(const char *path, Report *report) {
 Report run_prepare(const Options &o) {
     Report report;
     SDIF_Input input;
-    if (!open_input_not_output(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE,
-                               &report.failure))
+    if (!open_analysis(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE, MSG_UNREADABLE,
+                       &report.failure))
         return report;
     Crew crew; // for every pass of the run
     std::vector<Partial> partials;

@@ -19,6 +19,7 @@
 #include "messages.h"
 #include "mix.h"
 #include "parallel.h"
+#include "gzip_input.h"
 #include "program_files.h"
 #include "render_messages.h"
 #include "sdif.h"
@@ -231,8 +232,8 @@ Report run_render(const Options &o, const Console &trackmill) {
         return report;
     }
     SDIF_Input input;
-    if (!open_input_not_output(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE,
-                               &report.failure))
+    if (!open_analysis(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE, MSG_CANNOT_READ,
+                       &report.failure))
         return report;
     breakpoint_file::Contents contents;
     const bool loaded =

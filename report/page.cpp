@@ -16,6 +16,7 @@
 #include "options.h"
 #include "parallel.h"
 #include "partial_table.h"
+#include "gzip_input.h"
 #include "program_files.h"
 #include "report_messages.h"
 #include "sdif.h"
@@ -375,7 +376,8 @@ bool make_page(const Options &o, Page *page, LoggedMessage *failure) {
     page->path = std::filesystem::path(o.input).filename().string();
     page->title = o.titleGiven ? o.title : page->path;
     SDIF_Input input;
-    if (!open_input_not_output(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE, failure))
+    if (!open_analysis(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE, MSG_CANNOT_READ,
+                       failure))
         return false;
     breakpoint_file::Contents contents;
     std::vector<render::ExactPartial> exact;

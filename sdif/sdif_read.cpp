@@ -165,6 +165,11 @@ SdifResult SDIF_OpenFile(const char *path, SDIF_Input *input) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return SDIF_SeeErrno;
+    return SDIF_OpenDescriptor(fd, input);
+}
+
+SdifResult SDIF_OpenDescriptor(int fd, SDIF_Input *input) {
+    *input = SDIF_Input{};
     struct stat info;
     if (fstat(fd, &info) == 0) {
         input->cannotSeek = !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);

@@ -41,6 +41,10 @@ SdifResult SDIF_CheckPlatform();
 // SDIF_SeeErrno (errno set) with *input closed.
 SdifResult SDIF_OpenFile(const char *path, SDIF_Input *input);
 
+// Makes *input read the open file fd from where it stands, taking it over
+// (closing the input closes it). Returns SDIF_Ok.
+SdifResult SDIF_OpenDescriptor(int fd, SDIF_Input *input);
+
 // Makes *input read the n bytes at bytes, which outlive it. Returns SDIF_Ok.
 SdifResult SDIF_OpenMemory(const unsigned char *bytes, std::size_t n, SDIF_Input *input);
 

@@ -360,6 +360,44 @@ TEST(CompanionOutput, ADashIsTheStandardStreams) {
     program::remove_folder(folder);
 }
 
+// A gzip-compressed analysis is read as the file it holds, known by its
+// first bytes, from a file or a pipe; trackmill's verdict is of the
+// compressed bytes, with the command that converts what they hold.
+TEST(CompanionOutput, ACompressedAnalysisReadsAsTheFileItHolds) {
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kExample));
+    ASSERT_EQ(std::system(("cd '" + folder + "' && gzip -c in.sdif > in.gz").c_str()), 0);
+    const std::string compressed = program::read_file(folder + "/in.gz");
+    if (program::is_built("trackmill-render")) {
+        ASSERT_EQ(program::run_render(folder, {"in.sdif", "plain.wav"}).status, 0);
+        ASSERT_EQ(program::run_render(folder, {"in.gz", "file.wav"}).status, 0);
+        ASSERT_EQ(program::run_render(folder, {"-", "pipe.wav"}, &compressed).status, 0);
+        EXPECT_TRUE(program::read_file(folder + "/file.wav") == program::read_file(folder + "/plain.wav"));
+        EXPECT_TRUE(program::read_file(folder + "/pipe.wav") == program::read_file(folder + "/plain.wav"));
+    }
+    const program::Outcome plain = program::run_prepare(folder, {"in.sdif", "a.sdif"});
+    const program::Outcome unpacked = program::run_prepare(folder, {"in.gz", "b.sdif"});
+    EXPECT_EQ(unpacked.status, 0) << unpacked.err;
+    EXPECT_EQ(unpacked.out.substr(0, unpacked.out.find('\n')), plain.out.substr(0, plain.out.find('\n')));
+    const program::Outcome census = program::run_inspect(folder, {"in.gz"});
+    EXPECT_EQ(census.status, 0);
+    EXPECT_NE(census.out.find("  1TRC stream 0: float32, 2 rows, indices 1 to 1"), std::string::npos)
+        << census.out;
+    EXPECT_NE(census.out.find("trackmill would exit 1: Couldn't open in.gz: Bad SDIF header\n"
+                              "advice: the file is gzip-compressed, which trackmill does not read; "
+                              "what it holds converts with: zcat in.gz | trackmill /dev/stdin "
+                              "in.kvb\n"),
+              std::string::npos)
+        << census.out;
+    // Bytes that begin as gzip and are none: a reason, status 1, nothing left.
+    ASSERT_TRUE(fixture::write_file(folder + "/bad.gz", {0x1F, 0x8B, 'n', 'o', 'n', 'e'}));
+    const program::Outcome bad = program::run_prepare(folder, {"bad.gz", "c.sdif"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err.rfind("trackmill-prepare: bad.gz: gzip data: ", 0), 0u) << bad.err;
+    EXPECT_FALSE(program::file_exists(folder + "/c.sdif"));
+    program::remove_folder(folder);
+}
+
 // A render ended by a signal, at any moment, leaves nothing beside its
 // output and ends with the signal's status.
 TEST(CompanionOutput, ASignalLeavesNothing) {

@@ -1,0 +1,117 @@
+// Analyses that travel gzip-compressed.
+//
+// Format notes: a gzip file is one or more members, each beginning with the
+// bytes 1F 8B; zlib inflates them when told to look for a gzip header
+// (window bits 15 + 16).
+#include "gzip_input.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "program_files.h"
+#include "sdif.h"
+
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 18;
+constexpr std::size_t kHeadBytes = 64; // more than trackmill reads of a header it refuses
+
+// Inflates the rest of input into fd. Returns "" or why not.
+std::string inflate_into(SDIF_Input *input, int fd) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK)
+        return "zlib cannot start";
+    std::vector<unsigned char> in(kChunk), out(kChunk);
+    std::string error;
+    int status = Z_OK;
+    for (;;) {
+        if (z.avail_in == 0) {
+            const std::size_t got = SDIF_ReadUpTo(in.data(), in.size(), input);
+            if (input->failed) {
+                error = std::strerror(input->error);
+                break;
+            }
+            if (got == 0) {
+                if (status != Z_STREAM_END)
+                    error = "the compressed data ends too soon";
+                break;
+            }
+            z.next_in = in.data();
+            z.avail_in = static_cast<uInt>(got);
+        }
+        // Another member after the end of one goes on the same way.
+        if (status == Z_STREAM_END && inflateReset(&z) != Z_OK) {
+            error = "zlib cannot go on";
+            break;
+        }
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        status = inflate(&z, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+            error = z.msg != nullptr ? z.msg : "the compressed data are damaged";
+            break;
+        }
+        const std::size_t made = out.size() - z.avail_out;
+        if (made > 0 && !write_fully(fd, out.data(), made)) {
+            error = reason_of(errno);
+            break;
+        }
+    }
+    inflateEnd(&z);
+    return error;
+}
+
+} // namespace
+
+bool open_analysis(const char *path, const char *output, SDIF_Input *input,
+                   const MessageText &cannotOpen, const MessageText &sameFile,
+                   const MessageText &cannotRead, LoggedMessage *failure, Decompressed *found) {
+    if (!open_input_not_output(path, output, input, cannotOpen, sameFile, failure))
+        return false;
+    const Decompressed opened = open_decompressed(input);
+    if (!opened.error.empty()) {
+        *failure = message_of(cannotRead, path, ("gzip data: " + opened.error).c_str());
+        return false;
+    }
+    if (found != nullptr)
+        *found = opened;
+    return true;
+}
+
+Decompressed open_decompressed(SDIF_Input *input) {
+    Decompressed found;
+    const unsigned char *start;
+    const std::size_t seen = SDIF_Peek(input, kHeadBytes, &start);
+    if (seen < 2 || start[0] != 0x1F || start[1] != 0x8B)
+        return found;
+    found.compressed = true;
+    found.head.assign(reinterpret_cast<const char *>(start), seen);
+    std::FILE *held = std::tmpfile();
+    if (held == nullptr) {
+        found.error = std::strerror(errno);
+        SDIF_CloseInput(input);
+        return found;
+    }
+    const int fd = dup(fileno(held));
+    std::fclose(held); // the duplicate keeps the unnamed file
+    if (fd < 0) {
+        found.error = std::strerror(errno);
+        SDIF_CloseInput(input);
+        return found;
+    }
+    found.error = inflate_into(input, fd);
+    SDIF_CloseInput(input);
+    if (found.error.empty() && lseek(fd, 0, SEEK_SET) != 0)
+        found.error = std::strerror(errno);
+    if (!found.error.empty()) {
+        close(fd);
+        return found;
+    }
+    SDIF_OpenDescriptor(fd, input);
+    return found;
+}
