@@ -143,7 +143,7 @@ Outcome read(const Program &program, int argc, char **argv, void *context, const
     const auto files = static_cast<std::size_t>(argc - optind);
     if (files != program.files) {
         if (program.own == nullptr)
-            say(console, MSG_FILES, program.name);
+            say(console, program.files == 1 ? MSG_ONE_FILE : MSG_FILES, program.name);
         else if (files > program.files && program.own->tooMany != nullptr)
             say(console, *program.own->tooMany);
         print_usage_after_mistake(program, console);

@@ -18,7 +18,7 @@ const command_line::Option kOptions[] = {
     {"csv", 0, Value::None, "--csv", "one line per breakpoint instead"},
     {"svg", 0, Value::Required, "--svg F", "also draws the partials into F"},
     {"stream", 0, Value::Required, "--stream N",
-     "(sdif file) the stream to draw, instead of trackmill's", &MSG_BAD_STREAM},
+     "(sdif file) the stream to draw, instead of trackmill's"},
     {"linear", 0, Value::None, "--linear", "a linear frequency axis instead of a logarithmic one"},
     {nullptr, 's', Value::Attached, "-sN -pN",
      "(sdif file) trackmill's options, for what it would do"},
@@ -33,14 +33,12 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
     case kLinear: o->linear = true; break;
     case kSvg: o->svgPath = command_line::file_named(text, true); break;
     case kStream: {
-        char *end = nullptr;
-        const long id = std::strtol(text, &end, 10);
-        if (end == text || *end != '\0' || id < INT32_MIN || id > INT32_MAX) {
-            say(console, MSG_BAD_STREAM);
-            command_line::print_usage_after_mistake(COMMAND_LINE, console);
+        double id = 0;
+        if (!command_line::take_number(COMMAND_LINE, console, option, text, INT32_MIN, INT32_MAX,
+                                       true, "a stream ID is a whole number", &id))
             return false;
-        }
         o->stream = static_cast<std::int32_t>(id);
+        o->streamGiven = true;
         break;
     }
     default: // trackmill's own, read by its own parser
@@ -52,8 +50,6 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
 }
 
 } // namespace
-
-const command_line::OwnMessages kOwnMessages = {&MSG_UNRECOGNISED, &MSG_NEEDS_VALUE, &MSG_ONE_FILE};
 
 const command_line::Program COMMAND_LINE = {
     .name = "trackmill-inspect",
@@ -67,7 +63,6 @@ const command_line::Program COMMAND_LINE = {
     .take = take,
     .separator = ": ",
     .files = 1,
-    .own = &kOwnMessages,
 };
 
 command_line::Outcome read_options(int argc, char **argv, Options *o, const Console &console) {

@@ -14,6 +14,7 @@ struct Options {
     bool csv = false;
     bool linear = false;
     std::int32_t stream = -1; // -1: the one trackmill would convert
+    bool streamGiven = false;
     const char *svgPath = nullptr;
     const char *path = nullptr;
     std::vector<std::string> trackmillOptions; // -sN and -pN

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -26,38 +27,23 @@ namespace inspect {
 
 namespace {
 
-// Draws plot into the SVG file of the options. Returns the exit status.
-int write_svg_file(const Options &options, const SDIF_Input &input, Plot plot,
-                   const Console &console) {
-    if (same_file(input.fd, options.svgPath)) {
-        say(console, MSG_SAME_FILE, options.svgPath);
-        return 1;
-    }
-    AtomicOutput svg;
-    if (!open_atomic_output(options.svgPath, &svg)) {
-        say(console, MSG_OUTFILE, options.svgPath);
-        return 1;
-    }
+// Draws plot into svg, the open SVG file of the options, and puts it in
+// place once the report reached standard output. Returns the exit status.
+int write_svg_file(const Options &options, AtomicOutput *svg, Plot plot, const Console &console) {
     plot.title = std::filesystem::path(options.path).filename().string();
     plot.linear = options.linear;
-    if (!write_svg(plot, svg.file) || std::fflush(svg.file) != 0) {
-        abandon_atomic_output(&svg);
-        say(console, MSG_WRITE_FAILED);
+    errno = 0;
+    if (!write_svg(plot, svg->file) || std::fflush(svg->file) != 0) {
+        const int error = errno;
+        abandon_atomic_output(svg);
+        say(console, MSG_WRITE_FAILED, options.svgPath, reason_of(error));
         return 1;
     }
-    // The drawing is put in place only when the report reached standard output.
-    if (!report_delivered(console)) {
-        abandon_atomic_output(&svg);
-        return 1;
-    }
-    if (!commit_atomic_output(&svg)) {
-        say(console, MSG_WRITE_FAILED);
-        return 1;
-    }
-    return 0;
+    return commit_after_report(svg, 0, console, MSG_WRITE_FAILED);
 }
 
-int inspect_breakpoints(const Options &options, SDIF_Input *input, const Console &console) {
+int inspect_breakpoints(const Options &options, SDIF_Input *input, AtomicOutput *svg,
+                        const Console &console) {
     breakpoint_file::Contents contents;
     if (!read_breakpoints(input, &contents)) {
         say(console, MSG_CANNOT_READ, options.path, std::strerror(input->error));
@@ -71,8 +57,7 @@ int inspect_breakpoints(const Options &options, SDIF_Input *input, const Console
         print_csv(contents, console.out);
     else
         print_partials(options.path, summarize_partials(contents), console.out);
-    return options.svgPath == nullptr ? 0
-                                      : write_svg_file(options, *input, plot_of(contents), console);
+    return svg->file == nullptr ? 0 : write_svg_file(options, svg, plot_of(contents), console);
 }
 
 int report_damage(const Options &options, const Damage &damage, const Console &console) {
@@ -85,7 +70,7 @@ int report_damage(const Options &options, const Damage &damage, const Console &c
 }
 
 int inspect_sdif(const Options &options, SDIF_Input *input, const std::string *trackmillReads,
-                 const Console &console) {
+                 AtomicOutput *svg, const Console &console) {
     Damage damage;
     if (options.csv)
         return print_sdif_csv(input, console.out, &damage)
@@ -106,7 +91,7 @@ int inspect_sdif(const Options &options, SDIF_Input *input, const std::string *t
     const auto take = [&] {
         census = take_census(options.path, shared, options.trackmillOptions, trackmillReads);
     };
-    if (options.svgPath == nullptr)
+    if (svg->file == nullptr)
         take();
     else
         run_beside([&] { drawn = sdif_plot(&forPlot, options.stream, &plot, &damage); }, take);
@@ -123,11 +108,19 @@ int inspect_sdif(const Options &options, SDIF_Input *input, const std::string *t
     }
     print_census(census, console);
     const int status = exit_status(census);
-    if (options.svgPath == nullptr || status != 0)
+    if (svg->file == nullptr || status != 0)
         return status;
     if (!drawn)
         return report_damage(options, damage, console);
-    return write_svg_file(options, *input, std::move(plot), console);
+    // A stream asked for that holds no partial frames draws nothing.
+    if (options.streamGiven &&
+        std::none_of(census.streams.begin(), census.streams.end(), [&](const FrameStream &s) {
+            return s.partial && s.stream == options.stream;
+        })) {
+        say(console, MSG_NO_STREAM, options.stream, options.stream);
+        return 1;
+    }
+    return write_svg_file(options, svg, std::move(plot), console);
 }
 
 } // namespace
@@ -143,6 +136,11 @@ int run_inspect(const Options &options, const Console &given) {
         say(console, MSG_CANNOT_OPEN, options.path, std::strerror(errno));
         return 1;
     }
+    if (options.svgPath != nullptr && same_file(file.fd, options.svgPath)) {
+        say(console, MSG_SAME_FILE, options.svgPath);
+        SDIF_CloseInput(&file);
+        return 1;
+    }
     // A compressed file is read as the file it holds.
     const Decompressed found = open_decompressed(&file);
     if (!found.error.empty()) {
@@ -150,9 +148,19 @@ int run_inspect(const Options &options, const Console &given) {
         return 1;
     }
     const std::string *trackmillReads = found.compressed ? &found.head : nullptr;
+    // The drawing's file is made before anything is printed, so that a
+    // path that cannot take it fails at once.
+    AtomicOutput svg;
+    if (options.svgPath != nullptr && !open_atomic_output(options.svgPath, &svg)) {
+        say(console, MSG_CANNOT_CREATE, options.svgPath, std::strerror(errno));
+        SDIF_CloseInput(&file);
+        return 1;
+    }
     const int status = SDIF_StartsAsSdif(&file)
-                           ? inspect_sdif(options, &file, trackmillReads, console)
-                           : inspect_breakpoints(options, &file, console);
+                           ? inspect_sdif(options, &file, trackmillReads, &svg, console)
+                           : inspect_breakpoints(options, &file, &svg, console);
+    if (svg.file != nullptr)
+        abandon_atomic_output(&svg);
     SDIF_CloseInput(&file);
     return status;
 }

@@ -370,7 +370,8 @@ INSTANTIATE_TEST_SUITE_P(
              {"-x"},
              1,
              "",
-             "\nunrecognised flag option -x" + kUsage}));
+             "trackmill-inspect: unrecognised option -x\n" + kUsage},
+        Case{"two files", {}, {"in.x"}, 1, "", "trackmill-inspect: name one file\n" + kUsage}));
 
 // The SVG of a run of the inspector, checked as XML by xmllint.
 struct Svg {
@@ -630,18 +631,29 @@ TEST(InspectOutput, WriteErrorsEndWithStatusOne) {
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args;
         EXPECT_EQ(program::read_file(folder + "/err.txt"),
-                  "Error writing to standard output: No space left on device\n")
+                  "trackmill-inspect: cannot write to standard output: No space left on device\n")
             << args;
     }
     const program::Outcome full = program::run_inspect(folder, {"--svg", "/dev/full", "in.kvb"});
     EXPECT_EQ(full.status, 1);
-    EXPECT_EQ(full.err, "Error writing to outfile.\n");
+    EXPECT_EQ(full.err, "trackmill-inspect: cannot write /dev/full: No space left on device\n");
     std::filesystem::create_directory(folder + "/svg");
+    // A drawing that cannot be made is said before any report is printed.
     const program::Outcome missing =
         program::run_inspect(folder, {"--svg", "svg/no/out.svg", "in.kvb"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "\nunable to open outfile svg/no/out.svg");
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err,
+              "trackmill-inspect: cannot create svg/no/out.svg: No such file or directory\n");
     EXPECT_TRUE(std::filesystem::is_empty(folder + "/svg"));
+    // A stream asked for that holds no partial frames draws nothing.
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kExample));
+    const program::Outcome noStream =
+        program::run_inspect(folder, {"--stream", "7", "--svg", "none.svg", "in.sdif"});
+    EXPECT_EQ(noStream.status, 1);
+    EXPECT_EQ(noStream.err,
+              "trackmill-inspect: --stream 7: the file holds no partial frames of stream 7\n");
+    EXPECT_FALSE(program::file_exists(folder + "/none.svg"));
     program::remove_folder(folder);
 }
 

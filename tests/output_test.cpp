@@ -240,11 +240,7 @@ TEST_P(CompanionOutput, AFailedWriteNamesItsReason) {
     EXPECT_EQ(err.substr(statusAt), "status 1\n");
     err.erase(statusAt);
     EXPECT_EQ(program::entries_in(folder), 1);
-    // trackmill-inspect keeps trackmill's text for its drawing.
-    if (std::string(c.program) == "trackmill-inspect")
-        EXPECT_EQ(err, "Error writing to outfile.\n");
-    else
-        EXPECT_NE(err.find(": File too large"), std::string::npos) << err;
+    EXPECT_NE(err.find(": File too large"), std::string::npos) << err;
     program::remove_folder(errors);
     program::remove_folder(folder);
 }
