@@ -179,6 +179,19 @@ Contents parse_from(Cursor cursor) {
     return contents;
 }
 
+// The value of track at ms, where after is the place of its first point
+// later than ms: held before the first point and after the last,
+// interpolated between.
+double value_before(const std::vector<Point> &track, std::size_t after, double ms) {
+    if (after == 0)
+        return track.front().value;
+    if (after == track.size())
+        return track.back().value;
+    const Point &a = track[after - 1], &b = track[after];
+    return a.value + (static_cast<double>(b.value) - a.value) * (ms - a.time) / (b.time - a.time);
+}
+
+
 } // namespace
 
 Contents parse(std::string_view bytes) {
@@ -222,8 +235,14 @@ std::vector<double> frequencies_at_amplitude_points(const Partial &partial) {
     std::vector<double> values;
     values.reserve(amp.size());
     if (first_step_back(amp) == amp.size() && first_step_back(freq) == freq.size()) {
-        for (const Point &a : amp)
-            values.push_back(value_at(freq, a.time));
+        // Both in time order: one walk along the frequency track finds each
+        // amplitude point's place, as value_at's search would.
+        std::size_t after = 0;
+        for (const Point &a : amp) {
+            while (after < freq.size() && !(a.time < freq[after].time))
+                after++;
+            values.push_back(value_before(freq, after, a.time));
+        }
         return values;
     }
     const bool sameTimes =
@@ -247,12 +266,7 @@ std::vector<double> frequencies_at_amplitude_points(const Partial &partial) {
 double value_at(const std::vector<Point> &track, double ms) {
     const auto after = std::upper_bound(track.begin(), track.end(), ms,
                                         [](double t, const Point &p) { return t < p.time; });
-    if (after == track.begin())
-        return track.front().value;
-    if (after == track.end())
-        return track.back().value;
-    const Point &a = *(after - 1), &b = *after;
-    return a.value + (static_cast<double>(b.value) - a.value) * (ms - a.time) / (b.time - a.time);
+    return value_before(track, static_cast<std::size_t>(after - track.begin()), ms);
 }
 
 } // namespace breakpoint_file
