@@ -191,7 +191,6 @@ double value_before(const std::vector<Point> &track, std::size_t after, double m
     return a.value + (static_cast<double>(b.value) - a.value) * (ms - a.time) / (b.time - a.time);
 }
 
-
 } // namespace
 
 Contents parse(std::string_view bytes) {

@@ -7,11 +7,12 @@
 // nothing is left of it however the program ends; it gets one only for the
 // rename, with SIGINT, SIGTERM and SIGHUP held back meanwhile. Where the
 // file system cannot make such a file, it is a named file beside the output
-// (output.XXXXXX), which those signals remove (temporary_names.h). An output that exists keeps its
-// permission bits; an output named by a symbolic link is written through to the link's target. An
-// output that exists and is not a regular file (a device, a FIFO) is written directly and never
-// replaced, and so, on request, is a file with other hard links and a file in a folder where no new
-// file can be made.
+// (output.XXXXXX), which those signals remove (temporary_names.h). An
+// output that exists keeps its permission bits; an output named by a
+// symbolic link is written through to the link's target. An output that
+// exists and is not a regular file (a device, a FIFO) is written directly
+// and never replaced, and so, on request, is a file with other hard links
+// and a file in a folder where no new file can be made.
 #pragma once
 
 #include <cstdio>

@@ -33,8 +33,8 @@ inline constexpr MessageText MSG_NEEDS_VALUE{"%s: %s needs a value\n", true};
 inline constexpr MessageText MSG_BAD_VALUE{"%s: %s %s: %s\n", true};
 inline constexpr MessageText MSG_FILES{"%s: name one input and one output\n", true};
 inline constexpr MessageText MSG_ONE_FILE{"%s: name one file\n", true};
-inline constexpr const MessageText *COMMAND_LINE_MESSAGES[] = {&MSG_UNRECOGNISED, &MSG_NEEDS_VALUE,
-                                                               &MSG_BAD_VALUE, &MSG_FILES, &MSG_ONE_FILE};
+inline constexpr const MessageText *COMMAND_LINE_MESSAGES[] = {
+    &MSG_UNRECOGNISED, &MSG_NEEDS_VALUE, &MSG_BAD_VALUE, &MSG_FILES, &MSG_ONE_FILE};
 
 enum class Value {
     None,     // a switch

@@ -23,7 +23,6 @@ struct Note {
 Note notes[kNotes];
 std::atomic<bool> handlersInstalled{false};
 
-
 // Removes the files, then ends the process as the signal would have.
 void on_ending_signal(int signal) {
     remove_temporaries();

@@ -214,7 +214,7 @@ bool collect_tracks(SDIF_Input *input, const RunSettings &settings, PartialTable
         bool beforeZero = false;
         const FrameTime time = frame_milliseconds(result->lastFrameTime, &beforeZero);
         if (!(beforeZero ? read_frame_before_zero : read_frame)(input, frame, table, *result, time,
-                                                               console))
+                                                                console))
             return false;
     }
     if (result->framesAccepted == 1)

@@ -68,8 +68,8 @@ inline constexpr MessageText MSG_LAST_FRAME_TIME{"last frame time       = %.4f\n
 
 // The breakpoint file and the end of the run.
 inline constexpr MessageText MSG_CLIPPED{"Warning: %d values clipped to the 16-bit range.\n", false};
-inline constexpr MessageText MSG_BEFORE_ZERO{"Warning: %d breakpoint times below 0 ms written as 0.\n",
-                                             false};
+inline constexpr MessageText MSG_BEFORE_ZERO{
+    "Warning: %d breakpoint times below 0 ms written as 0.\n", false};
 inline constexpr MessageText MSG_WRITE_FAILED{"Error writing to outfile.\n", true};
 inline constexpr MessageText MSG_PARTIAL_FAILED{"Error writing partial %d.\n", true};
 inline constexpr MessageText MSG_COMPLETED{"File conversion completed.\n", false};
@@ -77,14 +77,15 @@ inline constexpr MessageText MSG_WRITTEN{"%d partials written to %s\n", false};
 
 // All of them, for the tests and the manual.
 inline constexpr const MessageText *TRACKMILL_MESSAGES[] = {
-    &MSG_USAGE,          &MSG_BANNER,          &MSG_PLATFORM,        &MSG_P_WITHOUT_VALUE,
-    &MSG_P_TOO_LOW,      &MSG_P_TOO_HIGH,      &MSG_S_WITHOUT_VALUE, &MSG_S_SILLY,
-    &MSG_UNRECOGNISED,   &MSG_INSUFFICIENT,    &MSG_CANNOT_OPEN,     &MSG_SAME_FILE,
-    &MSG_OUTFILE,        &MSG_NO_MEMORY,       &MSG_SKIP_FAILED,     &MSG_MULTIPLE_STREAMS,
-    &MSG_TIME_LIMIT,     &MSG_MATRIX_HEADER,   &MSG_NOT_FLOATS,      &MSG_FEW_COLUMNS,
-    &MSG_ROW_FAILED,     &MSG_ILLEGAL_INDEX,   &MSG_HIGH_INDEX,      &MSG_ONE_FRAME,
-    &MSG_NO_FRAMES,      &MSG_TOTAL_PARTIALS,  &MSG_MAX_BREAKPOINTS, &MSG_MAX_FREQUENCY,
-    &MSG_MIN_FREQUENCY,  &MSG_MAX_AMPLITUDE,   &MSG_LAST_FRAME_TIME, &MSG_CLIPPED,
-    &MSG_BEFORE_ZERO,    &MSG_WRITE_FAILED,   &MSG_PARTIAL_FAILED,  &MSG_COMPLETED,       &MSG_WRITTEN};
+    &MSG_USAGE,         &MSG_BANNER,         &MSG_PLATFORM,        &MSG_P_WITHOUT_VALUE,
+    &MSG_P_TOO_LOW,     &MSG_P_TOO_HIGH,     &MSG_S_WITHOUT_VALUE, &MSG_S_SILLY,
+    &MSG_UNRECOGNISED,  &MSG_INSUFFICIENT,   &MSG_CANNOT_OPEN,     &MSG_SAME_FILE,
+    &MSG_OUTFILE,       &MSG_NO_MEMORY,      &MSG_SKIP_FAILED,     &MSG_MULTIPLE_STREAMS,
+    &MSG_TIME_LIMIT,    &MSG_MATRIX_HEADER,  &MSG_NOT_FLOATS,      &MSG_FEW_COLUMNS,
+    &MSG_ROW_FAILED,    &MSG_ILLEGAL_INDEX,  &MSG_HIGH_INDEX,      &MSG_ONE_FRAME,
+    &MSG_NO_FRAMES,     &MSG_TOTAL_PARTIALS, &MSG_MAX_BREAKPOINTS, &MSG_MAX_FREQUENCY,
+    &MSG_MIN_FREQUENCY, &MSG_MAX_AMPLITUDE,  &MSG_LAST_FRAME_TIME, &MSG_CLIPPED,
+    &MSG_BEFORE_ZERO,   &MSG_WRITE_FAILED,   &MSG_PARTIAL_FAILED,  &MSG_COMPLETED,
+    &MSG_WRITTEN};
 
 } // namespace trackmill

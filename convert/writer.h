@@ -18,8 +18,8 @@ int write_partial(BreakpointWriter *writer, const PartialRecord &record);
 // Writes the breakpoint file through writer: outputCount, the smaller of
 // totalPartials and the partial limit, then that many partials by ascending
 // track index. Returns true with *outputCount, after the warnings for
-// values clipped and times below 0 ms where there were any; false after the message of a failed write.
-// The last of the file stays in the writer's block (flush_breakpoints).
+// values clipped and times below 0 ms where there were any; false after the message of a failed
+// write. The last of the file stays in the writer's block (flush_breakpoints).
 bool write_breakpoint_file(BreakpointWriter *writer, const PartialTable &table,
                            const RunSettings &settings, std::int32_t totalPartials,
                            std::int32_t *outputCount, const Console &console);

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "breakpoint_format.h"
@@ -269,7 +269,8 @@ std::string zcat_command(const std::string &path) {
             stem.erase(stem.size() - n);
     }
     const auto word = [](const std::string &text) {
-        if (text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+-") ==
+        if (text.find_first_not_of(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+-") ==
             std::string::npos)
             return text;
         std::string quoted = "'";
@@ -382,8 +383,9 @@ Census take_census(const char *path, const SharedInput &shared,
         const bool salvageable =
             std::any_of(groups.begin(), groups.end(),
                         [](const Gathered &group) { return group.stream.framesInWindow >= 2; });
-        census.advice.push_back(advice_of(
-            salvageable ? AdviceKind::Damaged : AdviceKind::DamagedBeyondSalvage, census.damageOffset));
+        census.advice.push_back(
+            advice_of(salvageable ? AdviceKind::Damaged : AdviceKind::DamagedBeyondSalvage,
+                      census.damageOffset));
         if (looks_converted_to_lf(shared))
             census.advice.push_back(advice_of(AdviceKind::TextModeTransfer));
     }

@@ -53,19 +53,19 @@ enum class AdviceKind {
     OtherFrameTypes, // text: the partial frame types, none of them 1TRC
     Float64,
     NumberedFromZero,
-    HighIndices,      // count of indices above the limit, value the highest
-    BeyondTimeLimit,  // count of partials sounding past it
-    BeforeTimeZero,   // count of rows
-    LoudAmplitudes,   // value: the largest amplitude; text: the -s that keeps it in range
-    HighFrequencies,  // value: the highest frequency
-    Damaged,          // count: the byte offset of the damage
+    HighIndices,          // count of indices above the limit, value the highest
+    BeyondTimeLimit,      // count of partials sounding past it
+    BeforeTimeZero,       // count of rows
+    LoudAmplitudes,       // value: the largest amplitude; text: the -s that keeps it in range
+    HighFrequencies,      // value: the highest frequency
+    Damaged,              // count: the byte offset of the damage
     DamagedBeyondSalvage, // count: the byte offset; the frames before it convert to nothing
     TruncatedFrequencies, // count: rows; value: the mean Hz lost; text: at the lowest partial
     Compressed,           // text: the command that converts what the file holds
     TrailingJunk,         // count: the byte offset of the junk; value: its bytes; text: "" or
                           // "advice" where trackmill reads it as a frame and fails
-    TextModeTransfer, // no byte 0x0D where one is all but certain
-    NoPartials,       // no partial frames at all
+    TextModeTransfer,     // no byte 0x0D where one is all but certain
+    NoPartials,           // no partial frames at all
 };
 
 struct Advice {

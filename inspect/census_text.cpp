@@ -140,11 +140,12 @@ void print_advice(const Advice &a, std::FILE *out) {
                          "the last frame, which is whole\n",
                          a.value, n);
         else
-            std::fprintf(out,
-                         "advice: the %.0f bytes from byte %lld begin no frame: trailing junk after "
-                         "the last frame, which is whole; trackmill reads them as a frame, "
-                         "trackmill-prepare leaves them out\n",
-                         a.value, n);
+            std::fprintf(
+                out,
+                "advice: the %.0f bytes from byte %lld begin no frame: trailing junk after "
+                "the last frame, which is whole; trackmill reads them as a frame, "
+                "trackmill-prepare leaves them out\n",
+                a.value, n);
         break;
     case AdviceKind::NoPartials:
         std::fputs("advice: the file holds no partial frames (1TRC, 1HRM or RBEP): neither "

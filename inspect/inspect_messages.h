@@ -28,8 +28,8 @@ inline constexpr MessageText MSG_OUT_OF_MEMORY{"trackmill-inspect: out of memory
 
 // All of them, for the tests and the manual.
 inline constexpr const MessageText *INSPECT_MESSAGES[] = {
-    &MSG_NOT_SDIF,    &MSG_DAMAGED,       &MSG_MALFORMED,     &MSG_NO_STREAM,
-    &MSG_CANNOT_OPEN, &MSG_CANNOT_READ,   &MSG_CHANGED,       &MSG_SAME_FILE,
+    &MSG_NOT_SDIF,      &MSG_DAMAGED,      &MSG_MALFORMED,     &MSG_NO_STREAM,
+    &MSG_CANNOT_OPEN,   &MSG_CANNOT_READ,  &MSG_CHANGED,       &MSG_SAME_FILE,
     &MSG_CANNOT_CREATE, &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED, &MSG_OUT_OF_MEMORY};
 
 } // namespace inspect

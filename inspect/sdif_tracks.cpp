@@ -134,8 +134,7 @@ bool sdif_plot(SDIF_Input *input, std::int32_t stream, Plot *plot, Damage *damag
     // beyond them), where the stream holds more rows than its frames: the
     // drawing of a large file then holds a few points per column.
     const double t0 = size == streams.sizes.end() ? 0 : size->second.firstTime;
-    const double step =
-        size == streams.sizes.end() ? 0 : thinning_step(t0, size->second.lastTime);
+    const double step = size == streams.sizes.end() ? 0 : thinning_step(t0, size->second.lastTime);
     const bool thinning = step > 0 && roomLeft > kThinFromRows;
     // Room for as many points as a thinned partial keeps at most: two a
     // column, and the few a run adds.
@@ -168,8 +167,8 @@ bool sdif_plot(SDIF_Input *input, std::int32_t stream, Plot *plot, Damage *damag
                 if (known == SIZE_MAX || indices[known] != row.index) {
                     const auto [place, added] = byIndex.try_emplace(row.index, partials.size());
                     if (added) {
-                        const std::int64_t room = std::max<std::int64_t>(
-                            0, std::min({frames, roomLeft, mostKept}));
+                        const std::int64_t room =
+                            std::max<std::int64_t>(0, std::min({frames, roomLeft, mostKept}));
                         partials.emplace_back();
                         partials.back().points.reserve(static_cast<std::size_t>(room));
                         partials.back().thinned = thinning;

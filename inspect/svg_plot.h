@@ -38,7 +38,7 @@ struct PointsRead {
 struct PlotPartial {
     std::string label; // its number in the file, or its index
     std::vector<PlotPoint> points; // in time order
-    bool thinned = false; // points were thinned as they came: read tells of them all
+    bool thinned = false;          // points were thinned as they came: read tells of them all
     PointsRead read;
 };
 

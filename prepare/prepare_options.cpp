@@ -36,10 +36,12 @@ constexpr auto kMaxPartialsRange =
 
 } // namespace
 
-const command_line::Option SALVAGE_OPTION{"salvage", 0, Value::None, "--salvage",
-                                          "use the frames before damage instead of refusing the file"};
-const command_line::Option EXACT_OPTION{"exact", 0, Value::None, "--exact",
-                                        "times and frequencies as read, not rounded to whole ms and Hz"};
+const command_line::Option SALVAGE_OPTION{
+    "salvage", 0, Value::None, "--salvage",
+    "use the frames before damage instead of refusing the file"};
+const command_line::Option EXACT_OPTION{
+    "exact", 0, Value::None, "--exact",
+    "times and frequencies as read, not rounded to whole ms and Hz"};
 const command_line::Option FADE_OPTION{"fade", 0, Value::Required, "--fade MS",
                                        "fade in and out of partials that start or end loud (5)"};
 const command_line::Option MAX_PARTIALS_OPTION{"max-partials", 0, Value::Required,
@@ -128,8 +130,8 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
 
 } // namespace
 
-bool take_shared_option(const command_line::Program &program, std::size_t option,
-                        const char *text, const Console &console, Options *o) {
+bool take_shared_option(const command_line::Program &program, std::size_t option, const char *text,
+                        const Console &console, Options *o) {
     const command_line::Option &declared = program.options[option];
     const auto is = [&](const command_line::Option &shared) {
         return std::strcmp(declared.name, shared.name) == 0;

@@ -30,8 +30,8 @@ extern const command_line::Option SALVAGE_OPTION, EXACT_OPTION, FADE_OPTION, MAX
 // Takes one of those options (given as option of program, with its value
 // text) into *o, noting it in o->given. Returns false after the message of
 // a bad value; true, having taken nothing, for any other option.
-bool take_shared_option(const command_line::Program &program, std::size_t option,
-                        const char *text, const Console &console, Options *o);
+bool take_shared_option(const command_line::Program &program, std::size_t option, const char *text,
+                        const Console &console, Options *o);
 
 // Reads the options of argv. Returns Run with the options, Printed after
 // --help or --version, or Failed after the message (and the usage where it

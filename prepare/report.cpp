@@ -66,10 +66,12 @@ void print_shaping(const ShapingReport &report, std::FILE *out) {
 
 // What --salvage kept of a damaged file, on a line of its own.
 void print_salvaged(const Analysis &a, const Written &w, std::FILE *out) {
-    std::fprintf(out, "salvaged: the frames before byte %lld", static_cast<long long>(a.damagedFrame));
+    std::fprintf(out, "salvaged: the frames before byte %lld",
+                 static_cast<long long>(a.damagedFrame));
     if (a.inputSize > 0)
         std::fprintf(out, " of %lld (%.1f %% of the file)", static_cast<long long>(a.inputSize),
-                     100.0 * static_cast<double>(a.damagedFrame) / static_cast<double>(a.inputSize));
+                     100.0 * static_cast<double>(a.damagedFrame) /
+                         static_cast<double>(a.inputSize));
     std::fprintf(out, ", %.3f to %.3f s\n", w.firstTime, w.lastTime);
 }
 

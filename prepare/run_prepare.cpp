@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "atomic_output.h"
+#include "gzip_input.h"
 #include "options.h"
 #include "prepare_messages.h"
-#include "gzip_input.h"
 #include "program_files.h"
 #include "sdif.h"
 

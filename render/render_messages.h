@@ -23,16 +23,16 @@ inline constexpr MessageText MSG_STDOUT_FAILED{
     "trackmill-render: cannot write to standard output: %s\n", true};
 
 inline constexpr MessageText MSG_OUT_OF_MEMORY{"trackmill-render: out of memory\n", true};
-inline constexpr MessageText MSG_TRACKMILL_REFUSES{"trackmill-render: %s: trackmill refuses it (%s)%s\n",
-                                                   true};
+inline constexpr MessageText MSG_TRACKMILL_REFUSES{
+    "trackmill-render: %s: trackmill refuses it (%s)%s\n", true};
 inline constexpr MessageText MSG_NOTHING_TO_RENDER{
     "trackmill-render: %s: trackmill converts nothing of it (%s): no sound written\n", false};
 
 // All of them, for the tests and the manual.
 inline constexpr const MessageText *RENDER_MESSAGES[] = {
-    &MSG_BAD_OUTPUT,   &MSG_CANNOT_OPEN,   &MSG_CANNOT_READ,  &MSG_MALFORMED,
-    &MSG_SAME_FILE,    &MSG_NO_SCRATCH,    &MSG_NO_MEMORY,    &MSG_CANNOT_CREATE,
-    &MSG_WRITE_FAILED, &MSG_STDOUT_FAILED, &MSG_OUT_OF_MEMORY,
-    &MSG_TRACKMILL_REFUSES, &MSG_NOTHING_TO_RENDER};
+    &MSG_BAD_OUTPUT,       &MSG_CANNOT_OPEN,   &MSG_CANNOT_READ,   &MSG_MALFORMED,
+    &MSG_SAME_FILE,        &MSG_NO_SCRATCH,    &MSG_NO_MEMORY,     &MSG_CANNOT_CREATE,
+    &MSG_WRITE_FAILED,     &MSG_STDOUT_FAILED, &MSG_OUT_OF_MEMORY, &MSG_TRACKMILL_REFUSES,
+    &MSG_NOTHING_TO_RENDER};
 
 } // namespace render

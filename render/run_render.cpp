@@ -16,10 +16,10 @@
 #include "atomic_output.h"
 #include "breakpoint_reader.h"
 #include "conversion.h"
+#include "gzip_input.h"
 #include "messages.h"
 #include "mix.h"
 #include "parallel.h"
-#include "gzip_input.h"
 #include "program_files.h"
 #include "render_messages.h"
 #include "sdif.h"
@@ -209,7 +209,7 @@ Converted convert_in_memory(const char *path, const std::vector<std::string> &tr
     if (conversion.outOfMemory)
         throw std::bad_alloc();
     Converted converted;
-    converted.outcome = status != 0              ? Converted::Refused
+    converted.outcome = status != 0            ? Converted::Refused
                         : conversion.converted ? Converted::File
                                                : Converted::Nothing;
     for (const LoggedMessage &message : trackmillConsole.log->messages) {

@@ -13,10 +13,10 @@
 #include <utility>
 
 #include "breakpoint_format.h"
+#include "gzip_input.h"
 #include "options.h"
 #include "parallel.h"
 #include "partial_table.h"
-#include "gzip_input.h"
 #include "program_files.h"
 #include "report_messages.h"
 #include "sdif.h"
@@ -270,8 +270,7 @@ bool converted(const char *path, const SharedInput &shared, const Options &o,
 bool prepared(const Options &o, const SharedInput &shared, Page *page,
               breakpoint_file::Contents *contents) {
     // Named as beside the input, without its folders: a page is shared.
-    const std::string name =
-        std::filesystem::path(o.input).stem().string() + "-prepared.sdif";
+    const std::string name = std::filesystem::path(o.input).stem().string() + "-prepared.sdif";
     prepare::Options settings = o.preparing;
     settings.input = o.input;
     settings.output = name.c_str();

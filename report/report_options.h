@@ -17,7 +17,7 @@ struct Options {
     bool titleGiven = false;
     std::string title;
     std::vector<std::string> trackmillOptions; // -sN, -pN
-    prepare::Options preparing; // trackmill-prepare's options for a file it mends
+    prepare::Options preparing;                // trackmill-prepare's options for a file it mends
     const char *input = nullptr;
     const char *output = nullptr;
 };

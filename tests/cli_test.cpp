@@ -126,7 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
              ""},
         // An output that cannot be made is found before the input is read.
         Case{{"good.sdif", ""}, 1, kBanner, "\nunable to open outfile ", ""},
-        Case{{"good.sdif", kTooLongName}, 1, kBanner, "\nunable to open outfile " + kTooLongName, ""},
+        Case{{"good.sdif", kTooLongName},
+             1,
+             kBanner,
+             "\nunable to open outfile " + kTooLongName,
+             ""},
         Case{{"good.sdif", kLongestName}, 0, converted(kLongestName), "", kLongestName},
         Case{{"missing.sdif", "out.kvb"},
              1,

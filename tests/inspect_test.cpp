@@ -201,11 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "advice: the file is damaged at byte 128" + kSalvage,
              "in.x: damaged at byte 128: frame header cut off (24 bytes expected, 10 left)\n"},
         Case{"a frame type of no characters",
-             text(fixture::sdif_file({[] {
-                 fixture::Frame f = track_frame(0, {});
-                 f.type = std::string("\x01TRC", 4);
-                 return f;
-             }()})),
+             text(
+                 fixture::sdif_file({[] {
+                     fixture::Frame f = track_frame(0, {});
+                     f.type = std::string("\x01TRC", 4);
+                     return f;
+                 }()})),
              {},
              1,
              kExampleHeader +
@@ -230,14 +231,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "trackmill-prepare writes them as float32\n",
              ""},
         Case{"a frame whose matrices end before its size field says",
-             text([] {
-                 fixture::Frame f = track_frame(0, {{1, 440, 0.5f, 0}});
-                 f.size = 16 + 32 + 8;
-                 Bytes bytes = fixture::sdif_file({f});
-                 bytes.insert(bytes.end(), 8, 0);
-                 fixture::put_frame(bytes, track_frame(1, {{1, 440, 0.5f, 0}}));
-                 return bytes;
-             }()),
+             text(
+                 [] {
+                     fixture::Frame f = track_frame(0, {{1, 440, 0.5f, 0}});
+                     f.size = 16 + 32 + 8;
+                     Bytes bytes = fixture::sdif_file({f});
+                     bytes.insert(bytes.end(), 8, 0);
+                     fixture::put_frame(bytes, track_frame(1, {{1, 440, 0.5f, 0}}));
+                     return bytes;
+                 }()),
              {},
              1,
              kExampleHeader +
@@ -339,24 +341,25 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Inspect,
     ::testing::Values(
-        Case{"csv of an SDIF file",
-             text(fixture::sdif_file(
-                 {track_frame(0.0, {{1, 440.0f, 0.5f, 0}, {2, 880.1f, 0.1f, 0}}),
-                  fixture::other_frame("1FQ0", 0.1, 0), [] {
-                      fixture::Frame f = track_frame(0.5, {});
-                      f.type = "RBEP";
-                      f.stream = 2;
-                      f.matrices[0].columns = 6;
-                      f.matrices[0].values = {0, 441, 0.25f, 0, 0, -0.002f};
-                      return f;
-                  }()})),
-             {"--csv"},
-             0,
-             "stream,frame_type,time_s,index,frequency_hz,amplitude\n"
-             "0,1TRC,0,1,440,0.5\n"
-             "0,1TRC,0,2,880.1,0.1\n"
-             "2,RBEP,0.498,0,441,0.25\n",
-             ""},
+        Case{
+            "csv of an SDIF file",
+            text(fixture::sdif_file({track_frame(0.0, {{1, 440.0f, 0.5f, 0}, {2, 880.1f, 0.1f, 0}}),
+                                     fixture::other_frame("1FQ0", 0.1, 0),
+                                     [] {
+                                         fixture::Frame f = track_frame(0.5, {});
+                                         f.type = "RBEP";
+                                         f.stream = 2;
+                                         f.matrices[0].columns = 6;
+                                         f.matrices[0].values = {0, 441, 0.25f, 0, 0, -0.002f};
+                                         return f;
+                                     }()})),
+            {"--csv"},
+            0,
+            "stream,frame_type,time_s,index,frequency_hz,amplitude\n"
+            "0,1TRC,0,1,440,0.5\n"
+            "0,1TRC,0,2,880.1,0.1\n"
+            "2,RBEP,0.498,0,441,0.25\n",
+            ""},
         Case{"--help", text(kExample), {"--help"}, 0, kUsage, ""},
         Case{"--version",
              text(kExample),
@@ -493,8 +496,8 @@ TEST(InspectSvg, BreaksTheLineWhereASlotHandsOver) {
     inspect::Plot plot;
     plot.partials.emplace_back();
     plot.partials.back().label = "1";
-    plot.partials.back().points = {{0, 100, 0.5},     {50, 100, 0.5},     {50.01, 100, 0},
-                                   {50.02, 5000, 0},  {50.03, 5000, 0.5}, {100, 5000, 0.5}};
+    plot.partials.back().points = {{0, 100, 0.5},    {50, 100, 0.5},     {50.01, 100, 0},
+                                   {50.02, 5000, 0}, {50.03, 5000, 0.5}, {100, 5000, 0.5}};
     std::FILE *out = std::tmpfile();
     ASSERT_TRUE(inspect::write_svg(plot, out));
     std::rewind(out);
@@ -540,7 +543,8 @@ TEST(InspectSvg, PointsThinnedAsTheyComeDrawAsAllOfThem) {
         constexpr int kColumns = 500;
         inspect::PlotPartial thinned;
         thinned.thinned = true;
-        inspect::PointThinner thinner{.t0 = range.t0, .step = (range.t1 - range.t0) / (2 * kColumns)};
+        inspect::PointThinner thinner{.t0 = range.t0,
+                                      .step = (range.t1 - range.t0) / (2 * kColumns)};
         thinner.partial = &thinned;
         for (const inspect::PlotPoint &point : all)
             thinner.add(point);
@@ -728,9 +732,11 @@ TEST_P(Verdict, PredictsTrackmill) {
               !clipped.empty())
         << census.out;
     std::smatch beforeZero;
-    std::regex_search(real.out, beforeZero, std::regex("Warning: ([0-9]+) breakpoint times below 0 ms"));
-    EXPECT_EQ(census.out.find("warning: " + (beforeZero.empty() ? std::string("x") : beforeZero[1].str()) +
-                              " breakpoint times below 0 ms written as 0\n") != std::string::npos,
+    std::regex_search(real.out, beforeZero,
+                      std::regex("Warning: ([0-9]+) breakpoint times below 0 ms"));
+    EXPECT_EQ(census.out.find(
+                  "warning: " + (beforeZero.empty() ? std::string("x") : beforeZero[1].str()) +
+                  " breakpoint times below 0 ms written as 0\n") != std::string::npos,
               !beforeZero.empty())
         << census.out;
     program::remove_folder(folder);
@@ -819,66 +825,94 @@ fixture::Frame rbep(double time, std::vector<float> values) {
     return f;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Advice,
-    ::testing::Values(
-        AdviceCase{"none for a clean file", fixture::sdif_file({steady(0), steady(1)}), ""},
-        AdviceCase{"a residual analysis, without partials",
-                   fixture::sdif_file({fixture::other_frame("1FQ0", 0, 0),
-                                       fixture::other_frame("1NOI", 0.5, 0)}),
-                   "advice: the file holds no partial frames (1TRC, 1HRM or RBEP): neither "
-                   "trackmill nor trackmill-prepare can make a breakpoint file of it\n"},
-        AdviceCase{"partials from 0",
-                   fixture::sdif_file({track_frame(0, {{0, 440, 0.5f, 0}}), steady(1)}),
-                   "advice: the partials are numbered from 0, which trackmill refuses; "
-                   "trackmill-prepare numbers them from 1\n"},
-        AdviceCase{"indices above 1024",
-                   fixture::sdif_file({track_frame(0, {{1, 440, 0.5f, 0}, {3000, 1, 1, 0}}),
-                                       track_frame(1, {{5000, 1, 1, 0}})}),
-                   "advice: 2 partial indices lie above 1024 (up to 5000), whose rows trackmill "
-                   "drops; trackmill-prepare gives the partials slots 1 to 1024 by time\n"},
-        AdviceCase{"RBEP frames only, from before time 0",
-                   fixture::sdif_file({rbep(0, {1, 440, 0.5f, 0, 0, -0.002f}),
-                                       rbep(0.1, {1, 441, 0.5f, 0, 0, 0})}),
-                   "advice: the partials are in RBEP frames, which trackmill does not read; "
-                   "trackmill-prepare writes them as 1TRC frames\n"
-                   "advice: 1 row lies before time 0, where the synthesizer plays nothing; "
-                   "trackmill-prepare cuts them\n"},
-        AdviceCase{"float64 matrices",
-                   fixture::sdif_file({[] {
-                       fixture::Frame f = steady(0);
-                       f.matrices[0].dataType = 8;
-                       // The float32 halves of the doubles 1, 440, 0.5 and 0.
-                       f.matrices[0].values = {1.875f, 0, 3.9296875f, 0, 1.75f, 0, 0, 0};
-                       f.matrices[0].rows = 1;
-                       return f;
-                   }()}),
-                   "advice: the matrices hold float64 numbers, which trackmill refuses; "
-                   "trackmill-prepare writes them as float32\n"},
-        AdviceCase{"partials beyond the time limit",
-                   fixture::sdif_file({steady(0), steady(40)}),
-                   "advice: 1 partial sounds beyond the 32.76-second limit and is cut there; "
-                   "trackmill-prepare --from and --to choose a window\n"},
-        AdviceCase{"amplitudes that clip",
-                   fixture::sdif_file({track_frame(0, {{1, 440, 2.5f, 0}}), steady(1)}),
-                   "advice: amplitudes reach 2.5000; -s0.4 keeps them within the 16-bit range\n"},
-        AdviceCase{"damage",
-                   fixture::cut(fixture::sdif_file({steady(0), steady(1), steady(2)}), 4),
-                   "advice: the file is damaged at byte 128; trackmill-prepare --salvage converts "
-                   "the frames before it\n"},
-        AdviceCase{"bytes after a whole last frame that begin no frame",
-                   [] {
-                       Bytes bytes = fixture::sdif_file({steady(0), steady(1)});
-                       bytes.insert(bytes.end(), 32, 0xEE);
-                       return bytes;
-                   }(),
-                   "advice: the 32 bytes from byte 128 begin no frame: trailing junk after the "
-                   "last frame, which is whole; trackmill reads them as a frame, "
-                   "trackmill-prepare leaves them out\n"},
-        AdviceCase{"damage after one frame, which --salvage cannot convert",
-                   fixture::cut(fixture::sdif_file({steady(0), steady(1)}), 4),
-                   "advice: the file is damaged at byte 72, and the frames before it hold fewer "
-                   "than two frames of partials: nothing can be salvaged; fetch the original "
-                   "again\n"}));
+INSTANTIATE_TEST_SUITE_P(Cases, Advice,
+                         ::testing::
+                             Values(
+                                 AdviceCase{"none for a clean file",
+                                            fixture::sdif_file({steady(0), steady(1)}), ""},
+                                 AdviceCase{
+                                     "a residual analysis, without partials",
+                                     fixture::sdif_file({fixture::other_frame("1FQ0", 0, 0),
+                                                         fixture::other_frame("1NOI", 0.5, 0)}),
+                                     "advice: the file holds no partial frames (1TRC, 1HRM or "
+                                     "RBEP): neither "
+                                     "trackmill nor trackmill-prepare can make a breakpoint file "
+                                     "of it\n"},
+                                 AdviceCase{"partials from 0",
+                                            fixture::sdif_file({track_frame(0, {{0, 440, 0.5f, 0}}),
+                                                                steady(1)}),
+                                            "advice: the partials are numbered from 0, which "
+                                            "trackmill refuses; "
+                                            "trackmill-prepare numbers them from 1\n"},
+                                 AdviceCase{"indices above 1024",
+                                            fixture::sdif_file({track_frame(0,
+                                                                            {{1, 440, 0.5f, 0},
+                                                                             {3000, 1, 1, 0}}),
+                                                                track_frame(1, {{5000, 1, 1, 0}})}),
+                                            "advice: 2 partial indices lie above 1024 (up to "
+                                            "5000), whose rows trackmill "
+                                            "drops; trackmill-prepare gives the partials slots 1 "
+                                            "to 1024 by time\n"},
+                                 AdviceCase{
+                                     "RBEP frames only, from before time 0",
+                                     fixture::sdif_file({rbep(0, {1, 440, 0.5f, 0, 0, -0.002f}),
+                                                         rbep(0.1, {1, 441, 0.5f, 0, 0, 0})}),
+                                     "advice: the partials are in RBEP frames, which trackmill "
+                                     "does not read; "
+                                     "trackmill-prepare writes them as 1TRC frames\n"
+                                     "advice: 1 row lies before time 0, where the synthesizer "
+                                     "plays nothing; "
+                                     "trackmill-prepare cuts them\n"},
+                                 AdviceCase{"float64 matrices", fixture::sdif_file({[] {
+                                                fixture::Frame f = steady(0);
+                                                f.matrices[0].dataType = 8;
+                                                // The float32 halves of the doubles 1, 440, 0.5 and
+                                                // 0.
+                                                f.matrices[0].values = {1.875f, 0, 3.9296875f, 0,
+                                                                        1.75f,  0, 0,          0};
+                                                f.matrices[0].rows = 1;
+                                                return f;
+                                            }()}),
+                                            "advice: the matrices hold float64 numbers, which "
+                                            "trackmill refuses; "
+                                            "trackmill-prepare writes them as float32\n"},
+                                 AdviceCase{"partials beyond the time limit",
+                                            fixture::sdif_file({steady(0), steady(40)}),
+                                            "advice: 1 partial sounds beyond the 32.76-second "
+                                            "limit and is cut there; "
+                                            "trackmill-prepare --from and --to choose a window\n"},
+                                 AdviceCase{
+                                     "amplitudes that clip",
+                                     fixture::sdif_file({track_frame(0, {{1, 440, 2.5f, 0}}),
+                                                         steady(1)}),
+                                     "advice: amplitudes reach 2.5000; -s0.4 keeps them within the "
+                                     "16-bit range\n"},
+                                 AdviceCase{"damage",
+                                            fixture::cut(fixture::sdif_file({steady(0),
+                                                                             steady(1), steady(2)}),
+                                                         4),
+                                            "advice: the file is damaged at byte 128; "
+                                            "trackmill-prepare --salvage converts "
+                                            "the frames before it\n"},
+                                 AdviceCase{"bytes after a whole last frame that begin no frame",
+                                            [] {
+                                                Bytes bytes =
+                                                    fixture::sdif_file({steady(0), steady(1)});
+                                                bytes.insert(bytes.end(), 32, 0xEE);
+                                                return bytes;
+                                            }(),
+                                            "advice: the 32 bytes from byte 128 begin no frame: "
+                                            "trailing junk after the "
+                                            "last frame, which is whole; trackmill reads them as a "
+                                            "frame, "
+                                            "trackmill-prepare leaves them out\n"},
+                                 AdviceCase{
+                                     "damage after one frame, which --salvage cannot convert",
+                                     fixture::cut(fixture::sdif_file({steady(0), steady(1)}), 4),
+                                     "advice: the file is damaged at byte 72, and the frames "
+                                     "before it hold fewer "
+                                     "than two frames of partials: nothing can be salvaged; fetch "
+                                     "the original "
+                                     "again\n"}));
 
 } // namespace

@@ -94,8 +94,8 @@ TEST_P(ManPage, DiagnosticsListEveryMessage) {
         for (const MessageText *message : command_line::COMMAND_LINE_MESSAGES) {
             std::string text = message->format; // "%s: ...", the program's name first
             // The message for the files it takes: one, or an input and an output.
-            if (message == (program->files == 1 ? &command_line::MSG_FILES
-                                                : &command_line::MSG_ONE_FILE))
+            if (message ==
+                (program->files == 1 ? &command_line::MSG_FILES : &command_line::MSG_ONE_FILE))
                 continue;
             if (program->own == nullptr)
                 texts.push_back(text.replace(0, 2, program->name));

@@ -279,11 +279,11 @@ TEST(CompanionOutput, RunningOutOfMemoryEndsTheRunCleanly) {
 #endif
     const std::string folder = program::make_folder();
     ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", many_short_partials()));
-    for (const Companion &c : {Companion{"trackmill", {}, "out.kvb"},
-                               Companion{"trackmill-prepare", {}, "out.sdif"},
-                               Companion{"trackmill-render", {}, "out.wav"},
-                               Companion{"trackmill-report", {}, "out.html"},
-                               Companion{"trackmill-inspect", {}, "out.svg"}}) {
+    for (const Companion &c :
+         {Companion{"trackmill", {}, "out.kvb"}, Companion{"trackmill-prepare", {}, "out.sdif"},
+          Companion{"trackmill-render", {}, "out.wav"},
+          Companion{"trackmill-report", {}, "out.html"},
+          Companion{"trackmill-inspect", {}, "out.svg"}}) {
         if (!program::is_built(c.program))
             continue;
         int failed = 0;
@@ -340,16 +340,17 @@ TEST(CompanionOutput, ADashIsTheStandardStreams) {
           DashCase{"trackmill-inspect", {"--svg", "-", "-"}, "<?xml", "/dev/stdin: SDIF"}}) {
         if (!program::is_built(c.program))
             continue;
-        const program::Outcome run = program::run_program(
-            program::program_path(c.program).c_str(), c.program, folder, c.args, 10, &example);
+        const program::Outcome run = program::run_program(program::program_path(c.program).c_str(),
+                                                          c.program, folder, c.args, 10, &example);
         EXPECT_EQ(run.status, 0) << c.program << ": " << run.err;
         EXPECT_EQ(run.out.rfind(c.starts, 0), 0u) << c.program;
         EXPECT_EQ(run.err.rfind(c.reportStarts, 0), 0u) << c.program << ": " << run.err;
         EXPECT_EQ(program::entries_in(folder), 0) << c.program;
     }
     // The census of "-" gives trackmill's verdict on the same bytes.
-    const program::Outcome census = program::run_program(program::program_path("trackmill-inspect").c_str(),
-                                                         "trackmill-inspect", folder, {"-"}, 10, &example);
+    const program::Outcome census =
+        program::run_program(program::program_path("trackmill-inspect").c_str(),
+                             "trackmill-inspect", folder, {"-"}, 10, &example);
     EXPECT_NE(census.out.find("\ntrackmill would exit 0: stream 0, 2 frames, 1 partial written"),
               std::string::npos)
         << census.out;
@@ -368,16 +369,20 @@ TEST(CompanionOutput, ACompressedAnalysisReadsAsTheFileItHolds) {
         ASSERT_EQ(program::run_render(folder, {"in.sdif", "plain.wav"}).status, 0);
         ASSERT_EQ(program::run_render(folder, {"in.gz", "file.wav"}).status, 0);
         ASSERT_EQ(program::run_render(folder, {"-", "pipe.wav"}, &compressed).status, 0);
-        EXPECT_TRUE(program::read_file(folder + "/file.wav") == program::read_file(folder + "/plain.wav"));
-        EXPECT_TRUE(program::read_file(folder + "/pipe.wav") == program::read_file(folder + "/plain.wav"));
+        EXPECT_TRUE(program::read_file(folder + "/file.wav") ==
+                    program::read_file(folder + "/plain.wav"));
+        EXPECT_TRUE(program::read_file(folder + "/pipe.wav") ==
+                    program::read_file(folder + "/plain.wav"));
     }
     const program::Outcome plain = program::run_prepare(folder, {"in.sdif", "a.sdif"});
     const program::Outcome unpacked = program::run_prepare(folder, {"in.gz", "b.sdif"});
     EXPECT_EQ(unpacked.status, 0) << unpacked.err;
-    EXPECT_EQ(unpacked.out.substr(0, unpacked.out.find('\n')), plain.out.substr(0, plain.out.find('\n')));
+    EXPECT_EQ(unpacked.out.substr(0, unpacked.out.find('\n')),
+              plain.out.substr(0, plain.out.find('\n')));
     const program::Outcome census = program::run_inspect(folder, {"in.gz"});
     EXPECT_EQ(census.status, 0);
-    EXPECT_NE(census.out.find("  1TRC stream 0: float32, 2 rows, indices 1 to 1"), std::string::npos)
+    EXPECT_NE(census.out.find("  1TRC stream 0: float32, 2 rows, indices 1 to 1"),
+              std::string::npos)
         << census.out;
     EXPECT_NE(census.out.find("trackmill would exit 1: Couldn't open in.gz: Bad SDIF header\n"
                               "advice: the file is gzip-compressed, which trackmill does not read; "

@@ -184,92 +184,100 @@ Bytes long_analysis() {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Shapes,
-    ::testing::Values(
-        ShapeCase{
-            "RBEP frames with time offsets",
-            fixture::sdif_file({typed_frame("RBEP", 0.0, 6, {0, 440, 0.5f, 0, 0.1f, 0.003f}),
-                                typed_frame("RBEP", 0.01, 6, {0, 441, 0.5f, 0, 0.1f, -0.002f}),
-                                typed_frame("RBEP", 0.02, 6, {0, 442, 0.4f, 0, 0.1f, 0})}),
-            {},
-            "read: RBEP stream 0, float32: 3 frames, 3 rows, 1 partial"},
-        ShapeCase{"1HRM frames",
-                  fixture::sdif_file({typed_frame("1HRM", 0, 4, {1, 220, 0.3f, 0}),
-                                      typed_frame("1HRM", 0.1, 4, {1, 221, 0.3f, 0})}),
-                  {},
-                  "read: 1HRM stream 0"},
-        ShapeCase{"partials numbered from 0",
-                  fixture::sdif_file({track_frame(0, {{0, 440, 0.5f, 0}, {1, 880, 0.2f, 0}}),
-                                      track_frame(0.1, {{0, 441, 0.5f, 0}, {1, 881, 0.2f, 0}})}),
-                  {},
-                  "indices 0 to 1"},
-        ShapeCase{"thousands of short partials",
-                  many_short_partials(3000, 1, 0.01),
-                  {},
-                  "slots: 4 used, at most 4 partials sounding at once"},
-        ShapeCase{"tens of thousands of short partials",
-                  many_short_partials(16400, 2, 0.001),
-                  {},
-                  "32800 partials, indices 5000 to 37799, 0.0000 to 16.3990 s\n"
-                  "streams of partial frames: 0 (1TRC)\n"
-                  "slots: 26 used, at most 26 partials sounding at once"},
-        ShapeCase{
-            "float64 matrices with float32 frame sizes",
-            float64_file({{0, {1, 440, 0.5, 0, 2, 880, 0.25, 0}}, {0.1, {1, 441, 0.5, 0}}}, true),
-            {},
-            "note: 2 frames have a size field that disagrees with their matrices"},
-        ShapeCase{"several partial streams",
-                  fixture::sdif_file({track_frame(0, {{1, 100, 0.5f, 0}}, 4),
-                                      track_frame(0, {{1, 200, 0.5f, 0}}, 5),
-                                      track_frame(0.1, {{1, 101, 0.5f, 0}}, 4),
-                                      track_frame(0.1, {{1, 201, 0.5f, 0}}, 5)}),
-                  {"--stream", "5"},
-                  "streams of partial frames: 4 (1TRC), 5 (1TRC)"},
-        ShapeCase{"longer than 32.76 seconds",
-                  long_analysis(),
-                  {},
-                  "cut: 1 partial at trackmill's 32.76-second limit"},
-        ShapeCase{"rows that cannot be kept",
-                  fixture::sdif_file(
-                      {track_frame(0, {{1, 440, 0.5f, 0}, {2, 0, 0.5f, 0}, {3, 40000, 0.5f, 0}}),
-                       track_frame(0.1, {{1, 441, 0.5f, 0}, {2, kNaN, 0.5f, 0}, {3, 1, -1, 0}})}),
-                  {},
-                  "dropped: 1 row with a frequency above 32767 Hz"},
-        ShapeCase{"partials whose every row was dropped",
-                  fixture::sdif_file(
-                      {track_frame(0, {{1, 440, 0.5f, 0}, {2, 0, 0.5f, 0}, {3, 40000, 0.5f, 0}}),
-                       track_frame(0.1, {{1, 441, 0.5f, 0}, {2, kNaN, 0.5f, 0}, {3, 1, -1, 0}})}),
-                  {},
-                  "dropped: 2 partials whose every row was dropped\n"},
-        ShapeCase{"a file damaged near its end, salvaged",
-                  fixture::cut(fixture::sdif_file({track_frame(0, {{1, 440, 0.5f, 0}}),
-                                                   track_frame(0.1, {{1, 441, 0.5f, 0}}),
-                                                   track_frame(0.2, {{1, 442, 0.5f, 0}})}),
-                               8),
-                  {"--salvage"},
-                  "note: damaged in the frame at byte 128: 1TRC frame of 56 bytes runs past the "
-                  "end of the file (48 bytes left); the frames before it are used"},
-        ShapeCase{"a file damaged near its end, salvaged, says what it kept",
-                  fixture::cut(fixture::sdif_file({track_frame(0, {{1, 440, 0.5f, 0}}),
-                                                   track_frame(0.1, {{1, 441, 0.5f, 0}}),
-                                                   track_frame(0.2, {{1, 442, 0.5f, 0}})}),
-                               8),
-                  {"--salvage"},
-                  "\nsalvaged: the frames before byte 128 of 176 (72.7 % of the file), 0.000 to "
-                  "0.105 s\n"},
-        ShapeCase{"bytes after a whole last frame that begin no frame, without --salvage",
-                  [] {
-                      Bytes bytes = fixture::sdif_file({track_frame(0, {{1, 440, 0.5f, 0}}),
-                                                        track_frame(0.1, {{1, 441, 0.5f, 0}})});
-                      bytes.insert(bytes.end(), 24, 0xEE);
-                      return bytes;
-                  }(),
-                  {},
-                  "note: the 24 bytes from byte 128 begin no frame: trailing junk after the last "
-                  "frame, left out\n"},
-        ShapeCase{"a frame whose matrices end before its size field says, salvaged",
-                  short_second_frame(),
-                  {"--salvage"},
-                  "read: 1TRC stream 0, float32: 2 frames, 2 rows, 1 partial"}));
+    ::testing::
+        Values(ShapeCase{"RBEP frames with time offsets",
+                         fixture::sdif_file(
+                             {typed_frame("RBEP", 0.0, 6, {0, 440, 0.5f, 0, 0.1f, 0.003f}),
+                              typed_frame("RBEP", 0.01, 6, {0, 441, 0.5f, 0, 0.1f, -0.002f}),
+                              typed_frame("RBEP", 0.02, 6, {0, 442, 0.4f, 0, 0.1f, 0})}),
+                         {},
+                         "read: RBEP stream 0, float32: 3 frames, 3 rows, 1 partial"},
+               ShapeCase{"1HRM frames",
+                         fixture::sdif_file({typed_frame("1HRM", 0, 4, {1, 220, 0.3f, 0}),
+                                             typed_frame("1HRM", 0.1, 4, {1, 221, 0.3f, 0})}),
+                         {},
+                         "read: 1HRM stream 0"},
+               ShapeCase{
+                   "partials numbered from 0",
+                   fixture::sdif_file({track_frame(0, {{0, 440, 0.5f, 0}, {1, 880, 0.2f, 0}}),
+                                       track_frame(0.1, {{0, 441, 0.5f, 0}, {1, 881, 0.2f, 0}})}),
+                   {},
+                   "indices 0 to 1"},
+               ShapeCase{"thousands of short partials",
+                         many_short_partials(3000, 1, 0.01),
+                         {},
+                         "slots: 4 used, at most 4 partials sounding at once"},
+               ShapeCase{"tens of thousands of short partials",
+                         many_short_partials(16400, 2, 0.001),
+                         {},
+                         "32800 partials, indices 5000 to 37799, 0.0000 to 16.3990 s\n"
+                         "streams of partial frames: 0 (1TRC)\n"
+                         "slots: 26 used, at most 26 partials sounding at once"},
+               ShapeCase{
+                   "float64 matrices with float32 frame sizes",
+                   float64_file({{0, {1, 440, 0.5, 0, 2, 880, 0.25, 0}}, {0.1, {1, 441, 0.5, 0}}},
+                                true),
+                   {},
+                   "note: 2 frames have a size field that disagrees with their matrices"},
+               ShapeCase{"several partial streams",
+                         fixture::sdif_file({track_frame(0, {{1, 100, 0.5f, 0}}, 4),
+                                             track_frame(0, {{1, 200, 0.5f, 0}}, 5),
+                                             track_frame(0.1, {{1, 101, 0.5f, 0}}, 4),
+                                             track_frame(0.1, {{1, 201, 0.5f, 0}}, 5)}),
+                         {"--stream", "5"},
+                         "streams of partial frames: 4 (1TRC), 5 (1TRC)"},
+               ShapeCase{"longer than 32.76 seconds",
+                         long_analysis(),
+                         {},
+                         "cut: 1 partial at trackmill's 32.76-second limit"},
+               ShapeCase{
+                   "rows that cannot be kept",
+                   fixture::sdif_file(
+                       {track_frame(0, {{1, 440, 0.5f, 0}, {2, 0, 0.5f, 0}, {3, 40000, 0.5f, 0}}),
+                        track_frame(0.1, {{1, 441, 0.5f, 0}, {2, kNaN, 0.5f, 0}, {3, 1, -1, 0}})}),
+                   {},
+                   "dropped: 1 row with a frequency above 32767 Hz"},
+               ShapeCase{
+                   "partials whose every row was dropped",
+                   fixture::sdif_file(
+                       {track_frame(0, {{1, 440, 0.5f, 0}, {2, 0, 0.5f, 0}, {3, 40000, 0.5f, 0}}),
+                        track_frame(0.1, {{1, 441, 0.5f, 0}, {2, kNaN, 0.5f, 0}, {3, 1, -1, 0}})}),
+                   {},
+                   "dropped: 2 partials whose every row was dropped\n"},
+               ShapeCase{
+                   "a file damaged near its end, salvaged",
+                   fixture::cut(fixture::sdif_file({track_frame(0, {{1, 440, 0.5f, 0}}),
+                                                    track_frame(0.1, {{1, 441, 0.5f, 0}}),
+                                                    track_frame(0.2, {{1, 442, 0.5f, 0}})}),
+                                8),
+                   {"--salvage"},
+                   "note: damaged in the frame at byte 128: 1TRC frame of 56 bytes runs past the "
+                   "end of the file (48 bytes left); the frames before it are used"},
+               ShapeCase{
+                   "a file damaged near its end, salvaged, says what it kept",
+                   fixture::cut(fixture::sdif_file({track_frame(0, {{1, 440, 0.5f, 0}}),
+                                                    track_frame(0.1, {{1, 441, 0.5f, 0}}),
+                                                    track_frame(0.2, {{1, 442, 0.5f, 0}})}),
+                                8),
+                   {"--salvage"},
+                   "\nsalvaged: the frames before byte 128 of 176 (72.7 % of the file), 0.000 to "
+                   "0.105 s\n"},
+               ShapeCase{"bytes after a whole last frame that begin no frame, without --salvage",
+                         [] {
+                             Bytes bytes =
+                                 fixture::sdif_file({track_frame(0, {{1, 440, 0.5f, 0}}),
+                                                     track_frame(0.1, {{1, 441, 0.5f, 0}})});
+                             bytes.insert(bytes.end(), 24, 0xEE);
+                             return bytes;
+                         }(),
+                         {},
+                         "note: the 24 bytes from byte 128 begin no frame: trailing junk after the "
+                         "last "
+                         "frame, left out\n"},
+               ShapeCase{"a frame whose matrices end before its size field says, salvaged",
+                         short_second_frame(),
+                         {"--salvage"},
+                         "read: 1TRC stream 0, float32: 2 frames, 2 rows, 1 partial"}));
 
 // The breakpoints of a breakpoint file, one line each: "partial ms Hz
 // amplitude", partials from 1.

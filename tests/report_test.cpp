@@ -264,7 +264,8 @@ TEST(Report, CompareCutsRowsBeforeZeroAtZero) {
     ASSERT_EQ(program::run_report(folder, {"--compare", "in.sdif", "page.html"}).status, 0);
     const std::string page = program::read_file(folder + "/page.html");
     int rate = 0;
-    const std::vector<double> s = samples_of(from_base64(script(page, "comparison-flac")), folder, &rate);
+    const std::vector<double> s =
+        samples_of(from_base64(script(page, "comparison-flac")), folder, &rate);
     ASSERT_GT(s.size(), 1000u);
     // Sounding within the first 5 ms, from nothing at 0.
     double early = 0;
@@ -368,8 +369,8 @@ TEST(Report, ADamagedFileIsShownSalvaged) {
               "trackmill-prepare makes of it: <code>trackmill-prepare --salvage --fade 2 in.sdif "
               "in-prepared.sdif</code>");
     EXPECT_EQ(element(page, "pre", "preparation"),
-              shown(program::run_prepare(folder, {"--salvage", "--fade", "2", "in.sdif",
-                                                  "in-prepared.sdif"})));
+              shown(program::run_prepare(
+                  folder, {"--salvage", "--fade", "2", "in.sdif", "in-prepared.sdif"})));
     program::remove_folder(folder);
 }
 

@@ -118,9 +118,9 @@ TEST(Tree, TakesOptionsAnywhereAndSaysWhatIsMissingOnce) {
     const std::string src = folder + "/in", dest = folder + "/out";
     std::filesystem::create_directories(src);
     for (const char *name : {"index0.sdif", "again.sdif"})
-        ASSERT_TRUE(fixture::write_file(src + "/" + name,
-                                        fixture::sdif_file({track_frame(0.0, {{0, 440, 0.5f, 0}}),
-                                                            track_frame(0.5, {{0, 441, 0.5f, 0}})})));
+        ASSERT_TRUE(fixture::write_file(
+            src + "/" + name, fixture::sdif_file({track_frame(0.0, {{0, 440, 0.5f, 0}}),
+                                                  track_frame(0.5, {{0, 441, 0.5f, 0}})})));
     const TreeRun after = run_tree(folder, "convert '" + src + "' '" + dest + "' --prepare");
     EXPECT_EQ(after.status, 0) << after.out;
     EXPECT_NE(after.out.find(src + "/index0.sdif: prepared and converted\n"), std::string::npos)
