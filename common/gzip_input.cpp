@@ -75,7 +75,7 @@ bool open_analysis(const char *path, const char *output, SDIF_Input *input,
         return false;
     const Decompressed opened = open_decompressed(input);
     if (!opened.error.empty()) {
-        *failure = message_of(cannotRead, path, ("gzip data: " + opened.error).c_str());
+        *failure = message_of(cannotRead, path, opened.error.c_str());
         return false;
     }
     if (found != nullptr)
@@ -105,6 +105,8 @@ Decompressed open_decompressed(SDIF_Input *input) {
         return found;
     }
     found.error = inflate_into(input, fd);
+    if (!found.error.empty())
+        found.error = "gzip data: " + found.error;
     SDIF_CloseInput(input);
     if (found.error.empty() && lseek(fd, 0, SEEK_SET) != 0)
         found.error = std::strerror(errno);

@@ -12,7 +12,7 @@
 struct Decompressed {
     bool compressed = false;
     std::string head;  // the first bytes as they were, for what trackmill makes of them
-    std::string error; // why the bytes could not be decompressed or kept
+    std::string error; // why the bytes could not be decompressed or kept, to follow the path
 };
 
 // Where input, open at its start, holds gzip-compressed bytes, decompresses

@@ -30,6 +30,17 @@ bool read_rest(SDIF_Input *input, Bytes *bytes) {
 
 } // namespace
 
+std::string shell_word(const std::string &path) {
+    if (!path.empty() &&
+        path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                               "0123456789_./+-") == std::string::npos)
+        return path;
+    std::string quoted = "'";
+    for (const char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 bool write_fully(int fd, const void *data, std::size_t n, long long offset) {
     const auto *bytes = static_cast<const unsigned char *>(data);
     while (n > 0) {

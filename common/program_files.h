@@ -17,6 +17,9 @@ inline const char *plural(std::int64_t n) {
     return n == 1 ? "" : "s";
 }
 
+// The path as one word of a shell's command line: as it is, or quoted.
+std::string shell_word(const std::string &path);
+
 // The system's text for error, or "short write" for a write that took
 // fewer bytes without one.
 inline const char *reason_of(int error) {

@@ -268,17 +268,7 @@ std::string zcat_command(const std::string &path) {
         if (stem.size() > n && stem.compare(stem.size() - n, n, suffix) == 0)
             stem.erase(stem.size() - n);
     }
-    const auto word = [](const std::string &text) {
-        if (text.find_first_not_of(
-                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+-") ==
-            std::string::npos)
-            return text;
-        std::string quoted = "'";
-        for (const char c : text)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return quoted + "'";
-    };
-    return "zcat " + word(path) + " | trackmill /dev/stdin " + word(stem + ".kvb");
+    return "zcat " + shell_word(path) + " | trackmill /dev/stdin " + shell_word(stem + ".kvb");
 }
 
 // The walk of the census over input, into groups, with the damage it met.

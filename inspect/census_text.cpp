@@ -134,18 +134,14 @@ void print_advice(const Advice &a, std::FILE *out) {
                      a.text.c_str());
         break;
     case AdviceKind::TrailingJunk:
-        if (a.text.empty())
-            std::fprintf(out,
-                         "note: the %.0f bytes from byte %lld begin no frame: trailing junk after "
-                         "the last frame, which is whole\n",
-                         a.value, n);
-        else
-            std::fprintf(
-                out,
-                "advice: the %.0f bytes from byte %lld begin no frame: trailing junk after "
-                "the last frame, which is whole; trackmill reads them as a frame, "
-                "trackmill-prepare leaves them out\n",
-                a.value, n);
+        // Advice where trackmill reads the junk as a frame and fails.
+        std::fprintf(out,
+                     "%s: the %.0f bytes from byte %lld begin no frame: trailing junk after the "
+                     "last frame, which is whole%s\n",
+                     a.text.empty() ? "note" : "advice", a.value, n,
+                     a.text.empty() ? ""
+                                    : "; trackmill reads them as a frame, trackmill-prepare "
+                                      "leaves them out");
         break;
     case AdviceKind::NoPartials:
         std::fputs("advice: the file holds no partial frames (1TRC, 1HRM or RBEP): neither "

@@ -144,7 +144,7 @@ int run_inspect(const Options &options, const Console &given) {
     // A compressed file is read as the file it holds.
     const Decompressed found = open_decompressed(&file);
     if (!found.error.empty()) {
-        say(console, MSG_CANNOT_READ, options.path, ("gzip data: " + found.error).c_str());
+        say(console, MSG_CANNOT_READ, options.path, found.error.c_str());
         return 1;
     }
     const std::string *trackmillReads = found.compressed ? &found.head : nullptr;

@@ -234,18 +234,6 @@ bool exact_partials(const Options &o, const SharedInput &shared, std::int32_t st
     return true;
 }
 
-// The path as one word of a shell's command line.
-std::string shell_word(const std::string &path) {
-    if (!path.empty() &&
-        path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                               "0123456789_./+-") == std::string::npos)
-        return path;
-    std::string quoted = "'";
-    for (const char c : path)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 // trackmill's conversion of the shared input in memory, its messages kept
 // quiet (the census tells them). Returns true with contents of partials.
 bool converted(const char *path, const SharedInput &shared, const Options &o,
