@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "analyze_messages.h"
+#include "analyze_options.h"
 #include "command_line.h"
 #include "inspect_messages.h"
 #include "inspect_options.h"
@@ -55,7 +57,13 @@ std::string page_path(const Page &page) {
     return std::string(MAN_DIR) + "/" + page.name;
 }
 
-// trackmill-render's command line, when it is built.
+// trackmill-analyze's, trackmill-render's and trackmill-report's command
+// lines, when they are built.
+#ifdef TRACKMILL_ANALYZE
+const command_line::Program *const kAnalyzeCommandLine = &analyze::COMMAND_LINE;
+#else
+const command_line::Program *const kAnalyzeCommandLine = nullptr;
+#endif
 #ifdef TRACKMILL_RENDER
 const command_line::Program *const kRenderCommandLine = &render::COMMAND_LINE;
 const command_line::Program *const kReportCommandLine = &report::COMMAND_LINE;
@@ -119,27 +127,30 @@ TEST_P(ManPage, DiagnosticsListEveryMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, ManPage,
-    ::testing::Values(
-        Page{"trackmill.1", std::vector<const MessageText *>(
-                                std::begin(trackmill::TRACKMILL_MESSAGES),
-                                std::end(trackmill::TRACKMILL_MESSAGES))},
-        Page{"trackmill-inspect.1",
-             std::vector<const MessageText *>(std::begin(inspect::INSPECT_MESSAGES),
-                                              std::end(inspect::INSPECT_MESSAGES)),
-             &inspect::COMMAND_LINE},
-        Page{"trackmill-prepare.1",
-             std::vector<const MessageText *>(std::begin(prepare::PREPARE_MESSAGES),
-                                              std::end(prepare::PREPARE_MESSAGES)),
-             &prepare::COMMAND_LINE},
-        Page{"trackmill-tree.1", {}},
-        Page{"trackmill-render.1",
-             std::vector<const MessageText *>(std::begin(render::RENDER_MESSAGES),
-                                              std::end(render::RENDER_MESSAGES)),
-             kRenderCommandLine},
-        Page{"trackmill-report.1",
-             std::vector<const MessageText *>(std::begin(report::REPORT_MESSAGES),
-                                              std::end(report::REPORT_MESSAGES)),
-             kReportCommandLine}),
+    ::testing::Values(Page{"trackmill.1", std::vector<const MessageText *>(
+                                              std::begin(trackmill::TRACKMILL_MESSAGES),
+                                              std::end(trackmill::TRACKMILL_MESSAGES))},
+                      Page{"trackmill-inspect.1",
+                           std::vector<const MessageText *>(std::begin(inspect::INSPECT_MESSAGES),
+                                                            std::end(inspect::INSPECT_MESSAGES)),
+                           &inspect::COMMAND_LINE},
+                      Page{"trackmill-prepare.1",
+                           std::vector<const MessageText *>(std::begin(prepare::PREPARE_MESSAGES),
+                                                            std::end(prepare::PREPARE_MESSAGES)),
+                           &prepare::COMMAND_LINE},
+                      Page{"trackmill-tree.1", {}},
+                      Page{"trackmill-render.1",
+                           std::vector<const MessageText *>(std::begin(render::RENDER_MESSAGES),
+                                                            std::end(render::RENDER_MESSAGES)),
+                           kRenderCommandLine},
+                      Page{"trackmill-report.1",
+                           std::vector<const MessageText *>(std::begin(report::REPORT_MESSAGES),
+                                                            std::end(report::REPORT_MESSAGES)),
+                           kReportCommandLine},
+                      Page{"trackmill-analyze.1",
+                           std::vector<const MessageText *>(std::begin(analyze::ANALYZE_MESSAGES),
+                                                            std::end(analyze::ANALYZE_MESSAGES)),
+                           kAnalyzeCommandLine}),
     [](const ::testing::TestParamInfo<Page> &info) {
         return std::regex_replace(info.param.name, std::regex("[^A-Za-z0-9]"), "_");
     });

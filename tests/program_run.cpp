@@ -102,6 +102,10 @@ void end_writer(int pid) {
 }
 
 std::string program_path(const std::string &name) {
+#ifdef ANALYZE_BINARY
+    if (name == "trackmill-analyze")
+        return ANALYZE_BINARY;
+#endif
 #ifdef RENDER_BINARY
     if (name == "trackmill-render")
         return RENDER_BINARY;
@@ -134,6 +138,16 @@ Outcome run_render(const std::string &folder, const std::vector<std::string> &ar
 
 Outcome run_render(const std::string &folder, const std::vector<std::string> &args) {
     return run_render(folder, args, nullptr);
+}
+
+Outcome run_analyze(const std::string &folder, const std::vector<std::string> &args,
+                    const std::string *input) {
+    return run_program(program_path("trackmill-analyze").c_str(), "trackmill-analyze", folder, args,
+                       30, input);
+}
+
+Outcome run_analyze(const std::string &folder, const std::vector<std::string> &args) {
+    return run_analyze(folder, args, nullptr);
 }
 
 Outcome run_report(const std::string &folder, const std::vector<std::string> &args) {

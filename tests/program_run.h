@@ -47,6 +47,10 @@ Outcome run_render(const std::string &folder, const std::vector<std::string> &ar
                    const std::string *input);
 
 Outcome run_report(const std::string &folder, const std::vector<std::string> &args);
+Outcome run_analyze(const std::string &folder, const std::vector<std::string> &args);
+// run_analyze with input on its standard input.
+Outcome run_analyze(const std::string &folder, const std::vector<std::string> &args,
+                    const std::string *input);
 
 // A run over an output that exists already: what it did, and whether the
 // output still holds what it held, with nothing left beside it.

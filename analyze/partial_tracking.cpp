@@ -1,0 +1,270 @@
+#include "partial_tracking.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <numeric>
+
+#include "assignment.h"
+
+namespace analyze {
+
+namespace {
+
+constexpr std::size_t kTrendRows = 4; // rows the prediction is fitted to
+constexpr double kLevelScale = 24;    // dB of level change that cost as much as a drift
+constexpr double kUnmatched = 0.5;    // the cost of a partial, or a peak, left alone
+
+double level_of(double amplitude) {
+    return 20 * std::log10(std::max(amplitude, 1e-12));
+}
+
+double wrapped(double phase) {
+    return std::remainder(phase, 2 * std::numbers::pi);
+}
+
+// The phase one frame on from a row at frequency from to one at frequency
+// to: the integral of a frequency moving linearly between them.
+double advanced(double phase, double from, double to, double hop) {
+    return wrapped(phase + std::numbers::pi * (from + to) * hop);
+}
+
+// The frequency and level the track is expected at in frame: the line of
+// least squares through its last rows, and its last level.
+void predict(Track *track, std::int64_t frame) {
+    const std::size_t n = std::min(track->rows.size(), kTrendRows);
+    const Track::Row *rows = track->rows.data() + (track->rows.size() - n);
+    track->predictedLevel = level_of(rows[n - 1].amplitude);
+    if (n == 1) {
+        track->predicted = rows[0].frequency;
+        return;
+    }
+    double meanT = 0, meanF = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        meanT += static_cast<double>(rows[i].frame - frame);
+        meanF += rows[i].frequency;
+    }
+    meanT /= static_cast<double>(n);
+    meanF /= static_cast<double>(n);
+    double stt = 0, stf = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = static_cast<double>(rows[i].frame - frame) - meanT;
+        stt += t * t;
+        stf += t * (rows[i].frequency - meanF);
+    }
+    const double slope = stt > 0 ? stf / stt : 0;
+    track->predicted = meanF - slope * meanT; // at t = 0, the frame
+}
+
+double cost_of(const Track &track, const Peak &peak, double drift) {
+    const double df = (peak.frequency - track.predicted) / drift;
+    const double dl = (level_of(peak.amplitude) - track.predictedLevel) / kLevelScale;
+    return df * df + dl * dl;
+}
+
+FrameRows &frame_at(Tracker *tracker, std::int64_t frame) {
+    while (tracker->pendingFrom + static_cast<std::int64_t>(tracker->pending.size()) <= frame)
+        tracker->pending.push_back(
+            {tracker->pendingFrom + static_cast<std::int64_t>(tracker->pending.size()), {}});
+    return tracker->pending[static_cast<std::size_t>(frame - tracker->pendingFrom)];
+}
+
+void put_row(Tracker *tracker, std::int32_t index, std::int64_t frame, double frequency,
+             double amplitude, double phase) {
+    frame_at(tracker, frame)
+        .rows.push_back({index, static_cast<float>(frequency), static_cast<float>(amplitude),
+                         static_cast<float>(phase)});
+}
+
+// The track's row of amplitude 0 one frame before its first row, or after
+// its last.
+void put_zero_row(Tracker *tracker, const Track &track, const Track::Row &row, int direction) {
+    const double hop = tracker->settings.hop;
+    const double phase =
+        wrapped(row.phase + direction * 2 * std::numbers::pi * row.frequency * hop);
+    put_row(tracker, track.index, row.frame + direction, row.frequency, 0, phase);
+}
+
+// Adds a row to the track: the frames it missed get rows on the lines
+// between its last row and this one.
+void extend(Tracker *tracker, Track *track, std::int64_t frame, const Peak &peak) {
+    const Track::Row last = track->rows.back();
+    const double hop = tracker->settings.hop;
+    const auto gap = static_cast<double>(frame - last.frame);
+    double phase = last.phase;
+    double before = last.frequency;
+    for (std::int64_t f = last.frame + 1; f < frame; ++f) {
+        const double x = static_cast<double>(f - last.frame) / gap;
+        const double frequency = last.frequency + x * (peak.frequency - last.frequency);
+        const double amplitude = last.amplitude + x * (peak.amplitude - last.amplitude);
+        phase = advanced(phase, before, frequency, hop);
+        before = frequency;
+        track->rows.push_back({f, frequency, amplitude, phase});
+        if (track->index != 0)
+            put_row(tracker, track->index, f, frequency, amplitude, phase);
+    }
+    track->rows.push_back({frame, peak.frequency, peak.amplitude, peak.phase});
+    if (track->index != 0)
+        put_row(tracker, track->index, frame, peak.frequency, peak.amplitude, peak.phase);
+    track->last = frame;
+}
+
+// Gives the track its index once it is long enough, with its rows so far.
+bool confirm(Tracker *tracker, Track *track) {
+    if (track->index != 0 || track->last - track->first + 1 < tracker->settings.leastFrames)
+        return true;
+    if (tracker->nextIndex > tracker->settings.lastIndex) {
+        tracker->tooManyPartials = true;
+        return false;
+    }
+    track->index = static_cast<std::int32_t>(tracker->nextIndex++);
+    ++tracker->partials;
+    put_zero_row(tracker, *track, track->rows.front(), -1);
+    for (const Track::Row &row : track->rows)
+        put_row(tracker, track->index, row.frame, row.frequency, row.amplitude, row.phase);
+    return true;
+}
+
+void end_track(Tracker *tracker, const Track &track) {
+    if (track.index != 0)
+        put_zero_row(tracker, track, track.rows.back(), +1);
+}
+
+// Hands on the frames before from, each one's rows by index.
+void hand_on(Tracker *tracker, std::int64_t until, void (*done)(void *, const FrameRows &),
+             void *context) {
+    while (tracker->pendingFrom < until && !tracker->pending.empty()) {
+        FrameRows &frame = tracker->pending.front();
+        std::sort(frame.rows.begin(), frame.rows.end(),
+                  [](const TrackRow &a, const TrackRow &b) { return a.index < b.index; });
+        tracker->rows += static_cast<std::int64_t>(frame.rows.size());
+        for (const TrackRow &row : frame.rows)
+            tracker->loudest = std::max(tracker->loudest, static_cast<double>(row.amplitude));
+        done(context, frame);
+        tracker->pending.pop_front();
+        ++tracker->pendingFrom;
+    }
+}
+
+// Which peak each open track takes (or peaks.size() for none): the
+// assignment of least cost over each group of tracks and peaks linked by
+// predictions within the drift.
+std::vector<std::size_t> assign_peaks(const std::vector<Track> &open,
+                                      const std::vector<Peak> &peaks, double drift) {
+    const std::size_t none = peaks.size();
+    std::vector<std::size_t> taken(open.size(), none);
+    // Tracks in the order of their predictions; peaks come by frequency.
+    std::vector<std::size_t> order(open.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return open[a].predicted < open[b].predicted; });
+    std::vector<double> cost;
+    std::size_t t = 0;
+    std::size_t p = 0;
+    while (t < order.size()) {
+        // A group: tracks and peaks whose reaches overlap in a chain.
+        while (p < peaks.size() && peaks[p].frequency < open[order[t]].predicted - drift)
+            ++p;
+        const std::size_t firstTrack = t, firstPeak = p;
+        double reach = open[order[t]].predicted + drift;
+        std::size_t endPeak = p;
+        std::size_t endTrack = t + 1;
+        for (;;) {
+            while (endPeak < peaks.size() && peaks[endPeak].frequency <= reach)
+                ++endPeak;
+            if (endTrack < order.size() && endPeak > firstPeak &&
+                open[order[endTrack]].predicted - drift <= peaks[endPeak - 1].frequency) {
+                reach = std::max(reach, open[order[endTrack]].predicted + drift);
+                ++endTrack;
+                continue;
+            }
+            break;
+        }
+        t = endTrack;
+        p = endPeak;
+        const std::size_t tracks = endTrack - firstTrack, found = endPeak - firstPeak;
+        if (found == 0)
+            continue;
+        // Rows are the smaller side.
+        const bool byTrack = tracks <= found;
+        const std::size_t rows = byTrack ? tracks : found, columns = byTrack ? found : tracks;
+        cost.assign(rows * columns, 2 * kUnmatched);
+        for (std::size_t i = 0; i < tracks; ++i)
+            for (std::size_t j = 0; j < found; ++j) {
+                const Track &track = open[order[firstTrack + i]];
+                const Peak &peak = peaks[firstPeak + j];
+                if (std::fabs(peak.frequency - track.predicted) > drift)
+                    continue;
+                const double c = std::min(cost_of(track, peak, drift), 2 * kUnmatched);
+                cost[byTrack ? i * columns + j : j * columns + i] = c;
+            }
+        const std::vector<std::size_t> assigned = least_cost_assignment(cost, rows, columns);
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::size_t c = assigned[r];
+            if (cost[r * columns + c] >= 2 * kUnmatched)
+                continue;
+            const std::size_t i = byTrack ? r : c, j = byTrack ? c : r;
+            taken[order[firstTrack + i]] = firstPeak + j;
+        }
+    }
+    return taken;
+}
+
+} // namespace
+
+bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &peaks,
+                 void (*done)(void *, const FrameRows &), void *context) {
+    if (tracker->tooManyPartials)
+        return false;
+    const TrackingSettings &s = tracker->settings;
+    frame_at(tracker, frame);
+    for (Track &track : tracker->open)
+        predict(&track, frame);
+    const std::vector<std::size_t> taken = assign_peaks(tracker->open, peaks, s.drift);
+    std::vector<char> used(peaks.size(), 0);
+    std::vector<Track> still;
+    still.reserve(tracker->open.size() + peaks.size());
+    for (std::size_t i = 0; i < tracker->open.size(); ++i) {
+        Track &track = tracker->open[i];
+        if (taken[i] < peaks.size()) {
+            used[taken[i]] = 1;
+            extend(tracker, &track, frame, peaks[taken[i]]);
+            if (!confirm(tracker, &track))
+                return false;
+            if (track.index != 0 && track.rows.size() > 2 * kTrendRows)
+                track.rows.erase(track.rows.begin(),
+                                 track.rows.end() - static_cast<std::ptrdiff_t>(kTrendRows));
+        } else if (frame - track.last > s.patience) {
+            end_track(tracker, track);
+            continue;
+        }
+        still.push_back(std::move(track));
+    }
+    // A partial begins at frame 1 at the earliest, after its row of 0.
+    for (std::size_t j = 0; j < peaks.size() && frame > 0; ++j)
+        if (!used[j]) {
+            Track track;
+            track.first = track.last = frame;
+            track.rows.push_back({frame, peaks[j].frequency, peaks[j].amplitude, peaks[j].phase});
+            still.push_back(std::move(track));
+            if (!confirm(tracker, &still.back()))
+                return false;
+        }
+    tracker->open = std::move(still);
+    // This frame may still take the rows of 0 of partials that begin in
+    // the next.
+    std::int64_t settled = frame;
+    for (const Track &track : tracker->open)
+        settled = std::min(settled, track.index != 0 ? track.last + 1 : track.first - 1);
+    hand_on(tracker, settled, done, context);
+    return true;
+}
+
+void finish_tracking(Tracker *tracker, void (*done)(void *, const FrameRows &), void *context) {
+    for (const Track &track : tracker->open)
+        end_track(tracker, track);
+    tracker->open.clear();
+    hand_on(tracker, INT64_MAX, done, context);
+}
+
+} // namespace analyze

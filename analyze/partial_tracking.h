@@ -1,0 +1,77 @@
+// Partials from the peaks of each frame, in order: each open partial's next
+// frequency and level are predicted from a line through its last rows, and
+// the frame's peaks go to the partials by the assignment of least cost,
+// within a drift of those predictions. A partial that finds no peak may
+// miss a few frames and go on (the frames it missed get rows between its
+// neighbours); one that misses more ends. A peak no partial takes begins
+// one. Partials shorter than the least duration are dropped; the others
+// begin and end with a row of amplitude 0 one frame from their first and
+// last rows, and get their indices from 1 as they become long enough.
+//
+// A frame is handed on once no open partial can change it any more, a few
+// frames after it was tracked: memory holds those frames and the open
+// partials only.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "spectral_peaks.h"
+
+namespace analyze {
+
+struct TrackingSettings {
+    double hop = 0.005;               // seconds between frames
+    double drift = 30;                // Hz: the farthest a peak may lie from a prediction
+    int leastFrames = 3;              // a partial's least number of rows before its zero rows
+    int patience = 2;                 // frames a partial may miss and go on
+    std::int64_t lastIndex = 1 << 24; // the highest index there may be
+};
+
+// A row of the output: float32 in the file.
+struct TrackRow {
+    std::int32_t index;
+    float frequency, amplitude, phase;
+};
+
+struct FrameRows {
+    std::int64_t frame = 0;
+    std::vector<TrackRow> rows; // by index
+};
+
+struct Track {
+    struct Row {
+        std::int64_t frame;
+        double frequency, amplitude, phase;
+    };
+    std::vector<Row> rows;  // all of them until it has an index, then its last few
+    std::int64_t first = 0; // its first frame
+    std::int64_t last = 0;  // its last row's frame
+    std::int32_t index = 0; // 0 until it is long enough
+    double predicted = 0, predictedLevel = 0; // for the frame being tracked
+};
+
+struct Tracker {
+    TrackingSettings settings;
+    std::vector<Track> open;
+    std::deque<FrameRows> pending; // frames not handed on yet, from pendingFrom
+    std::int64_t pendingFrom = 0;
+    std::int64_t nextIndex = 1;
+    std::int64_t rows = 0, partials = 0; // handed on
+    double loudest = 0;                  // of the rows handed on
+    bool tooManyPartials = false;        // an index past settings.lastIndex was needed
+};
+
+// Tracks the next frame (frames come in order, from 0) with its peaks by
+// frequency, then hands on to done(context, rows) each frame that is
+// settled. Returns false, tracking nothing more, once the partials need an
+// index past the last.
+bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &peaks,
+                 void (*done)(void *, const FrameRows &), void *context);
+
+// Ends every open partial after the frame last tracked and hands on the
+// frames left, up to the last that holds a row.
+void finish_tracking(Tracker *tracker, void (*done)(void *, const FrameRows &), void *context);
+
+} // namespace analyze

@@ -1,0 +1,438 @@
+#include "run_analyze.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "analyze_messages.h"
+#include "options.h"
+#include "parallel.h"
+#include "partial_tracking.h"
+#include "program_files.h"
+#include "same_file.h"
+#include "sdif_write.h"
+#include "sound_input.h"
+#include "spectral_peaks.h"
+
+namespace analyze {
+
+namespace {
+
+constexpr std::int64_t kBlock = 1 << 15;    // samples read at once
+constexpr int kSurveyFrames = 16;           // frames the fundamental is estimated from
+constexpr double kDefaultFundamental = 100; // Hz, for a sound with no pitch or peak
+constexpr std::int32_t kStream = 1;
+constexpr std::size_t kWriteBlock = 1 << 20; // bytes written at once
+constexpr int kBatchPerThread = 16;          // frames each thread takes in a batch
+constexpr double kDuplicate = 0.25;          // of the main lobe: peaks closer are one
+
+LoggedMessage sound_failure(const SoundFailure &failure, const char *path) {
+    switch (failure.kind) {
+    case SoundFailure::CannotOpen: return message_of(MSG_CANNOT_OPEN, path, failure.reason.c_str());
+    case SoundFailure::CannotKeep: return message_of(MSG_CANNOT_KEEP, path, failure.reason.c_str());
+    case SoundFailure::Unreadable: return message_of(MSG_UNREADABLE, path, failure.reason.c_str());
+    default: return message_of(MSG_READ_FAILED, path, failure.reason.c_str());
+    }
+}
+
+// What the first reading of the sound finds.
+struct Survey {
+    double peak = 0; // the loudest sample
+    std::vector<std::vector<float>> frames;
+};
+
+bool survey(Sound *sound, std::int64_t from, std::int64_t count, double rate, Survey *found,
+            SoundFailure *failure) {
+    const std::int64_t length = std::min<std::int64_t>(survey_frame_length(rate), count);
+    std::vector<std::int64_t> starts;
+    const int n = count >= length * kSurveyFrames ? kSurveyFrames : 1;
+    for (int i = 0; i < n; ++i)
+        starts.push_back(std::clamp<std::int64_t>((2 * i + 1) * count / (2 * n) - length / 2, 0,
+                                                  count - length));
+    found->frames.assign(starts.size(), std::vector<float>(static_cast<std::size_t>(length)));
+    if (!seek_sound(sound, from)) {
+        *failure = {SoundFailure::ReadFailed, "cannot seek"};
+        return false;
+    }
+    std::vector<float> block(kBlock);
+    for (std::int64_t at = 0; at < count;) {
+        const std::int64_t got =
+            read_samples(sound, block.data(), std::min(kBlock, count - at), failure);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        for (std::int64_t i = 0; i < got; ++i)
+            found->peak = std::max(
+                found->peak, static_cast<double>(std::fabs(block[static_cast<std::size_t>(i)])));
+        for (std::size_t f = 0; f < starts.size(); ++f) {
+            const std::int64_t lo = std::max(at, starts[f]);
+            const std::int64_t hi = std::min(at + got, starts[f] + length);
+            for (std::int64_t s = lo; s < hi; ++s)
+                found->frames[f][static_cast<std::size_t>(s - starts[f])] =
+                    block[static_cast<std::size_t>(s - at)];
+        }
+        at += got;
+    }
+    return true;
+}
+
+// The peaks of a frame by frequency, each one alone within a quarter of
+// the main lobe: of two closer, the weaker is a ripple of the stronger.
+void settle_peaks(std::vector<Peak> *peaks, double apart) {
+    std::sort(peaks->begin(), peaks->end(),
+              [](const Peak &a, const Peak &b) { return a.frequency < b.frequency; });
+    std::vector<Peak> kept;
+    kept.reserve(peaks->size());
+    for (const Peak &peak : *peaks) {
+        if (!kept.empty() && peak.frequency - kept.back().frequency < apart) {
+            if (peak.amplitude > kept.back().amplitude)
+                kept.back() = peak;
+            continue;
+        }
+        kept.push_back(peak);
+    }
+    *peaks = std::move(kept);
+}
+
+// The frames of the analysis as they are settled, into the output.
+struct Writer {
+    AtomicOutput *output = nullptr;
+    SDIF_Bytes bytes;
+    std::vector<float> values;
+    double secondsPerFrame = 0;
+    std::int64_t frames = 0;
+    int error = 0;
+    bool failed = false;
+};
+
+void flush_bytes(Writer *w) {
+    if (w->failed || w->bytes.empty())
+        return;
+    if (std::fwrite(w->bytes.data(), 1, w->bytes.size(), w->output->file) != w->bytes.size()) {
+        w->failed = true;
+        w->error = errno;
+    }
+    w->bytes.clear();
+}
+
+void write_frame(void *context, const FrameRows &frame) {
+    Writer *w = static_cast<Writer *>(context);
+    w->values.clear();
+    for (const TrackRow &row : frame.rows) {
+        w->values.push_back(static_cast<float>(row.index));
+        w->values.push_back(row.frequency);
+        w->values.push_back(row.amplitude);
+        w->values.push_back(row.phase);
+    }
+    SDIF_PutMatrixFrame(w->bytes, "1TRC", static_cast<double>(frame.frame) * w->secondsPerFrame,
+                        kStream, static_cast<std::int32_t>(frame.rows.size()), 4, w->values.data());
+    ++w->frames;
+    if (w->bytes.size() >= kWriteBlock)
+        flush_bytes(w);
+}
+
+std::string number_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+// The name-value table: what wrote the file from what, and with what.
+SDIF_NameValues name_values(const Options &options, const Settings &s) {
+    const char *base = std::strrchr(options.input, '/');
+    SDIF_NameValues table = {
+        {"program", "trackmill-analyze"},
+        {"version", TRACKMILL_VERSION},
+        {"source", base != nullptr ? base + 1 : options.input},
+        {"fundamental", number_text(s.fundamental)},
+        {"resolution", number_text(s.resolution)},
+        {"window", number_text(s.window)},
+        {"windowSamples", std::to_string(s.windowLength)},
+        {"hop", number_text(s.hop)},
+        {"floor", number_text(s.floorDb)},
+        {"drift", number_text(s.drift)},
+        {"minDuration", number_text(s.minDuration)},
+        {"from", number_text(static_cast<double>(s.from) / s.rate)},
+        {"to", number_text(static_cast<double>(s.from + s.samples) / s.rate)},
+        {"channel", options.request.channel > 0 ? std::to_string(options.request.channel) : "mean"},
+    };
+    return table;
+}
+
+// The sound's samples of the frames of a batch.
+struct SampleWindow {
+    std::vector<float> samples;
+    std::int64_t start = 0; // of samples[0], from the part analysed
+};
+
+// Reads on until window holds every sample before end (or the part ends),
+// dropping those before start.
+bool read_window(Sound *sound, std::int64_t start, std::int64_t end, std::int64_t count,
+                 SampleWindow *window, SoundFailure *failure) {
+    start = std::max<std::int64_t>(start, 0);
+    if (start > window->start) {
+        const auto drop = static_cast<std::size_t>(std::min<std::int64_t>(
+            start - window->start, static_cast<std::int64_t>(window->samples.size())));
+        window->samples.erase(window->samples.begin(),
+                              window->samples.begin() + static_cast<std::ptrdiff_t>(drop));
+        window->start += static_cast<std::int64_t>(drop);
+    }
+    end = std::min(end, count);
+    while (window->start + static_cast<std::int64_t>(window->samples.size()) < end) {
+        const std::size_t had = window->samples.size();
+        const std::int64_t want =
+            std::min(kBlock, end - window->start - static_cast<std::int64_t>(had));
+        window->samples.resize(had + static_cast<std::size_t>(want));
+        const std::int64_t got = read_samples(sound, window->samples.data() + had, want, failure);
+        if (got < 0)
+            return false;
+        window->samples.resize(had + static_cast<std::size_t>(got));
+        if (got == 0)
+            break;
+    }
+    return true;
+}
+
+// Shows how far the analysis is, a few times a second.
+struct Progress {
+    std::FILE *to = nullptr;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point shown = started;
+    bool any = false;
+};
+
+void show_progress(Progress *p, std::int64_t done, std::int64_t count, double rate) {
+    if (p->to == nullptr)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - p->shown < std::chrono::milliseconds(250))
+        return;
+    p->shown = now;
+    const double elapsed = std::chrono::duration<double>(now - p->started).count();
+    const int percent = static_cast<int>(100 * done / std::max<std::int64_t>(count, 1));
+    std::fprintf(p->to, MSG_PROGRESS.format, percent,
+                 elapsed > 0 ? static_cast<double>(done) / rate / elapsed : 0.0);
+    std::fflush(p->to);
+    p->any = true;
+}
+
+void end_progress(Progress *p) {
+    if (p->any) {
+        std::fputs(MSG_PROGRESS_END.format, p->to);
+        std::fflush(p->to);
+    }
+}
+
+// The analysis itself, once the sound is open and the output too.
+void analyse(const Options &options, Sound *sound, const Settings &s, Writer *writer,
+             Tracker *tracker, Report *report, std::FILE *progressTo) {
+    SpectrumShape shape;
+    shape.rate = s.rate;
+    shape.length = s.windowLength;
+    shape.transform = s.transform;
+    shape.lowest = s.rate / s.transform;
+    shape.highest = std::min(s.rate / 2 * 0.98, 32000.0);
+    const double floorAmplitude = report->peakSample * std::pow(10.0, s.floorDb / 20);
+    shape.floor = std::max(floorAmplitude, 1e-9);
+    shape.timeLimit = s.windowLength / 8.0;
+    SpectrumTools tools;
+    if (!make_spectrum_tools(shape, &tools)) {
+        report->failure = message_of(MSG_NO_TRANSFORM, s.transform);
+        return;
+    }
+    const unsigned threads = options.threads > 0 ? options.threads : all_cores();
+    std::vector<SpectrumScratch> scratch(threads);
+    for (SpectrumScratch &room : scratch)
+        if (!make_scratch(tools, &room))
+            throw std::bad_alloc();
+    const int half = s.windowLength / 2;
+    const std::int64_t frames = (s.samples - 1) / s.hopSamples + 2;
+    const std::int64_t batch = static_cast<std::int64_t>(threads) * kBatchPerThread;
+    const double apart = kDuplicate * s.window;
+    std::vector<std::vector<Peak>> peaks(static_cast<std::size_t>(batch));
+    SampleWindow window;
+    SoundFailure failure;
+    Progress progress{progressTo};
+    Crew crew;
+    bool ok = seek_sound(sound, s.from);
+    if (!ok)
+        failure = {SoundFailure::ReadFailed, "cannot seek"};
+    for (std::int64_t first = 0; ok && first < frames; first += batch) {
+        const std::int64_t count = std::min(batch, frames - first);
+        const std::int64_t lastCentre = (first + count - 1) * s.hopSamples;
+        ok = read_window(sound, first * s.hopSamples - half, lastCentre + half + 1, s.samples,
+                         &window, &failure);
+        if (!ok)
+            break;
+        share_indices(
+            static_cast<std::size_t>(count), threads, 1,
+            [&](std::size_t i, unsigned worker) {
+                std::vector<Peak> &found = peaks[i];
+                found.clear();
+                const std::int64_t centre =
+                    (first + static_cast<std::int64_t>(i)) * s.hopSamples - window.start;
+                frame_peaks(tools, window.samples.data(),
+                            static_cast<std::ptrdiff_t>(window.samples.size()), centre,
+                            &scratch[worker], &found);
+                settle_peaks(&found, apart);
+            },
+            &crew);
+        for (std::int64_t i = 0; i < count && ok; ++i)
+            ok = track_frame(tracker, first + i, peaks[static_cast<std::size_t>(i)], write_frame,
+                             writer);
+        if (!ok && tracker->tooManyPartials)
+            report->failure = message_of(MSG_TOO_MANY_PARTIALS);
+        show_progress(&progress, std::min(lastCentre, s.samples), s.samples, s.rate);
+    }
+    end_progress(&progress);
+    for (SpectrumScratch &room : scratch)
+        free_scratch(&room);
+    free_spectrum_tools(&tools);
+    if (failure.kind != SoundFailure::None)
+        report->failure = sound_failure(failure, options.input);
+    if (!ok)
+        return;
+    finish_tracking(tracker, write_frame, writer);
+}
+
+} // namespace
+
+Settings choose_settings(const AnalysisRequest &request, const FundamentalEstimate &estimate,
+                         double rate) {
+    Settings s;
+    s.rate = rate;
+    if (request.fundamental > 0) {
+        s.fundamental = request.fundamental;
+        s.source = Settings::Given;
+    } else if (estimate.fundamental > 0) {
+        s.fundamental = estimate.fundamental;
+        s.source = Settings::Estimated;
+        if (estimate.lowestPeak > 0 && estimate.lowestPeak < s.fundamental) {
+            s.fundamental = estimate.lowestPeak;
+            s.source = Settings::LowestPeak;
+        }
+    } else if (estimate.lowestPeak > 0) {
+        s.fundamental = estimate.lowestPeak;
+        s.source = Settings::LowestPeak;
+    } else {
+        s.fundamental = kDefaultFundamental;
+        s.source = Settings::Default;
+    }
+    s.resolution = request.resolution > 0 ? request.resolution : 0.8 * s.fundamental;
+    s.window = request.window > 0 ? request.window : 2 * s.resolution;
+    s.windowLength = window_length(s.window, rate);
+    s.transform = 1;
+    while (s.transform < 2 * s.windowLength)
+        s.transform *= 2;
+    s.hopSamples = request.hopMs > 0
+                       ? std::max(1, static_cast<int>(std::lround(request.hopMs * rate / 1000)))
+                       : std::max(1, s.windowLength / 8);
+    s.hop = s.hopSamples / rate;
+    s.drift = request.drift > 0 ? request.drift : 0.25 * s.resolution;
+    s.floorDb = request.floorDb;
+    s.minDuration = request.minDurationMs > 0 ? request.minDurationMs / 1000 : 3 * s.hop;
+    s.leastFrames = std::max(1, static_cast<int>(std::lround(s.minDuration / s.hop)));
+    return s;
+}
+
+Report run_analyze(const Options &options, std::FILE *progressTo) {
+    Report report;
+    report.input = options.input;
+    Sound sound;
+    sound.channel = options.request.channel;
+    const SoundFailure opened = open_sound(options.input, &sound);
+    if (opened.kind != SoundFailure::None) {
+        report.failure = sound_failure(opened, options.input);
+        return report;
+    }
+    if (sound.bytes.kept == nullptr && same_file(sound.bytes.fd, options.output)) {
+        report.failure = message_of(MSG_SAME_FILE, options.output);
+        close_sound(&sound);
+        return report;
+    }
+    report.rate = sound.info.samplerate;
+    report.channels = sound.info.channels;
+    report.channel = options.request.channel;
+    report.soundSamples = sound.info.frames;
+    const double rate = sound.info.samplerate;
+    if (report.rate < 8000 || report.rate > 192000) {
+        report.failure = message_of(MSG_BAD_RATE, options.input, report.rate);
+    } else if (options.request.channel > report.channels) {
+        report.failure = message_of(MSG_NO_CHANNEL, options.input, report.channels,
+                                    plural(report.channels), options.request.channel);
+    }
+    const AnalysisRequest &r = options.request;
+    const std::int64_t from =
+        std::min<std::int64_t>(std::llround(r.from * rate), sound.info.frames);
+    const std::int64_t to =
+        r.to < 0 ? sound.info.frames
+                 : std::min<std::int64_t>(std::llround(r.to * rate), sound.info.frames);
+    if (report.failure.message == nullptr && to <= from)
+        report.failure = message_of(MSG_NO_SAMPLES, options.input,
+                                    sound.info.frames > 0 ? " in the part asked for" : "");
+    Survey found;
+    SoundFailure failure;
+    if (report.failure.message == nullptr &&
+        !survey(&sound, from, to - from, rate, &found, &failure))
+        report.failure = sound_failure(failure, options.input);
+    if (report.failure.message != nullptr) {
+        close_sound(&sound);
+        return report;
+    }
+    report.peakSample = found.peak;
+    report.estimate = estimate_fundamental(found.frames, rate);
+    found.frames.clear();
+    Settings s = choose_settings(r, report.estimate, rate);
+    s.from = from;
+    s.samples = to - from;
+    report.settings = s;
+    if (s.samples < s.windowLength) {
+        report.failure = message_of(MSG_TOO_SHORT, options.input, static_cast<long long>(s.samples),
+                                    s.windowLength);
+        close_sound(&sound);
+        return report;
+    }
+    if (!open_output(options.output, &report.pending, MSG_CANNOT_CREATE, &report.failure)) {
+        close_sound(&sound);
+        return report;
+    }
+    report.outputPath = options.output;
+    Writer writer;
+    writer.output = &report.pending;
+    writer.secondsPerFrame = s.hop;
+    SDIF_PutGlobalHeader(writer.bytes);
+    SDIF_PutNameValueFrame(writer.bytes, 0, kStream, name_values(options, s));
+    Tracker tracker;
+    tracker.settings.hop = s.hop;
+    tracker.settings.drift = s.drift;
+    tracker.settings.leastFrames = s.leastFrames;
+    analyse(options, &sound, s, &writer, &tracker, &report, progressTo);
+    close_sound(&sound);
+    flush_bytes(&writer);
+    if (report.failure.message == nullptr && writer.failed)
+        flush_output(&report.pending, reason_of(writer.error), MSG_WRITE_FAILED, &report.failure);
+    else if (report.failure.message == nullptr)
+        flush_output(&report.pending, nullptr, MSG_WRITE_FAILED, &report.failure);
+    if (report.failure.message != nullptr) {
+        abandon_atomic_output(&report.pending);
+        return report;
+    }
+    report.written = true;
+    report.frames = writer.frames;
+    report.rows = tracker.rows;
+    report.partials = tracker.partials;
+    report.loudest = tracker.loudest;
+    if (report.loudest > 1)
+        report.safeScale = trackmill::largest_safe_scale(report.loudest);
+    return report;
+}
+
+int exit_status(const Report &report) {
+    return report.failure.message == nullptr ? 0 : 1;
+}
+
+} // namespace analyze

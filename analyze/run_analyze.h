@@ -1,0 +1,67 @@
+// The run of trackmill-analyze once its options are read, as a step that
+// returns its report, and the printer of that report.
+//
+// The sound is read twice, a block at a time: once for its loudest sample
+// and the frames its fundamental is estimated from, once for the analysis,
+// whose frames' peaks are found on several threads a batch at a time and
+// tracked in order, each frame written once it is settled.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "analyze_options.h"
+#include "atomic_output.h"
+#include "console.h"
+#include "fundamental.h"
+
+namespace analyze {
+
+// The settings the analysis ran with, all chosen.
+struct Settings {
+    double rate = 0;
+    double fundamental = 0; // Hz: given, estimated, or the default
+    enum Source { Given, Estimated, LowestPeak, Default } source = Default;
+    double resolution = 0, window = 0, drift = 0; // Hz
+    double hop = 0;                               // seconds
+    int hopSamples = 0, windowLength = 0, transform = 0;
+    double floorDb = -90;
+    double minDuration = 0; // seconds
+    int leastFrames = 0;
+    std::int64_t from = 0, samples = 0; // the part of the sound analysed
+};
+
+struct Report {
+    std::string input; // as named
+    int rate = 0, channels = 0, channel = 0;
+    std::int64_t soundSamples = 0; // of the whole sound
+    Settings settings;
+    FundamentalEstimate estimate;
+    double peakSample = 0;
+    bool written = false;
+    std::string outputPath;
+    std::int64_t frames = 0, rows = 0, partials = 0;
+    double loudest = 0;    // of the amplitudes written
+    std::string safeScale; // trackmill's -s for loudest, above 1
+    AtomicOutput pending;  // written, and put in place only after the report
+    LoggedMessage failure; // empty after a run that succeeded
+};
+
+// Analyses the input of the options into a temporary file for their
+// output, left for commit_after_report once the report is out. Shows its
+// progress on progress when that is a terminal (null: nowhere). Prints
+// nothing else.
+Report run_analyze(const Options &options, std::FILE *progress);
+
+int exit_status(const Report &report);
+
+// Prints the report on console's standard output, the failure on its
+// standard error.
+void print_report(const Report &report, const Console &console);
+
+// The settings for a sound at rate from the request and the estimate of
+// its fundamental.
+Settings choose_settings(const AnalysisRequest &request, const FundamentalEstimate &estimate,
+                         double rate);
+
+} // namespace analyze

@@ -1,0 +1,176 @@
+#include "spectral_peaks.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace analyze {
+
+namespace {
+
+// The four-term Blackman-Harris window: sidelobes 92 dB down, a main lobe
+// eight bins wide.
+constexpr double kTerms[4] = {0.35875, 0.48829, 0.14128, 0.01168};
+constexpr double kLobeBins = 8;
+
+// The Dirichlet kernel of n points centred on 0: the sum of cos(w m).
+double dirichlet(double w, int n) {
+    const double s = std::sin(w / 2);
+    if (std::fabs(s) < 1e-12)
+        return n;
+    return std::sin(n * w / 2) / s;
+}
+
+// The transform of the window at w radians per sample from a sinusoid's
+// frequency: real, as the window is even.
+double window_transform(double w, int length) {
+    const double step = 2 * std::numbers::pi / (length - 1);
+    double sum = kTerms[0] * dirichlet(w, length);
+    for (int k = 1; k < 4; ++k)
+        sum += kTerms[k] / 2 * (dirichlet(w + k * step, length) + dirichlet(w - k * step, length));
+    return sum;
+}
+
+} // namespace
+
+int window_length(double mainLobe, double rate) {
+    int length = static_cast<int>(std::lround(kLobeBins * rate / mainLobe));
+    length = std::max(length, 15);
+    return length | 1;
+}
+
+bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools) {
+    tools->shape = shape;
+    const int n = shape.length;
+    const int half = n / 2;
+    const double step = 2 * std::numbers::pi / (n - 1);
+    tools->window.assign(static_cast<std::size_t>(n), 0);
+    tools->timeWindow.assign(static_cast<std::size_t>(n), 0);
+    tools->derivativeWindow.assign(static_cast<std::size_t>(n), 0);
+    for (int i = 0; i < n; ++i) {
+        const double m = i - half; // samples from the centre
+        const double theta = step * m;
+        double w = 0, dw = 0;
+        for (int k = 0; k < 4; ++k) {
+            w += kTerms[k] * std::cos(k * theta);
+            dw -= kTerms[k] * k * step * std::sin(k * theta);
+        }
+        tools->window[static_cast<std::size_t>(i)] = w;
+        tools->timeWindow[static_cast<std::size_t>(i)] = m * w;
+        tools->derivativeWindow[static_cast<std::size_t>(i)] = dw;
+    }
+    double *in = fftw_alloc_real(static_cast<std::size_t>(shape.transform));
+    fftw_complex *out = fftw_alloc_complex(static_cast<std::size_t>(shape.transform / 2 + 1));
+    if (in == nullptr || out == nullptr) {
+        fftw_free(in);
+        fftw_free(out);
+        return false;
+    }
+    // FFTW_ESTIMATE: the plan depends on the size alone, never on timings,
+    // so that the bytes written never depend on the run.
+    tools->plan = fftw_plan_dft_r2c_1d(shape.transform, in, out, FFTW_ESTIMATE);
+    fftw_free(in);
+    fftw_free(out);
+    return tools->plan != nullptr;
+}
+
+void free_spectrum_tools(SpectrumTools *tools) {
+    if (tools->plan != nullptr)
+        fftw_destroy_plan(static_cast<fftw_plan>(tools->plan));
+    tools->plan = nullptr;
+}
+
+bool make_scratch(const SpectrumTools &tools, SpectrumScratch *scratch) {
+    const auto bins = static_cast<std::size_t>(tools.shape.transform / 2 + 1);
+    scratch->in = fftw_alloc_real(static_cast<std::size_t>(tools.shape.transform));
+    bool made = scratch->in != nullptr;
+    for (auto &out : scratch->out) {
+        out = reinterpret_cast<std::complex<double> *>(fftw_alloc_complex(bins));
+        made = made && out != nullptr;
+    }
+    return made;
+}
+
+void free_scratch(SpectrumScratch *scratch) {
+    fftw_free(scratch->in);
+    scratch->in = nullptr;
+    for (auto &out : scratch->out) {
+        fftw_free(out);
+        out = nullptr;
+    }
+}
+
+namespace {
+
+// The transform of the frame through one of the windows, centred on
+// sample 0 of the transform (so that phases are those at the centre).
+void transform(const SpectrumTools &tools, const std::vector<double> &window, const float *samples,
+               std::ptrdiff_t count, std::ptrdiff_t centre, SpectrumScratch *scratch, int which) {
+    const int size = tools.shape.transform;
+    const int half = tools.shape.length / 2;
+    double *in = scratch->in;
+    std::fill(in, in + size, 0.0);
+    const std::ptrdiff_t from = std::max<std::ptrdiff_t>(centre - half, 0);
+    const std::ptrdiff_t to = std::min<std::ptrdiff_t>(centre + half + 1, count);
+    for (std::ptrdiff_t s = from; s < to; ++s) {
+        const std::ptrdiff_t m = s - centre;
+        const std::ptrdiff_t slot = m < 0 ? m + size : m;
+        in[slot] = window[static_cast<std::size_t>(m + half)] * samples[s];
+    }
+    fftw_execute_dft_r2c(static_cast<fftw_plan>(tools.plan), in,
+                         reinterpret_cast<fftw_complex *>(scratch->out[which]));
+}
+
+} // namespace
+
+void frame_peaks(const SpectrumTools &tools, const float *samples, std::ptrdiff_t count,
+                 std::ptrdiff_t centre, SpectrumScratch *scratch, std::vector<Peak> *peaks) {
+    const SpectrumShape &shape = tools.shape;
+    const int half = shape.length / 2;
+    if (centre + half < 0 || centre - half >= count)
+        return;
+    transform(tools, tools.window, samples, count, centre, scratch, 0);
+    const std::complex<double> *x = scratch->out[0];
+    const int size = shape.transform;
+    const double binHz = shape.rate / size;
+    const int first = std::max(1, static_cast<int>(std::ceil(shape.lowest / binHz)));
+    const int last = std::min(size / 2 - 1, static_cast<int>(std::floor(shape.highest / binHz)));
+    const double gain = window_transform(0, shape.length) / 2; // |X| of amplitude 1
+    // Scalloping between bins of a transform twice the window's length
+    // loses less than half the amplitude.
+    const double least = shape.floor * gain * 0.5;
+    const double leastPower = least * least;
+    std::vector<int> maxima;
+    for (int k = first; k <= last; ++k) {
+        const double p = std::norm(x[k]);
+        if (p >= leastPower && p > std::norm(x[k - 1]) && p >= std::norm(x[k + 1]))
+            maxima.push_back(k);
+    }
+    if (maxima.empty())
+        return;
+    transform(tools, tools.timeWindow, samples, count, centre, scratch, 1);
+    transform(tools, tools.derivativeWindow, samples, count, centre, scratch, 2);
+    const std::complex<double> *xt = scratch->out[1];
+    const std::complex<double> *xd = scratch->out[2];
+    const double lobe = kLobeBins / 2 * 2 * std::numbers::pi / shape.length;
+    for (const int k : maxima) {
+        const double power = std::norm(x[k]);
+        const double omega = 2 * std::numbers::pi * k / size;
+        const double shift = -(xd[k] * std::conj(x[k])).imag() / power;
+        const double timeShift = (xt[k] * std::conj(x[k])).real() / power;
+        if (std::fabs(timeShift) > shape.timeLimit || std::fabs(shift) > lobe / 2)
+            continue;
+        const double reassigned = omega + shift;
+        const double frequency = reassigned * shape.rate / (2 * std::numbers::pi);
+        if (frequency < shape.lowest || frequency > shape.highest)
+            continue;
+        const double amplitude = std::sqrt(power) / (window_transform(shift, shape.length) / 2);
+        if (amplitude < shape.floor)
+            continue;
+        peaks->push_back({frequency, amplitude, std::arg(x[k])});
+    }
+}
+
+} // namespace analyze

@@ -1,0 +1,66 @@
+// The spectral peaks of a sound, frame by frame, by reassignment: each
+// frame is transformed with a Blackman-Harris window, its time-weighted
+// form and its derivative, and each local maximum of the spectrum gets the
+// frequency and the time the energy there is centred on. A peak whose
+// energy is centred far from the frame's time is no steady sinusoid at
+// that time and is left out; the others get the amplitude of the sinusoid
+// that makes them (corrected for the window) and its phase at the frame's
+// time.
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <vector>
+
+namespace analyze {
+
+struct Peak {
+    double frequency; // Hz
+    double amplitude; // linear, the sinusoid's peak value
+    double phase;     // radians, at the frame's time (cosine phase)
+};
+
+// How the spectra are taken, in samples, from the main lobe's width.
+struct SpectrumShape {
+    double rate = 44100;
+    int length = 0;       // of the window, odd
+    int transform = 0;    // of the transform, a power of 2, at least twice the window
+    double lowest = 0;    // Hz: peaks below are left out (the window's own lobe about 0 Hz)
+    double highest = 0;   // Hz: and peaks above (just below half the rate)
+    double floor = 0;     // linear amplitude under which peaks are left out
+    double timeLimit = 0; // samples: the largest time correction kept
+};
+
+// The window length whose main lobe is mainLobe Hz wide (zero to zero) at
+// rate.
+int window_length(double mainLobe, double rate);
+
+// The window, its time-weighted form and its derivative, and the plan of
+// the transform, made once for a run and shared by its threads.
+struct SpectrumTools {
+    SpectrumShape shape;
+    std::vector<double> window, timeWindow, derivativeWindow; // centred, length samples
+    std::vector<double> lobe; // the window's transform over its main lobe, sampled finely
+    double lobeStep = 0;      // radians per sample between lobe's samples
+    void *plan = nullptr;     // fftw_plan of a real transform of shape.transform
+};
+
+// Makes the tools for shape. Not thread-safe (the planner is not): call it
+// from one thread. Returns false when the transform cannot be planned.
+bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools);
+void free_spectrum_tools(SpectrumTools *tools);
+
+// Room for one thread's transforms.
+struct SpectrumScratch {
+    double *in = nullptr;              // fftw_malloc'd, transform samples
+    std::complex<double> *out[3] = {}; // fftw_malloc'd, transform / 2 + 1 bins each
+};
+bool make_scratch(const SpectrumTools &tools, SpectrumScratch *scratch);
+void free_scratch(SpectrumScratch *scratch);
+
+// The peaks of the frame centred on samples[centre] (samples before 0 and
+// from count on are silence), by frequency, appended to *peaks.
+void frame_peaks(const SpectrumTools &tools, const float *samples, std::ptrdiff_t count,
+                 std::ptrdiff_t centre, SpectrumScratch *scratch, std::vector<Peak> *peaks);
+
+} // namespace analyze
