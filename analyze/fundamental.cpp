@@ -25,6 +25,14 @@ double median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The value a quarter of the way up.
+double quartile(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[(values.size() - 1) / 4];
+}
+
 double energy(const std::vector<float> &frame) {
     double sum = 0;
     for (const float s : frame)
@@ -175,7 +183,10 @@ FundamentalEstimate estimate_fundamental(const std::vector<std::vector<float>> &
     // Most frames periodic: a pitched sound.
     if (fundamentals.size() * 2 >= static_cast<std::size_t>(estimate.framesUsed))
         estimate.fundamental = median(fundamentals);
-    estimate.lowestPeak = median(lowestPeaks);
+    // Their lower quartile: a fundamental that moves (a glide, a run of
+    // notes) is bounded by its lower notes, and a low rumble in a frame or
+    // two does not count.
+    estimate.lowestPeak = quartile(lowestPeaks);
     return estimate;
 }
 

@@ -2,7 +2,8 @@
 // resolution and window when none is given: a few long frames spread over
 // the sound, the loudest of them, each one's period by the normalised
 // square difference of the frame with itself (the first high maximum),
-// and the median of those. The lowest strong spectral peak bounds it, so
+// and the median of those. The lower quartile of those frames' lowest
+// strong spectral peaks bounds it, so
 // that a sound whose period is misread as a fraction of its own never gets
 // a resolution coarser than its lowest partial.
 #pragma once
@@ -13,7 +14,7 @@ namespace analyze {
 
 struct FundamentalEstimate {
     double fundamental = 0; // Hz, 0 when no frame is periodic
-    double lowestPeak = 0;  // Hz, the median of the frames' lowest strong peaks; 0 when none
+    double lowestPeak = 0;  // Hz, the lower quartile of the frames' lowest strong peaks; 0 when none
     int framesUsed = 0;
 };
 

@@ -57,6 +57,8 @@ void predict(Track *track, std::int64_t frame) {
 }
 
 double cost_of(const Track &track, const Peak &peak, double drift) {
+    if (peak.band != track.band)
+        return 2 * kUnmatched;
     const double df = (peak.frequency - track.predicted) / drift;
     const double dl = (level_of(peak.amplitude) - track.predictedLevel) / kLevelScale;
     return df * df + dl * dl;
@@ -146,68 +148,82 @@ void hand_on(Tracker *tracker, std::int64_t until, void (*done)(void *, const Fr
     }
 }
 
+// The group of an item (a track, or a peak after the tracks), with
+// halving of paths.
+std::size_t group_of(std::vector<std::size_t> *parent, std::size_t item) {
+    while ((*parent)[item] != item) {
+        (*parent)[item] = (*parent)[(*parent)[item]];
+        item = (*parent)[item];
+    }
+    return item;
+}
+
 // Which peak each open track takes (or peaks.size() for none): the
 // assignment of least cost over each group of tracks and peaks linked by
 // predictions within the drift.
-std::vector<std::size_t> assign_peaks(const std::vector<Track> &open,
-                                      const std::vector<Peak> &peaks, double drift) {
-    const std::size_t none = peaks.size();
-    std::vector<std::size_t> taken(open.size(), none);
-    // Tracks in the order of their predictions; peaks come by frequency.
-    std::vector<std::size_t> order(open.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return open[a].predicted < open[b].predicted; });
-    std::vector<double> cost;
-    std::size_t t = 0;
-    std::size_t p = 0;
-    while (t < order.size()) {
-        // A group: tracks and peaks whose reaches overlap in a chain.
-        while (p < peaks.size() && peaks[p].frequency < open[order[t]].predicted - drift)
-            ++p;
-        const std::size_t firstTrack = t, firstPeak = p;
-        double reach = open[order[t]].predicted + drift;
-        std::size_t endPeak = p;
-        std::size_t endTrack = t + 1;
-        for (;;) {
-            while (endPeak < peaks.size() && peaks[endPeak].frequency <= reach)
-                ++endPeak;
-            if (endTrack < order.size() && endPeak > firstPeak &&
-                open[order[endTrack]].predicted - drift <= peaks[endPeak - 1].frequency) {
-                reach = std::max(reach, open[order[endTrack]].predicted + drift);
-                ++endTrack;
-                continue;
-            }
-            break;
-        }
-        t = endTrack;
-        p = endPeak;
-        const std::size_t tracks = endTrack - firstTrack, found = endPeak - firstPeak;
-        if (found == 0)
+void assign_peaks(const std::vector<Track> &open, const std::vector<Peak> &peaks,
+                  const TrackingSettings &settings, TrackingRoom *room) {
+    const std::size_t tracks = open.size(), none = peaks.size();
+    std::vector<std::size_t> &taken = room->taken;
+    taken.assign(tracks, none);
+    // Each track with the peaks within its drift (peaks come by frequency),
+    // joined into groups.
+    std::vector<std::size_t> &parent = room->parent;
+    parent.resize(tracks + peaks.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    for (std::size_t t = 0; t < tracks; ++t) {
+        const double drift = settings.bands[open[t].band].drift;
+        const auto low = std::lower_bound(peaks.begin(), peaks.end(), open[t].predicted - drift,
+                                          [](const Peak &p, double f) { return p.frequency < f; });
+        // Only pairs cheaper than leaving both alone link a group.
+        for (auto p = low; p != peaks.end() && p->frequency <= open[t].predicted + drift; ++p)
+            if (cost_of(open[t], *p, drift) < 2 * kUnmatched)
+                parent[group_of(&parent, tracks + static_cast<std::size_t>(p - peaks.begin()))] =
+                    group_of(&parent, t);
+    }
+    // The items by group, tracks first in each.
+    std::vector<std::pair<std::size_t, std::size_t>> &byGroup = room->byGroup;
+    byGroup.resize(parent.size());
+    for (std::size_t item = 0; item < parent.size(); ++item)
+        byGroup[item] = {group_of(&parent, item), item};
+    std::sort(byGroup.begin(), byGroup.end());
+    std::vector<std::size_t> &group = room->group;
+    std::vector<double> &cost = room->cost;
+    for (std::size_t start = 0, end = 0; start < byGroup.size(); start = end) {
+        group.clear();
+        for (end = start; end < byGroup.size() && byGroup[end].first == byGroup[start].first; ++end)
+            group.push_back(byGroup[end].second);
+        const auto groupTracks = static_cast<std::size_t>(
+            std::find_if(group.begin(), group.end(), [&](std::size_t item) { return item >= tracks; }) -
+            group.begin());
+        const std::size_t found = group.size() - groupTracks;
+        if (groupTracks == 0 || found == 0)
             continue;
         // Rows are the smaller side.
-        const bool byTrack = tracks <= found;
-        const std::size_t rows = byTrack ? tracks : found, columns = byTrack ? found : tracks;
+        const bool byTrack = groupTracks <= found;
+        const std::size_t rows = byTrack ? groupTracks : found;
+        const std::size_t columns = byTrack ? found : groupTracks;
         cost.assign(rows * columns, 2 * kUnmatched);
-        for (std::size_t i = 0; i < tracks; ++i)
+        for (std::size_t i = 0; i < groupTracks; ++i) {
+            const Track &track = open[group[i]];
+            const double drift = settings.bands[track.band].drift;
             for (std::size_t j = 0; j < found; ++j) {
-                const Track &track = open[order[firstTrack + i]];
-                const Peak &peak = peaks[firstPeak + j];
+                const Peak &peak = peaks[group[groupTracks + j] - tracks];
                 if (std::fabs(peak.frequency - track.predicted) > drift)
                     continue;
                 const double c = std::min(cost_of(track, peak, drift), 2 * kUnmatched);
                 cost[byTrack ? i * columns + j : j * columns + i] = c;
             }
+        }
         const std::vector<std::size_t> assigned = least_cost_assignment(cost, rows, columns);
         for (std::size_t r = 0; r < rows; ++r) {
             const std::size_t c = assigned[r];
             if (cost[r * columns + c] >= 2 * kUnmatched)
                 continue;
             const std::size_t i = byTrack ? r : c, j = byTrack ? c : r;
-            taken[order[firstTrack + i]] = firstPeak + j;
+            taken[group[i]] = group[groupTracks + j] - tracks;
         }
     }
-    return taken;
 }
 
 } // namespace
@@ -220,10 +236,13 @@ bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &
     frame_at(tracker, frame);
     for (Track &track : tracker->open)
         predict(&track, frame);
-    const std::vector<std::size_t> taken = assign_peaks(tracker->open, peaks, s.drift);
-    std::vector<char> used(peaks.size(), 0);
-    std::vector<Track> still;
-    still.reserve(tracker->open.size() + peaks.size());
+    TrackingRoom &room = tracker->room;
+    assign_peaks(tracker->open, peaks, s, &room);
+    const std::vector<std::size_t> &taken = room.taken;
+    std::vector<char> &used = room.used;
+    used.assign(peaks.size(), 0);
+    std::vector<Track> &still = room.still;
+    still.clear();
     for (std::size_t i = 0; i < tracker->open.size(); ++i) {
         Track &track = tracker->open[i];
         if (taken[i] < peaks.size()) {
@@ -234,7 +253,7 @@ bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &
             if (track.index != 0 && track.rows.size() > 2 * kTrendRows)
                 track.rows.erase(track.rows.begin(),
                                  track.rows.end() - static_cast<std::ptrdiff_t>(kTrendRows));
-        } else if (frame - track.last > s.patience) {
+        } else if (frame - track.last > s.bands[track.band].patience) {
             end_track(tracker, track);
             continue;
         }
@@ -245,12 +264,13 @@ bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &
         if (!used[j]) {
             Track track;
             track.first = track.last = frame;
+            track.band = peaks[j].band;
             track.rows.push_back({frame, peaks[j].frequency, peaks[j].amplitude, peaks[j].phase});
             still.push_back(std::move(track));
             if (!confirm(tracker, &still.back()))
                 return false;
         }
-    tracker->open = std::move(still);
+    tracker->open.swap(still);
     // This frame may still take the rows of 0 of partials that begin in
     // the next.
     std::int64_t settled = frame;

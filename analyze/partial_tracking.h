@@ -21,11 +21,17 @@
 
 namespace analyze {
 
+// How the partials of a band of the analysis go on: the peaks of the low
+// band come every few frames, from a longer window.
+struct BandTracking {
+    double drift = 30; // Hz: the farthest a peak may lie from a prediction
+    int patience = 2;  // frames a partial may miss and go on
+};
+
 struct TrackingSettings {
-    double hop = 0.005;               // seconds between frames
-    double drift = 30;                // Hz: the farthest a peak may lie from a prediction
+    double hop = 0.005; // seconds between frames
+    BandTracking bands[2];
     int leastFrames = 3;              // a partial's least number of rows before its zero rows
-    int patience = 2;                 // frames a partial may miss and go on
     std::int64_t lastIndex = 1 << 24; // the highest index there may be
 };
 
@@ -49,7 +55,17 @@ struct Track {
     std::int64_t first = 0; // its first frame
     std::int64_t last = 0;  // its last row's frame
     std::int32_t index = 0; // 0 until it is long enough
+    int band = 0;            // of the peak it began with
     double predicted = 0, predictedLevel = 0; // for the frame being tracked
+};
+
+// What the tracking of a frame works in, kept from frame to frame.
+struct TrackingRoom {
+    std::vector<std::size_t> taken, parent, group;
+    std::vector<std::pair<std::size_t, std::size_t>> byGroup;
+    std::vector<double> cost;
+    std::vector<char> used;
+    std::vector<Track> still;
 };
 
 struct Tracker {
@@ -61,10 +77,11 @@ struct Tracker {
     std::int64_t rows = 0, partials = 0; // handed on
     double loudest = 0;                  // of the rows handed on
     bool tooManyPartials = false;        // an index past settings.lastIndex was needed
+    TrackingRoom room;
 };
 
 // Tracks the next frame (frames come in order, from 0) with its peaks by
-// frequency, then hands on to done(context, rows) each frame that is
+// frequency (a partial takes only peaks of its own band), then hands on to done(context, rows) each frame that is
 // settled. Returns false, tracking nothing more, once the partials need an
 // index past the last.
 bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &peaks,

@@ -28,6 +28,7 @@ constexpr std::int32_t kStream = 1;
 constexpr std::size_t kWriteBlock = 1 << 20; // bytes written at once
 constexpr int kBatchPerThread = 16;          // frames each thread takes in a batch
 constexpr double kDuplicate = 0.25;          // of the main lobe: peaks closer are one
+constexpr double kLowDrift = 0.25;           // of the low band's main lobe
 
 LoggedMessage sound_failure(const SoundFailure &failure, const char *path) {
     switch (failure.kind) {
@@ -48,7 +49,8 @@ bool survey(Sound *sound, std::int64_t from, std::int64_t count, double rate, Su
             SoundFailure *failure) {
     const std::int64_t length = std::min<std::int64_t>(survey_frame_length(rate), count);
     std::vector<std::int64_t> starts;
-    const int n = count >= length * kSurveyFrames ? kSurveyFrames : 1;
+    // Frames overlap in a sound shorter than sixteen of them.
+    const int n = count > length ? kSurveyFrames : 1;
     for (int i = 0; i < n; ++i)
         starts.push_back(std::clamp<std::int64_t>((2 * i + 1) * count / (2 * n) - length / 2, 0,
                                                   count - length));
@@ -234,7 +236,7 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
     shape.rate = s.rate;
     shape.length = s.windowLength;
     shape.transform = s.transform;
-    shape.lowest = s.rate / s.transform;
+    shape.lowest = s.window / 2;
     shape.highest = std::min(s.rate / 2 * 0.98, 32000.0);
     const double floorAmplitude = report->peakSample * std::pow(10.0, s.floorDb / 20);
     shape.floor = std::max(floorAmplitude, 1e-9);
@@ -244,12 +246,24 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
         report->failure = message_of(MSG_NO_TRANSFORM, s.transform);
         return;
     }
+    LowBand low;
+    const bool lowBand = s.lowBand.decimation > 0;
+    if (lowBand && !make_low_band(s.lowBand, s.rate, shape.floor, &low)) {
+        free_spectrum_tools(&tools);
+        report->failure = message_of(MSG_NO_TRANSFORM, s.lowBand.transform);
+        return;
+    }
     const unsigned threads = options.threads > 0 ? options.threads : all_cores();
-    std::vector<SpectrumScratch> scratch(threads);
+    std::vector<SpectrumScratch> scratch(threads), lowScratch(lowBand ? threads : 0);
+    std::vector<std::vector<float>> decimated(threads);
+    std::vector<std::vector<Peak>> lowPeaks(threads);
     for (SpectrumScratch &room : scratch)
         if (!make_scratch(tools, &room))
             throw std::bad_alloc();
-    const int half = s.windowLength / 2;
+    for (SpectrumScratch &room : lowScratch)
+        if (!make_scratch(low.tools, &room))
+            throw std::bad_alloc();
+    const std::int64_t half = std::max<std::int64_t>(s.windowLength / 2, lowBand ? low_band_span(low) : 0);
     const std::int64_t frames = (s.samples - 1) / s.hopSamples + 2;
     const std::int64_t batch = static_cast<std::int64_t>(threads) * kBatchPerThread;
     const double apart = kDuplicate * s.window;
@@ -275,10 +289,17 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
                 found.clear();
                 const std::int64_t centre =
                     (first + static_cast<std::int64_t>(i)) * s.hopSamples - window.start;
-                frame_peaks(tools, window.samples.data(),
-                            static_cast<std::ptrdiff_t>(window.samples.size()), centre,
-                            &scratch[worker], &found);
+                const auto count = static_cast<std::ptrdiff_t>(window.samples.size());
+                frame_peaks(tools, window.samples.data(), count, centre, &scratch[worker], &found);
                 settle_peaks(&found, apart);
+                if (lowBand && (first + static_cast<std::int64_t>(i)) % s.lowBand.every == 0) {
+                    std::vector<Peak> &below = lowPeaks[worker];
+                    below.clear();
+                    low_band_peaks(low, window.samples.data(), count, centre, &decimated[worker],
+                                   &lowScratch[worker], &below);
+                    settle_peaks(&below, kDuplicate * s.lowBand.mainLobe);
+                    found.insert(found.begin(), below.begin(), below.end());
+                }
             },
             &crew);
         for (std::int64_t i = 0; i < count && ok; ++i)
@@ -291,7 +312,11 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
     end_progress(&progress);
     for (SpectrumScratch &room : scratch)
         free_scratch(&room);
+    for (SpectrumScratch &room : lowScratch)
+        free_scratch(&room);
     free_spectrum_tools(&tools);
+    if (lowBand)
+        free_low_band(&low);
     if (failure.kind != SoundFailure::None)
         report->failure = sound_failure(failure, options.input);
     if (!ok)
@@ -336,6 +361,7 @@ Settings choose_settings(const AnalysisRequest &request, const FundamentalEstima
     s.floorDb = request.floorDb;
     s.minDuration = request.minDurationMs > 0 ? request.minDurationMs / 1000 : 3 * s.hop;
     s.leastFrames = std::max(1, static_cast<int>(std::lround(s.minDuration / s.hop)));
+    s.lowBand = low_band_shape(rate, s.window / 2, s.hopSamples);
     return s;
 }
 
@@ -408,7 +434,9 @@ Report run_analyze(const Options &options, std::FILE *progressTo) {
     SDIF_PutNameValueFrame(writer.bytes, 0, kStream, name_values(options, s));
     Tracker tracker;
     tracker.settings.hop = s.hop;
-    tracker.settings.drift = s.drift;
+    tracker.settings.bands[0].drift = s.drift;
+    tracker.settings.bands[1].drift = kLowDrift * s.lowBand.mainLobe;
+    tracker.settings.bands[1].patience = s.lowBand.every + 2;
     tracker.settings.leastFrames = s.leastFrames;
     analyse(options, &sound, s, &writer, &tracker, &report, progressTo);
     close_sound(&sound);

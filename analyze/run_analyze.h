@@ -14,6 +14,7 @@
 #include "atomic_output.h"
 #include "console.h"
 #include "fundamental.h"
+#include "low_band.h"
 
 namespace analyze {
 
@@ -28,6 +29,7 @@ struct Settings {
     double floorDb = -90;
     double minDuration = 0; // seconds
     int leastFrames = 0;
+    LowBandShape lowBand; // below the main band's reach
     std::int64_t from = 0, samples = 0; // the part of the sound analysed
 };
 

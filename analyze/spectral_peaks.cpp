@@ -61,6 +61,13 @@ bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools) {
         tools->timeWindow[static_cast<std::size_t>(i)] = m * w;
         tools->derivativeWindow[static_cast<std::size_t>(i)] = dw;
     }
+    // The lobe to half its width (the farthest a peak is reassigned), where
+    // amplitudes are corrected.
+    const std::size_t samples = 4096;
+    tools->lobeStep = kLobeBins / 4 * 2 * std::numbers::pi / n / (samples - 1);
+    tools->lobe.resize(samples);
+    for (std::size_t i = 0; i < samples; ++i)
+        tools->lobe[i] = window_transform(static_cast<double>(i) * tools->lobeStep, n);
     double *in = fftw_alloc_real(static_cast<std::size_t>(shape.transform));
     fftw_complex *out = fftw_alloc_complex(static_cast<std::size_t>(shape.transform / 2 + 1));
     if (in == nullptr || out == nullptr) {
@@ -86,6 +93,8 @@ bool make_scratch(const SpectrumTools &tools, SpectrumScratch *scratch) {
     const auto bins = static_cast<std::size_t>(tools.shape.transform / 2 + 1);
     scratch->in = fftw_alloc_real(static_cast<std::size_t>(tools.shape.transform));
     bool made = scratch->in != nullptr;
+    if (made)
+        std::fill(scratch->in, scratch->in + tools.shape.transform, 0.0);
     for (auto &out : scratch->out) {
         out = reinterpret_cast<std::complex<double> *>(fftw_alloc_complex(bins));
         made = made && out != nullptr;
@@ -104,6 +113,15 @@ void free_scratch(SpectrumScratch *scratch) {
 
 namespace {
 
+// The window's transform at w radians per sample from a sinusoid, within
+// half its main lobe, from the table.
+double lobe_at(const SpectrumTools &tools, double w) {
+    const double x = std::fabs(w) / tools.lobeStep;
+    const auto i = std::min(static_cast<std::size_t>(x), tools.lobe.size() - 2);
+    const double f = x - static_cast<double>(i);
+    return tools.lobe[i] + f * (tools.lobe[i + 1] - tools.lobe[i]);
+}
+
 // The transform of the frame through one of the windows, centred on
 // sample 0 of the transform (so that phases are those at the centre).
 void transform(const SpectrumTools &tools, const std::vector<double> &window, const float *samples,
@@ -111,9 +129,15 @@ void transform(const SpectrumTools &tools, const std::vector<double> &window, co
     const int size = tools.shape.transform;
     const int half = tools.shape.length / 2;
     double *in = scratch->in;
-    std::fill(in, in + size, 0.0);
     const std::ptrdiff_t from = std::max<std::ptrdiff_t>(centre - half, 0);
     const std::ptrdiff_t to = std::min<std::ptrdiff_t>(centre + half + 1, count);
+    // Between the window's two ends, which wrap around, the transform's
+    // samples stay 0 from the start (the transform keeps its input); a
+    // window the sound's ends cut short leaves 0 where they cut it.
+    if (from != centre - half || to != centre + half + 1) {
+        std::fill(in, in + half + 1, 0.0);
+        std::fill(in + size - half, in + size, 0.0);
+    }
     for (std::ptrdiff_t s = from; s < to; ++s) {
         const std::ptrdiff_t m = s - centre;
         const std::ptrdiff_t slot = m < 0 ? m + size : m;
@@ -137,7 +161,7 @@ void frame_peaks(const SpectrumTools &tools, const float *samples, std::ptrdiff_
     const double binHz = shape.rate / size;
     const int first = std::max(1, static_cast<int>(std::ceil(shape.lowest / binHz)));
     const int last = std::min(size / 2 - 1, static_cast<int>(std::floor(shape.highest / binHz)));
-    const double gain = window_transform(0, shape.length) / 2; // |X| of amplitude 1
+    const double gain = tools.lobe[0] / 2; // |X| of amplitude 1
     // Scalloping between bins of a transform twice the window's length
     // loses less than half the amplitude.
     const double least = shape.floor * gain * 0.5;
@@ -166,7 +190,7 @@ void frame_peaks(const SpectrumTools &tools, const float *samples, std::ptrdiff_
         const double frequency = reassigned * shape.rate / (2 * std::numbers::pi);
         if (frequency < shape.lowest || frequency > shape.highest)
             continue;
-        const double amplitude = std::sqrt(power) / (window_transform(shift, shape.length) / 2);
+        const double amplitude = std::sqrt(power) / (lobe_at(tools, shift) / 2);
         if (amplitude < shape.floor)
             continue;
         peaks->push_back({frequency, amplitude, std::arg(x[k])});

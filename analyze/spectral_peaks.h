@@ -18,6 +18,7 @@ struct Peak {
     double frequency; // Hz
     double amplitude; // linear, the sinusoid's peak value
     double phase;     // radians, at the frame's time (cosine phase)
+    int band = 0;     // of the analysis: 0, or 1 for the low band's long window
 };
 
 // How the spectra are taken, in samples, from the main lobe's width.
@@ -50,7 +51,8 @@ struct SpectrumTools {
 bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools);
 void free_spectrum_tools(SpectrumTools *tools);
 
-// Room for one thread's transforms.
+// Room for one thread's transforms, for one shape of transform: between
+// the window's ends its input stays 0.
 struct SpectrumScratch {
     double *in = nullptr;              // fftw_malloc'd, transform samples
     std::complex<double> *out[3] = {}; // fftw_malloc'd, transform / 2 + 1 bins each

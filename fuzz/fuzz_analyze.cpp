@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     Tracker tracker;
     tracker.settings.hop = s.hop;
-    tracker.settings.drift = s.drift;
+    tracker.settings.bands[0].drift = s.drift;
     tracker.settings.leastFrames = s.leastFrames;
     Check check{0, &tracker};
     std::vector<Peak> peaks;
