@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "analyze_messages.h"
 #include "options.h"
@@ -102,7 +104,7 @@ void settle_peaks(std::vector<Peak> *peaks, double apart) {
 
 // The frames of the analysis as they are settled, into the output.
 struct Writer {
-    AtomicOutput *output = nullptr;
+    std::FILE *out = nullptr;
     SDIF_Bytes bytes;
     std::vector<float> values;
     double secondsPerFrame = 0;
@@ -114,7 +116,7 @@ struct Writer {
 void flush_bytes(Writer *w) {
     if (w->failed || w->bytes.empty())
         return;
-    if (std::fwrite(w->bytes.data(), 1, w->bytes.size(), w->output->file) != w->bytes.size()) {
+    if (std::fwrite(w->bytes.data(), 1, w->bytes.size(), w->out) != w->bytes.size()) {
         w->failed = true;
         w->error = errno;
     }
@@ -365,70 +367,80 @@ Settings choose_settings(const AnalysisRequest &request, const FundamentalEstima
     return s;
 }
 
-Report run_analyze(const Options &options, std::FILE *progressTo) {
-    Report report;
-    report.input = options.input;
-    Sound sound;
-    sound.channel = options.request.channel;
-    const SoundFailure opened = open_sound(options.input, &sound);
+namespace {
+
+// Opens the sound of the options (or the bytes held of it) and settles what the analysis will be:
+// its rate, channel and part checked, its loudest sample and fundamental
+// found, the settings chosen. Returns false with the failure, the sound
+// closed.
+bool open_and_settle(const Options &options, const std::string *held, Sound *sound,
+                     Report *report) {
+    report->input = options.input;
+    sound->channel = options.request.channel;
+    const SoundFailure opened =
+        held != nullptr ? open_sound_bytes(reinterpret_cast<const unsigned char *>(held->data()),
+                                           held->size(), sound)
+                        : open_sound(options.input, sound);
     if (opened.kind != SoundFailure::None) {
-        report.failure = sound_failure(opened, options.input);
-        return report;
+        report->failure = sound_failure(opened, options.input);
+        return false;
     }
-    if (sound.bytes.kept == nullptr && same_file(sound.bytes.fd, options.output)) {
-        report.failure = message_of(MSG_SAME_FILE, options.output);
-        close_sound(&sound);
-        return report;
+    if (options.output != nullptr && sound->bytes.kept == nullptr &&
+        same_file(sound->bytes.fd, options.output)) {
+        report->failure = message_of(MSG_SAME_FILE, options.output);
+        close_sound(sound);
+        return false;
     }
-    report.rate = sound.info.samplerate;
-    report.channels = sound.info.channels;
-    report.channel = options.request.channel;
-    report.soundSamples = sound.info.frames;
-    const double rate = sound.info.samplerate;
-    if (report.rate < 8000 || report.rate > 192000) {
-        report.failure = message_of(MSG_BAD_RATE, options.input, report.rate);
-    } else if (options.request.channel > report.channels) {
-        report.failure = message_of(MSG_NO_CHANNEL, options.input, report.channels,
-                                    plural(report.channels), options.request.channel);
+    report->rate = sound->info.samplerate;
+    report->channels = sound->info.channels;
+    report->channel = options.request.channel;
+    report->soundSamples = sound->info.frames;
+    const double rate = sound->info.samplerate;
+    if (report->rate < 8000 || report->rate > 192000) {
+        report->failure = message_of(MSG_BAD_RATE, options.input, report->rate);
+    } else if (options.request.channel > report->channels) {
+        report->failure = message_of(MSG_NO_CHANNEL, options.input, report->channels,
+                                     plural(report->channels), options.request.channel);
     }
     const AnalysisRequest &r = options.request;
-    const std::int64_t from =
-        std::min<std::int64_t>(std::llround(r.from * rate), sound.info.frames);
+    const std::int64_t frames = sound->info.frames;
+    const std::int64_t from = std::min<std::int64_t>(std::llround(r.from * rate), frames);
     const std::int64_t to =
-        r.to < 0 ? sound.info.frames
-                 : std::min<std::int64_t>(std::llround(r.to * rate), sound.info.frames);
-    if (report.failure.message == nullptr && to <= from)
-        report.failure = message_of(MSG_NO_SAMPLES, options.input,
-                                    sound.info.frames > 0 ? " in the part asked for" : "");
+        r.to < 0 ? frames : std::min<std::int64_t>(std::llround(r.to * rate), frames);
+    if (report->failure.message == nullptr && to <= from)
+        report->failure =
+            message_of(MSG_NO_SAMPLES, options.input, frames > 0 ? " in the part asked for" : "");
     Survey found;
     SoundFailure failure;
-    if (report.failure.message == nullptr &&
-        !survey(&sound, from, to - from, rate, &found, &failure))
-        report.failure = sound_failure(failure, options.input);
-    if (report.failure.message != nullptr) {
-        close_sound(&sound);
-        return report;
+    if (report->failure.message == nullptr &&
+        !survey(sound, from, to - from, rate, &found, &failure))
+        report->failure = sound_failure(failure, options.input);
+    if (report->failure.message == nullptr) {
+        report->peakSample = found.peak;
+        report->estimate = estimate_fundamental(found.frames, rate);
+        Settings &s = report->settings;
+        s = choose_settings(r, report->estimate, rate);
+        s.from = from;
+        s.samples = to - from;
+        if (s.samples < s.windowLength)
+            report->failure = message_of(MSG_TOO_SHORT, options.input,
+                                         static_cast<long long>(s.samples), s.windowLength);
     }
-    report.peakSample = found.peak;
-    report.estimate = estimate_fundamental(found.frames, rate);
-    found.frames.clear();
-    Settings s = choose_settings(r, report.estimate, rate);
-    s.from = from;
-    s.samples = to - from;
-    report.settings = s;
-    if (s.samples < s.windowLength) {
-        report.failure = message_of(MSG_TOO_SHORT, options.input, static_cast<long long>(s.samples),
-                                    s.windowLength);
-        close_sound(&sound);
-        return report;
+    if (report->failure.message != nullptr) {
+        close_sound(sound);
+        return false;
     }
-    if (!open_output(options.output, &report.pending, MSG_CANNOT_CREATE, &report.failure)) {
-        close_sound(&sound);
-        return report;
-    }
-    report.outputPath = options.output;
+    return true;
+}
+
+// Analyses the settled sound into out, and closes the sound. Returns false
+// with the failure; a write that fails sets *writeError (0 for a short
+// one).
+bool analyse_into(const Options &options, Sound *sound, std::FILE *out, std::FILE *progressTo,
+                  Report *report, int *writeError) {
+    const Settings &s = report->settings;
     Writer writer;
-    writer.output = &report.pending;
+    writer.out = out;
     writer.secondsPerFrame = s.hop;
     SDIF_PutGlobalHeader(writer.bytes);
     SDIF_PutNameValueFrame(writer.bytes, 0, kStream, name_values(options, s));
@@ -438,24 +450,67 @@ Report run_analyze(const Options &options, std::FILE *progressTo) {
     tracker.settings.bands[1].drift = kLowDrift * s.lowBand.mainLobe;
     tracker.settings.bands[1].patience = s.lowBand.every + 2;
     tracker.settings.leastFrames = s.leastFrames;
-    analyse(options, &sound, s, &writer, &tracker, &report, progressTo);
-    close_sound(&sound);
+    analyse(options, sound, s, &writer, &tracker, report, progressTo);
+    close_sound(sound);
     flush_bytes(&writer);
-    if (report.failure.message == nullptr && writer.failed)
-        flush_output(&report.pending, reason_of(writer.error), MSG_WRITE_FAILED, &report.failure);
-    else if (report.failure.message == nullptr)
-        flush_output(&report.pending, nullptr, MSG_WRITE_FAILED, &report.failure);
-    if (report.failure.message != nullptr) {
+    if (writer.failed)
+        *writeError = writer.error;
+    if (report->failure.message != nullptr || writer.failed)
+        return false;
+    report->frames = writer.frames;
+    report->rows = tracker.rows;
+    report->partials = tracker.partials;
+    report->loudest = tracker.loudest;
+    if (report->loudest > 1)
+        report->safeScale = trackmill::largest_safe_scale(report->loudest);
+    return true;
+}
+
+} // namespace
+
+Report run_analyze(const Options &options, std::FILE *progressTo) {
+    Report report;
+    Sound sound;
+    if (!open_and_settle(options, nullptr, &sound, &report))
+        return report;
+    if (!open_output(options.output, &report.pending, MSG_CANNOT_CREATE, &report.failure)) {
+        close_sound(&sound);
+        return report;
+    }
+    report.outputPath = options.output;
+    int writeError = -1;
+    const bool analysed =
+        analyse_into(options, &sound, report.pending.file, progressTo, &report, &writeError);
+    if (report.failure.message == nullptr)
+        flush_output(&report.pending, writeError >= 0 ? reason_of(writeError) : nullptr,
+                     MSG_WRITE_FAILED, &report.failure);
+    if (!analysed || report.failure.message != nullptr) {
         abandon_atomic_output(&report.pending);
         return report;
     }
     report.written = true;
-    report.frames = writer.frames;
-    report.rows = tracker.rows;
-    report.partials = tracker.partials;
-    report.loudest = tracker.loudest;
-    if (report.loudest > 1)
-        report.safeScale = trackmill::largest_safe_scale(report.loudest);
+    return report;
+}
+
+Report analyze_in_memory(const Options &options, const std::string &sound, std::string *bytes) {
+    Report report;
+    Sound held;
+    if (!open_and_settle(options, &sound, &held, &report))
+        return report;
+    char *buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE *out = open_memstream(&buffer, &size);
+    if (out == nullptr)
+        throw std::bad_alloc();
+    int writeError = -1;
+    const bool analysed = analyse_into(options, &held, out, nullptr, &report, &writeError);
+    const bool closed = std::fclose(out) == 0;
+    if (analysed && closed)
+        bytes->assign(buffer, size);
+    std::free(buffer);
+    if (analysed && !closed)
+        throw std::bad_alloc(); // a stream in memory fails only for want of it
+    report.written = analysed;
     return report;
 }
 

@@ -55,6 +55,11 @@ struct Report {
 // nothing else.
 Report run_analyze(const Options &options, std::FILE *progress);
 
+// The same analysis of the bytes of a sound file, named by the options'
+// input, into *bytes (the options' output only names it, and may be null).
+// The report has no output to put in place.
+Report analyze_in_memory(const Options &options, const std::string &sound, std::string *bytes);
+
 int exit_status(const Report &report);
 
 // Prints the report on console's standard output, the failure on its

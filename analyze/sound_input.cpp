@@ -186,4 +186,13 @@ void close_sound(Sound *sound) {
     sound->bytes = {};
 }
 
+bool looks_like_sound(const unsigned char *head, std::size_t size) {
+    if (size < 4)
+        return false;
+    for (const char *magic : {"RIFF", "RF64", "FORM", "fLaC", "OggS", "caff", ".snd"})
+        if (std::memcmp(head, magic, 4) == 0)
+            return true;
+    return false;
+}
+
 } // namespace analyze

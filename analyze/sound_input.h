@@ -51,4 +51,8 @@ bool seek_sound(Sound *sound, std::int64_t at);
 
 void close_sound(Sound *sound);
 
+// Whether the first four bytes of a file are those of a sound file of the
+// usual formats: WAV (RIFF, RF64), AIFF, FLAC, Ogg, CAF or AU.
+bool looks_like_sound(const unsigned char *head, std::size_t size);
+
 } // namespace analyze

@@ -21,6 +21,7 @@
 #include "report_messages.h"
 #include "sdif.h"
 #include "shared_input.h"
+#include "sound_input.h"
 
 namespace report {
 
@@ -302,9 +303,13 @@ void name_conversion(const Options &o, Page *page) {
 }
 
 // An SDIF input: the census beside trackmill's conversion, then
-// trackmill-prepare's when that gives nothing to play.
+// trackmill-prepare's when that gives nothing to play (or always, for an
+// analysis of a recording).
 bool sdif_page(const Options &o, SDIF_Input *input, Page *page, breakpoint_file::Contents *contents,
                std::vector<render::ExactPartial> *exact, LoggedMessage *failure) {
+    // trackmill-analyze's analyses go through trackmill-prepare, as its
+    // commands say.
+    const bool preparing = page->recording;
     SharedInput shared;
     if (!share_input(input, &shared)) {
         *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(input->error));
@@ -316,8 +321,8 @@ bool sdif_page(const Options &o, SDIF_Input *input, Page *page, breakpoint_file:
                    page->census =
                        inspect::take_census(page->path.c_str(), shared, o.trackmillOptions);
                });
-    if (!playable && page->census.refusal.message == nullptr)
-        playable = prepared(o, shared, page, contents);
+    if ((!playable || preparing) && page->census.refusal.message == nullptr)
+        playable = prepared(o, shared, page, contents) || playable;
     if (page->census.readError != 0) {
         *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(page->census.readError));
         return false;
@@ -356,6 +361,97 @@ bool breakpoint_page(const Options &o, SDIF_Input *input, Page *page,
     return true;
 }
 
+// The recording as the page plays it: the channel analysed, as 16-bit
+// FLAC at its own rate, written by the renderer's writer.
+bool recording_sound(const std::string &recording, PageSound *sound, LoggedMessage *failure) {
+    analyze::Sound read;
+    if (analyze::open_sound_bytes(reinterpret_cast<const unsigned char *>(recording.data()),
+                                  recording.size(), &read)
+            .kind != analyze::SoundFailure::None)
+        return true; // the analysis read it; nothing else can fail here but the scratch file
+    render::Mix mix;
+    mix.samples = std::tmpfile();
+    std::string failed = mix.samples == nullptr ? std::strerror(errno) : "";
+    std::vector<float> block(1 << 15);
+    analyze::SoundFailure readFailure;
+    for (std::int64_t got;
+         failed.empty() &&
+         (got = analyze::read_samples(&read, block.data(), static_cast<std::int64_t>(block.size()),
+                                      &readFailure)) > 0;) {
+        for (std::int64_t i = 0; i < got; ++i)
+            mix.peak = std::max(mix.peak,
+                                static_cast<double>(std::fabs(block[static_cast<std::size_t>(i)])));
+        if (std::fwrite(block.data(), sizeof(float), static_cast<std::size_t>(got), mix.samples) !=
+            static_cast<std::size_t>(got))
+            failed = reason_of(errno);
+        mix.frames += got;
+    }
+    const int rate = read.info.samplerate;
+    analyze::close_sound(&read);
+    render::SoundFormat format;
+    std::FILE *file = nullptr;
+    if (failed.empty() && std::fflush(mix.samples) != 0)
+        failed = std::strerror(errno);
+    if (failed.empty() && render::sound_format("sound.flac", "16", rate, &format).empty() &&
+        (file = std::tmpfile()) != nullptr)
+        failed = render::write_sound(fileno(file), format, rate, mix, 1, &sound->figures.clipped);
+    else if (failed.empty())
+        failed = std::strerror(errno);
+    render::close_mix(&mix);
+    if (failed.empty()) {
+        std::rewind(file);
+        char chunk[1 << 16];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            sound->flac.append(chunk, n);
+    }
+    if (file != nullptr)
+        std::fclose(file);
+    if (!failed.empty()) {
+        *failure = message_of(MSG_NO_SCRATCH, failed.c_str());
+        return false;
+    }
+    sound->made = true;
+    sound->figures.rate = rate;
+    sound->figures.frames = mix.frames;
+    return true;
+}
+
+// A recording as input: trackmill-analyze's analysis of it, in memory, and
+// the page of that analysis, with the recording as a further sound.
+bool recording_page(const Options &o, SDIF_Input *input, Page *page,
+                    breakpoint_file::Contents *contents, std::vector<render::ExactPartial> *exact,
+                    std::string *recording, LoggedMessage *failure) {
+    if (!read_all(input, recording)) {
+        *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(input->error));
+        return false;
+    }
+    page->recording = true;
+    page->recordingName = page->path;
+    page->path = std::filesystem::path(page->path).stem().string() + ".sdif";
+    page->analyzeCommand =
+        "trackmill-analyze " + shell_word(page->recordingName) + " " + shell_word(page->path);
+    analyze::Options request;
+    request.input = o.input;
+    request.output = page->path.c_str();
+    std::string analysis;
+    page->analysis = analyze::analyze_in_memory(request, *recording, &analysis);
+    if (!page->analysis.written) {
+        *failure = page->analysis.failure; // in trackmill-analyze's words
+        return false;
+    }
+    page->analysis.outputPath = page->path;
+    page->analysis.input = page->recordingName; // the page shows no folders
+    SDIF_Input over = input_over(analysis);
+    const bool read = sdif_page(o, &over, page, contents, exact, failure);
+    SDIF_CloseInput(&over);
+    const std::string stem = std::filesystem::path(page->path).stem().string();
+    page->breakpointCommand = page->prepared ? page->prepareCommand + " && trackmill " +
+                                                   shell_word(stem + "-prepared.sdif") + " " +
+                                                   shell_word(stem + ".kvb")
+                                             : page->convertCommand;
+    return read;
+}
+
 } // namespace
 
 bool make_page(const Options &o, Page *page, LoggedMessage *failure) {
@@ -368,9 +464,16 @@ bool make_page(const Options &o, Page *page, LoggedMessage *failure) {
         return false;
     breakpoint_file::Contents contents;
     std::vector<render::ExactPartial> exact;
+    std::string recording;
     page->sdif = SDIF_StartsAsSdif(&input);
-    const bool read = page->sdif ? sdif_page(o, &input, page, &contents, &exact, failure)
-                                 : breakpoint_page(o, &input, page, &contents, failure);
+    const unsigned char *head = nullptr;
+    const std::size_t peeked = page->sdif ? 0 : SDIF_Peek(&input, 4, &head);
+    const bool sound = analyze::looks_like_sound(head, peeked);
+    page->sdif = page->sdif || sound;
+    const bool read = sound
+                          ? recording_page(o, &input, page, &contents, &exact, &recording, failure)
+                      : page->sdif ? sdif_page(o, &input, page, &contents, &exact, failure)
+                                   : breakpoint_page(o, &input, page, &contents, failure);
     SDIF_CloseInput(&input);
     if (!read)
         return false;
@@ -380,7 +483,8 @@ bool make_page(const Options &o, Page *page, LoggedMessage *failure) {
     if (page->prepared)
         note_slots(page);
     return make_sound(contents, o, &page->sound, failure) &&
-           (exact.empty() || make_sound(exact, o, &page->comparison, failure));
+           (exact.empty() || make_sound(exact, o, &page->comparison, failure)) &&
+           (!page->recording || recording_sound(recording, &page->recordingSound, failure));
 }
 
 Report run_report(const Options &o) {

@@ -14,6 +14,7 @@
 #include "breakpoint_report.h"
 #include "census.h"
 #include "report_options.h"
+#include "run_analyze.h"
 #include "run_prepare.h"
 #include "run_render.h"
 #include "svg_plot.h"
@@ -47,8 +48,17 @@ struct PageSound {
 };
 
 struct Page {
-    std::string path, title;
+    std::string path, title; // the analysis's name without folders, the page's title
     bool sdif = false;
+    // A recording as input: trackmill-analyze's analysis of it with the
+    // defaults (path names it), the command that makes it, and the
+    // recording itself as a further sound.
+    bool recording = false;
+    std::string recordingName;
+    analyze::Report analysis;
+    std::string analyzeCommand,
+        breakpointCommand; // that make the analysis, then the breakpoint file
+    PageSound recordingSound;
     inspect::Census census; // of an SDIF input
     // When trackmill would not convert the input as it is and trackmill-prepare can:
     bool prepared = false;

@@ -85,7 +85,16 @@
     document.body.appendChild(audio);
     return audio;
   }
-  const sounds = [soundOf('sound'), soundOf('comparison')].filter((s) => s);
+  // The sounds the switch goes round, with what each is.
+  const sounds = [], names = [];
+  for (const [id, name] of [[ 'sound', 'the breakpoint file' ], [ 'recording', 'the recording' ],
+                            [ 'comparison', 'the analysis as read' ]]) {
+      const audio = soundOf(id);
+      if (audio) {
+          sounds.push(audio);
+          names.push(name);
+      }
+  }
   let hearing = 0;
   const sound = () => sounds[hearing];
 
@@ -259,20 +268,22 @@
   document.addEventListener('keyup', (event) => { if (event.key === ' ') event.preventDefault(); });
 
   const switchButton = document.getElementById('switch');
-  if (switchButton && sounds.length === 2) {
-    const hearingText = document.getElementById('hearing');
-    switchButton.addEventListener('click', () => {
-      const from = sound(), playing = !from.paused;
-      hearing = 1 - hearing;
-      const to = sound();
-      from.pause();
-      to.currentTime = Math.min(from.currentTime, isFinite(to.duration) ? to.duration : from.currentTime);
-      if (playing) play();
-      switchButton.setAttribute('aria-pressed', hearing === 1 ? 'true' : 'false');
-      switchButton.textContent = hearing === 1 ? 'Hear the breakpoint file' : 'Hear the analysis as read';
-      hearingText.textContent = 'hearing: ' + (hearing === 1 ? 'the analysis as read' : 'the breakpoint file');
-      draw();
-    });
+  if (switchButton && sounds.length > 1) {
+      const hearingText = document.getElementById('hearing');
+      switchButton.addEventListener('click', () => {
+          const from = sound(), playing = !from.paused;
+          hearing = (hearing + 1) % sounds.length;
+          const to = sound();
+          from.pause();
+          to.currentTime =
+              Math.min(from.currentTime, isFinite(to.duration) ? to.duration : from.currentTime);
+          if (playing)
+              play();
+          switchButton.setAttribute('aria-pressed', hearing > 0 ? 'true' : 'false');
+          switchButton.textContent = 'Hear ' + names[(hearing + 1) % sounds.length];
+          hearingText.textContent = 'hearing: ' + names[hearing];
+          draw();
+      });
   }
 
   // --- pointing: the partial nearest the pointer, a drag to zoom, a click to play

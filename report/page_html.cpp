@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "breakpoint_format.h"
 #include "page.h"
 #include "page_assets.h"
 #include "program_files.h"
@@ -146,7 +147,8 @@ void put_data(const Page &page, std::FILE *out) {
     put_base64(out, reinterpret_cast<const unsigned char *>(points.data()), points.size());
     std::fputs("</script>\n", out);
     for (const auto &[id, sound_] :
-         {std::pair{"sound", &page.sound}, std::pair{"comparison", &page.comparison}}) {
+         {std::pair{"sound", &page.sound}, std::pair{"recording", &page.recordingSound},
+          std::pair{"comparison", &page.comparison}}) {
         if (!sound_->made)
             continue;
         std::fprintf(out, "<script type=\"text/plain\" id=\"%s-flac\">", id);
@@ -161,6 +163,22 @@ void put_lead(const Page &page, std::FILE *out) {
     std::fputs("<p class=\"lead\" id=\"lead\">", out);
     if (!page.sdif) {
         std::fputs("The check, the partials and the sound of this breakpoint file.", out);
+    } else if (page.recording && page.playable) {
+        std::fputs("The partials and the sound of the breakpoint file these commands make of "
+                   "this recording: <code>",
+                   out);
+        put_text(out, page.analyzeCommand);
+        std::fputs("</code>, <code>", out);
+        put_text(out, page.breakpointCommand);
+        std::fputs("</code>.", out);
+        const double seconds =
+            static_cast<double>(page.analysis.settings.samples) / page.analysis.settings.rate;
+        if (seconds > TIME_LIMIT)
+            std::fprintf(
+                out, " The recording lasts %.2f s; the synthesizer's sound is its first %.2f s.",
+                seconds, TIME_LIMIT);
+        std::fputs("</p>\n", out);
+        return;
     } else if (page.prepared && page.playable) {
         std::fputs("trackmill would not convert this file as it is, so this page shows what "
                    "trackmill-prepare makes of it: <code>",
@@ -208,6 +226,11 @@ void put_texts(const Page &page, std::FILE *out) {
                     inspect::print_partials(page.path.c_str(), page.check, c.out);
                 }));
     } else {
+        if (page.recording) {
+            std::fputs("<h2>trackmill-analyze</h2>\n", out);
+            put_pre(out, "analysis",
+                    printed([&](const Console &c) { analyze::print_report(page.analysis, c); }));
+        }
         std::fputs("<h2>Census</h2>\n", out);
         put_pre(out, "census",
                 printed([&](const Console &c) { inspect::print_census(page.census, c); }));
@@ -244,11 +267,14 @@ void put_player(const Page &page, std::FILE *out) {
                "<button id=\"play\" type=\"button\">Play</button> "
                "<span id=\"clock\">0.000 s</span>",
                out);
-    if (page.comparison.made)
-        std::fputs(" <button id=\"switch\" type=\"button\" aria-pressed=\"false\">Hear the "
-                   "analysis as read</button> <span id=\"hearing\">hearing: the breakpoint "
-                   "file</span>",
-                   out);
+    // The switch goes round the sounds: the breakpoint file, the recording,
+    // the analysis as read.
+    if (page.recordingSound.made || page.comparison.made)
+        std::fprintf(
+            out,
+            " <button id=\"switch\" type=\"button\" aria-pressed=\"false\">Hear %s</button> "
+            "<span id=\"hearing\">hearing: the breakpoint file</span>",
+            page.recordingSound.made ? "the recording" : "the analysis as read");
     std::fputs("<span class=\"hint\">space: play or pause · click: play from there · drag "
                "across the time axis: zoom in · double click: zoom out</span></div>\n",
                out);

@@ -92,7 +92,7 @@ const command_line::Program COMMAND_LINE = {
     .name = "trackmill-report",
     .heading = "trackmill-report: one page to see and hear an analysis as the synthesizer will "
                "play it.\n"
-               "usage: trackmill-report [options] in.sdif|in.kvb report.html\n",
+               "usage: trackmill-report [options] in.sdif|in.kvb|sound report.html\n",
     .options = kOptions,
     .column = 18,
     .take = take,

@@ -18,6 +18,7 @@
 #include "program_run.h"
 #include "sdif_fixture.h"
 #include "svg_plot.h"
+#include "wav_fixture.h"
 
 using fixture::track_frame;
 
@@ -329,7 +330,44 @@ INSTANTIATE_TEST_SUITE_P(
                   "in.sdif",
                   {"--max-partials", "0"},
                   "page.html",
-                  "trackmill-report: --max-partials 0: give a whole number from 1 to 1024\n"}));
+                  "trackmill-report: --max-partials 0: give a whole number from 1 to 1024\n"},
+        ErrorCase{"a recording the analysis refuses",
+                  text(fixture::wav_file(0.5, 4000, [](double) { return 0.1; })),
+                  "slow.wav",
+                  {},
+                  "page.html",
+                  "trackmill-analyze: slow.wav: a sample rate of 4000 Hz; give a sound of 8000 "
+                  "to 192000 Hz\n"}));
+
+// A recording: analysed with trackmill-analyze's defaults, then the page of
+// that analysis through trackmill-prepare, and the recording as a sound.
+TEST(Report, ARecordingIsAnalysedPreparedAndPlayedBeside) {
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/tone.wav", fixture::wav_file(1, 44100, [](double t) {
+                                        return 0.3 * std::sin(2 * 3.14159265358979 * 330 * t) +
+                                               0.1 * std::sin(2 * 3.14159265358979 * 990 * t);
+                                    })));
+    const program::Outcome run = program::run_report(folder, {"tone.wav", "page.html"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_EQ(program::run_analyze(folder, {"tone.wav", "tone.sdif"}).status, 0);
+    const program::Outcome prepared =
+        program::run_prepare(folder, {"tone.sdif", "tone-prepared.sdif"});
+    const std::string page = program::read_file(folder + "/page.html");
+    EXPECT_EQ(element(page, "pre", "preparation"), shown(prepared));
+    EXPECT_EQ(element(page, "pre", "census"), shown(program::run_inspect(folder, {"tone.sdif"})));
+    EXPECT_NE(
+        element(page, "pre", "analysis").find("read: tone.wav: 1.000 s at 44100 Hz, 1 channel\n"),
+        std::string::npos);
+    EXPECT_NE(
+        page.find("<code>trackmill-analyze tone.wav tone.sdif</code>, <code>trackmill-prepare "
+                  "tone.sdif tone-prepared.sdif &amp;&amp; trackmill tone-prepared.sdif "
+                  "tone.kvb</code>."),
+        std::string::npos);
+    EXPECT_NE(script(page, "recording-flac"), "");
+    EXPECT_NE(page.find("Hear the recording</button>"), std::string::npos);
+    program::remove_folder(folder);
+}
 
 // The sentence at the top of a file trackmill converts names the command,
 // by the input's file name (the page is shared: no folders), and where

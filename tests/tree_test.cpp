@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "program_run.h"
 #include "sdif_fixture.h"
+#include "wav_fixture.h"
 
 using fixture::track_frame;
 
@@ -115,42 +115,16 @@ TEST(Tree, PreparesTheFilesTheCensusSendsToTrackmillPrepare) {
 
 // Options before the folders or after them; a folder that is not there,
 // and a program that cannot be found, said once at the start.
-// A WAV file of 16-bit samples at 8 kHz: a second of a 440 Hz sine.
-fixture::Bytes tone_wav() {
-    const int rate = 8000, count = 8000;
-    fixture::Bytes bytes;
-    const auto put = [&](std::uint32_t value, int n) {
-        for (int i = 0; i < n; ++i)
-            bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
-    };
-    const auto text = [&](const char *t) { bytes.insert(bytes.end(), t, t + 4); };
-    text("RIFF");
-    put(36 + 2 * count, 4);
-    text("WAVE");
-    text("fmt ");
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(rate, 4);
-    put(2 * rate, 4);
-    put(2, 2);
-    put(16, 2);
-    text("data");
-    put(2 * count, 4);
-    for (int n = 0; n < count; ++n)
-        put(static_cast<std::uint16_t>(static_cast<std::int16_t>(
-                std::lround(16000 * std::sin(2 * 3.14159265358979 * 440 * n / rate)))),
-            2);
-    return bytes;
-}
-
 TEST(Tree, AnalysesEveryRecordingAndConvertsItOn) {
     if (!program::is_built("trackmill-analyze"))
         GTEST_SKIP() << "trackmill-analyze is not built";
     const std::string folder = program::make_folder();
     const std::string src = folder + "/in", dest = folder + "/out";
     std::filesystem::create_directories(src + "/a folder");
-    ASSERT_TRUE(fixture::write_file(src + "/a folder/tone.WAV", tone_wav()));
+    ASSERT_TRUE(
+        fixture::write_file(src + "/a folder/tone.WAV", fixture::wav_file(1, 8000, [](double t) {
+                                return 0.5 * std::sin(2 * 3.14159265358979 * 440 * t);
+                            })));
     ASSERT_TRUE(fixture::write_file(src + "/bad.wav", {'x'}));
     ASSERT_TRUE(fixture::write_file(src + "/notes.txt", {'x'}));
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sdif_fixture.h"
+#include "wav_fixture.h"
 
 namespace {
 
@@ -66,8 +67,17 @@ int main(int argc, char **argv) {
     }
     const std::string folder = argv[1];
     const std::string name = "<b>&amp; \"quoted\" 'single' \xff\xfe";
+    // A recording: a tone of six harmonics on 220 Hz, 1.5 s, fading in
+    // and out.
+    const auto tone = [](double t) {
+        double sum = 0;
+        for (int h = 1; h <= 6; ++h)
+            sum += 0.25 / h * std::sin(2 * 3.14159265358979 * 220 * h * t);
+        return std::min({1.0, t / 0.05, (1.5 - t) / 0.05}) * sum;
+    };
     if (!fixture::write_file(folder + "/analysis.sdif", rbep_analysis()) ||
-        !fixture::write_file(folder + "/" + name + ".sdif", small_analysis()))
+        !fixture::write_file(folder + "/" + name + ".sdif", small_analysis()) ||
+        !fixture::write_file(folder + "/recording.wav", fixture::wav_file(1.5, 44100, tone)))
         return 1;
     std::printf("%s\n", name.c_str());
     return 0;

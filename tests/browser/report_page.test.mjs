@@ -50,6 +50,7 @@ before(async () => {
   pages.compare = report(path.join(examples, 'tone.sdif'), 'compare.html', '--compare');
   pages.prepared = report(path.join(work, 'analysis.sdif'), 'prepared.html');
   pages.breakpoints = report(path.join(examples, 'tone.kvb'), 'breakpoints.html');
+  pages.recording = report(path.join(work, 'recording.wav'), 'recording.html', '--compare');
   // Its bytes reach the program through a shell's pattern, not as a string.
   execFileSync('/bin/sh', ['-c', 'exec "$1" "$2"/\\<*.sdif "$3"', 'sh',
                            path.join(programDir, 'trackmill-report'), work, path.join(work, 'odd.html')]);
@@ -95,7 +96,7 @@ async function sound(page, id = 'audio-sound') {
 // The pixels of the canvas as a data URL.
 const canvasImage = (page) => page.$eval('#canvas', (canvas) => canvas.toDataURL());
 
-for (const name of ['example', 'prepared', 'breakpoints', 'odd']) {
+for (const name of ['example', 'prepared', 'breakpoints', 'odd', 'recording']) {
   test(`the ${name} page loads with no error and no request that leaves it`, async () => {
     const { page, errors, requests } = await open(name);
     await sound(page);
@@ -276,6 +277,38 @@ test('--compare switches between the sounds at the same position', async () => {
   });
   assert.match(await text(page, '#hearing'), /the analysis as read/);
   await screenshot(page, 'compare');
+  assert.deepEqual(errors, []);
+  await page.close();
+});
+
+test('a recording\'s page goes round the breakpoint file, the recording and the analysis', async () => {
+  const { page, errors } = await open('recording');
+  assert.match(await text(page, '#lead'),
+    /trackmill-analyze recording\.wav recording\.sdif, trackmill-prepare recording\.sdif recording-prepared\.sdif && trackmill recording-prepared\.sdif recording\.kvb/);
+  assert.match(await text(page, '#analysis'), /^read: .*recording\.wav: 1\.500 s at 44100 Hz/);
+  const ids = ['audio-sound', 'audio-recording', 'audio-comparison'];
+  for (const id of ids) await sound(page, id);
+  // The recording keeps its own length.
+  const recorded = await page.$eval('#audio-recording', (a) => a.duration);
+  assert.ok(Math.abs(recorded - 1.5) < 0.01, String(recorded));
+  await page.click('#play');
+  await page.waitForFunction(() => document.getElementById('audio-sound').currentTime > 0.3);
+  for (const [at, next, heard] of [[1, 'the analysis as read', 'the recording'],
+                                   [2, 'the breakpoint file', 'the analysis as read'],
+                                   [0, 'the recording', 'the breakpoint file']]) {
+    const before = await page.evaluate(() =>
+      [...document.querySelectorAll('audio')].find((a) => !a.paused).currentTime);
+    await page.click('#switch');
+    const state = await page.evaluate((id) => {
+      const playing = [...document.querySelectorAll('audio')].filter((a) => !a.paused);
+      return { playing: playing.map((a) => a.id), t: document.getElementById(id).currentTime };
+    }, ids[at]);
+    assert.deepEqual(state.playing, [ids[at]]);
+    assert.ok(state.t >= before - 0.02 && state.t < before + 0.3, JSON.stringify({ before, state }));
+    assert.equal(await text(page, '#switch'), `Hear ${next}`);
+    assert.equal(await text(page, '#hearing'), `hearing: ${heard}`);
+  }
+  await screenshot(page, 'recording');
   assert.deepEqual(errors, []);
   await page.close();
 });
