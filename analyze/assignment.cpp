@@ -5,15 +5,21 @@
 
 namespace analyze {
 
-std::vector<std::size_t> least_cost_assignment(const std::vector<double> &cost, std::size_t rows,
-                                               std::size_t columns) {
+void least_cost_assignment(const std::vector<double> &cost, std::size_t rows, std::size_t columns,
+                           AssignmentRoom *room) {
     const double infinite = std::numeric_limits<double>::infinity();
     // Rows and columns count from 1 here; row 0 and column 0 stand for
     // none. The potentials of rows (u) and of columns (v), the row each
     // column holds, and the column before each on the shortest path.
-    std::vector<double> u(rows + 1, 0), v(columns + 1, 0), least(columns + 1);
-    std::vector<std::size_t> holder(columns + 1, 0), way(columns + 1, 0);
-    std::vector<char> used(columns + 1);
+    std::vector<double> &u = room->u, &v = room->v, &least = room->least;
+    std::vector<std::size_t> &holder = room->holder, &way = room->way;
+    std::vector<char> &used = room->used;
+    u.assign(rows + 1, 0);
+    v.assign(columns + 1, 0);
+    least.resize(columns + 1);
+    holder.assign(columns + 1, 0);
+    way.assign(columns + 1, 0);
+    used.resize(columns + 1);
     for (std::size_t row = 1; row <= rows; ++row) {
         holder[0] = row;
         std::size_t column = 0;
@@ -55,11 +61,10 @@ std::vector<std::size_t> least_cost_assignment(const std::vector<double> &cost, 
             column = before;
         } while (column != 0);
     }
-    std::vector<std::size_t> assigned(rows, 0);
+    room->assigned.assign(rows, 0);
     for (std::size_t c = 1; c <= columns; ++c)
         if (holder[c] != 0)
-            assigned[holder[c] - 1] = c - 1;
-    return assigned;
+            room->assigned[holder[c] - 1] = c - 1;
 }
 
 } // namespace analyze

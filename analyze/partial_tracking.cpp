@@ -15,10 +15,6 @@ constexpr std::size_t kTrendRows = 4; // rows the prediction is fitted to
 constexpr double kLevelScale = 24;    // dB of level change that cost as much as a drift
 constexpr double kUnmatched = 0.5;    // the cost of a partial, or a peak, left alone
 
-double level_of(double amplitude) {
-    return 20 * std::log10(std::max(amplitude, 1e-12));
-}
-
 double wrapped(double phase) {
     return std::remainder(phase, 2 * std::numbers::pi);
 }
@@ -34,7 +30,7 @@ double advanced(double phase, double from, double to, double hop) {
 void predict(Track *track, std::int64_t frame) {
     const std::size_t n = std::min(track->rows.size(), kTrendRows);
     const Track::Row *rows = track->rows.data() + (track->rows.size() - n);
-    track->predictedLevel = level_of(rows[n - 1].amplitude);
+    track->predictedLevel = track->level;
     if (n == 1) {
         track->predicted = rows[0].frequency;
         return;
@@ -60,7 +56,7 @@ double cost_of(const Track &track, const Peak &peak, double drift) {
     if (peak.band != track.band)
         return 2 * kUnmatched;
     const double df = (peak.frequency - track.predicted) / drift;
-    const double dl = (level_of(peak.amplitude) - track.predictedLevel) / kLevelScale;
+    const double dl = (peak.level - track.predictedLevel) / kLevelScale;
     return df * df + dl * dl;
 }
 
@@ -109,6 +105,7 @@ void extend(Tracker *tracker, Track *track, std::int64_t frame, const Peak &peak
     if (track->index != 0)
         put_row(tracker, track->index, frame, peak.frequency, peak.amplitude, peak.phase);
     track->last = frame;
+    track->level = peak.level;
 }
 
 // Gives the track its index once it is long enough, with its rows so far.
@@ -181,47 +178,71 @@ void assign_peaks(const std::vector<Track> &open, const std::vector<Peak> &peaks
                 parent[group_of(&parent, tracks + static_cast<std::size_t>(p - peaks.begin()))] =
                     group_of(&parent, t);
     }
-    // The items by group, tracks first in each.
-    std::vector<std::pair<std::size_t, std::size_t>> &byGroup = room->byGroup;
-    byGroup.resize(parent.size());
-    for (std::size_t item = 0; item < parent.size(); ++item)
-        byGroup[item] = {group_of(&parent, item), item};
-    std::sort(byGroup.begin(), byGroup.end());
-    std::vector<std::size_t> &group = room->group;
+    // The items by group (a count of each, then a place for each), tracks
+    // first in each as items come in order.
+    const std::size_t items = parent.size();
+    std::vector<std::size_t> &starts = room->starts, &order = room->order;
+    starts.assign(items + 1, 0);
+    for (std::size_t item = 0; item < items; ++item) {
+        parent[item] = group_of(&parent, item); // its root from now on
+        ++starts[parent[item] + 1];
+    }
+    for (std::size_t g = 0; g < items; ++g)
+        starts[g + 1] += starts[g];
+    order.resize(items);
+    std::vector<std::size_t> &group = room->group; // the next place of each group
+    group.assign(starts.begin(), starts.end() - 1);
+    for (std::size_t item = 0; item < items; ++item)
+        order[group[parent[item]]++] = item;
     std::vector<double> &cost = room->cost;
-    for (std::size_t start = 0, end = 0; start < byGroup.size(); start = end) {
-        group.clear();
-        for (end = start; end < byGroup.size() && byGroup[end].first == byGroup[start].first; ++end)
-            group.push_back(byGroup[end].second);
+    for (std::size_t g = 0; g < items; ++g) {
+        const std::size_t *members = order.data() + starts[g];
+        const std::size_t size = starts[g + 1] - starts[g];
         const auto groupTracks = static_cast<std::size_t>(
-            std::find_if(group.begin(), group.end(), [&](std::size_t item) { return item >= tracks; }) -
-            group.begin());
-        const std::size_t found = group.size() - groupTracks;
+            std::find_if(members, members + size,
+                         [&](std::size_t item) { return item >= tracks; }) -
+            members);
+        const std::size_t found = size - groupTracks;
         if (groupTracks == 0 || found == 0)
             continue;
+        const auto pair_cost = [&](std::size_t i, std::size_t j) {
+            const Track &track = open[members[i]];
+            const Peak &peak = peaks[members[groupTracks + j] - tracks];
+            const double drift = settings.bands[track.band].drift;
+            if (std::fabs(peak.frequency - track.predicted) > drift)
+                return 2 * kUnmatched;
+            return std::min(cost_of(track, peak, drift), 2 * kUnmatched);
+        };
+        // One track or one peak: the cheapest pair, if any.
+        if (groupTracks == 1 || found == 1) {
+            double best = 2 * kUnmatched;
+            std::size_t bi = 0, bj = 0;
+            for (std::size_t i = 0; i < groupTracks; ++i)
+                for (std::size_t j = 0; j < found; ++j)
+                    if (const double c = pair_cost(i, j); c < best) {
+                        best = c;
+                        bi = i;
+                        bj = j;
+                    }
+            if (best < 2 * kUnmatched)
+                taken[members[bi]] = members[groupTracks + bj] - tracks;
+            continue;
+        }
         // Rows are the smaller side.
         const bool byTrack = groupTracks <= found;
         const std::size_t rows = byTrack ? groupTracks : found;
         const std::size_t columns = byTrack ? found : groupTracks;
-        cost.assign(rows * columns, 2 * kUnmatched);
-        for (std::size_t i = 0; i < groupTracks; ++i) {
-            const Track &track = open[group[i]];
-            const double drift = settings.bands[track.band].drift;
-            for (std::size_t j = 0; j < found; ++j) {
-                const Peak &peak = peaks[group[groupTracks + j] - tracks];
-                if (std::fabs(peak.frequency - track.predicted) > drift)
-                    continue;
-                const double c = std::min(cost_of(track, peak, drift), 2 * kUnmatched);
-                cost[byTrack ? i * columns + j : j * columns + i] = c;
-            }
-        }
-        const std::vector<std::size_t> assigned = least_cost_assignment(cost, rows, columns);
+        cost.resize(rows * columns);
+        for (std::size_t i = 0; i < groupTracks; ++i)
+            for (std::size_t j = 0; j < found; ++j)
+                cost[byTrack ? i * columns + j : j * columns + i] = pair_cost(i, j);
+        least_cost_assignment(cost, rows, columns, &room->assignment);
         for (std::size_t r = 0; r < rows; ++r) {
-            const std::size_t c = assigned[r];
+            const std::size_t c = room->assignment.assigned[r];
             if (cost[r * columns + c] >= 2 * kUnmatched)
                 continue;
             const std::size_t i = byTrack ? r : c, j = byTrack ? c : r;
-            taken[group[i]] = group[groupTracks + j] - tracks;
+            taken[members[i]] = members[groupTracks + j] - tracks;
         }
     }
 }
@@ -265,6 +286,7 @@ bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &
             Track track;
             track.first = track.last = frame;
             track.band = peaks[j].band;
+            track.level = peaks[j].level;
             track.rows.push_back({frame, peaks[j].frequency, peaks[j].amplitude, peaks[j].phase});
             still.push_back(std::move(track));
             if (!confirm(tracker, &still.back()))

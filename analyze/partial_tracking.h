@@ -17,6 +17,7 @@
 #include <deque>
 #include <vector>
 
+#include "assignment.h"
 #include "spectral_peaks.h"
 
 namespace analyze {
@@ -56,14 +57,15 @@ struct Track {
     std::int64_t last = 0;  // its last row's frame
     std::int32_t index = 0; // 0 until it is long enough
     int band = 0;            // of the peak it began with
+    double level = 0;        // dB of its last peak
     double predicted = 0, predictedLevel = 0; // for the frame being tracked
 };
 
 // What the tracking of a frame works in, kept from frame to frame.
 struct TrackingRoom {
-    std::vector<std::size_t> taken, parent, group;
-    std::vector<std::pair<std::size_t, std::size_t>> byGroup;
+    std::vector<std::size_t> taken, parent, group, starts, order;
     std::vector<double> cost;
+    AssignmentRoom assignment;
     std::vector<char> used;
     std::vector<Track> still;
 };

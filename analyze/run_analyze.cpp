@@ -269,48 +269,72 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
     const std::int64_t frames = (s.samples - 1) / s.hopSamples + 2;
     const std::int64_t batch = static_cast<std::int64_t>(threads) * kBatchPerThread;
     const double apart = kDuplicate * s.window;
-    std::vector<std::vector<Peak>> peaks(static_cast<std::size_t>(batch));
+    // Two batches of peaks: while one is tracked, the next one's are found.
+    std::vector<std::vector<Peak>> peaks[2] = {
+        std::vector<std::vector<Peak>>(static_cast<std::size_t>(batch)),
+        std::vector<std::vector<Peak>>(static_cast<std::size_t>(batch))};
     SampleWindow window;
     SoundFailure failure;
     Progress progress{progressTo};
     Crew crew;
-    bool ok = seek_sound(sound, s.from);
-    if (!ok)
+    bool read = seek_sound(sound, s.from);
+    if (!read)
         failure = {SoundFailure::ReadFailed, "cannot seek"};
-    for (std::int64_t first = 0; ok && first < frames; first += batch) {
+    // The peaks of the batch from frame first into found; false when the
+    // sound cannot be read.
+    const auto find_peaks = [&](std::int64_t first, std::vector<std::vector<Peak>> *found) {
         const std::int64_t count = std::min(batch, frames - first);
         const std::int64_t lastCentre = (first + count - 1) * s.hopSamples;
-        ok = read_window(sound, first * s.hopSamples - half, lastCentre + half + 1, s.samples,
-                         &window, &failure);
-        if (!ok)
-            break;
+        if (!read_window(sound, first * s.hopSamples - half, lastCentre + half + 1, s.samples,
+                         &window, &failure))
+            return false;
         share_indices(
             static_cast<std::size_t>(count), threads, 1,
             [&](std::size_t i, unsigned worker) {
-                std::vector<Peak> &found = peaks[i];
-                found.clear();
-                const std::int64_t centre =
-                    (first + static_cast<std::int64_t>(i)) * s.hopSamples - window.start;
-                const auto count = static_cast<std::ptrdiff_t>(window.samples.size());
-                frame_peaks(tools, window.samples.data(), count, centre, &scratch[worker], &found);
-                settle_peaks(&found, apart);
-                if (lowBand && (first + static_cast<std::int64_t>(i)) % s.lowBand.every == 0) {
+                std::vector<Peak> &these = (*found)[i];
+                these.clear();
+                const std::int64_t frame = first + static_cast<std::int64_t>(i);
+                const std::int64_t centre = frame * s.hopSamples - window.start;
+                const auto samples = static_cast<std::ptrdiff_t>(window.samples.size());
+                frame_peaks(tools, window.samples.data(), samples, centre, &scratch[worker],
+                            &these);
+                settle_peaks(&these, apart);
+                if (lowBand && frame % s.lowBand.every == 0) {
                     std::vector<Peak> &below = lowPeaks[worker];
                     below.clear();
-                    low_band_peaks(low, window.samples.data(), count, centre, &decimated[worker],
+                    low_band_peaks(low, window.samples.data(), samples, centre, &decimated[worker],
                                    &lowScratch[worker], &below);
                     settle_peaks(&below, kDuplicate * s.lowBand.mainLobe);
-                    found.insert(found.begin(), below.begin(), below.end());
+                    these.insert(these.begin(), below.begin(), below.end());
                 }
             },
             &crew);
-        for (std::int64_t i = 0; i < count && ok; ++i)
-            ok = track_frame(tracker, first + i, peaks[static_cast<std::size_t>(i)], write_frame,
-                             writer);
-        if (!ok && tracker->tooManyPartials)
-            report->failure = message_of(MSG_TOO_MANY_PARTIALS);
-        show_progress(&progress, std::min(lastCentre, s.samples), s.samples, s.rate);
+        return true;
+    };
+    bool tracked = true;
+    const auto track_batch = [&](std::int64_t first, const std::vector<std::vector<Peak>> &found) {
+        const std::int64_t count = std::min(batch, frames - first);
+        for (std::int64_t i = 0; i < count && tracked; ++i)
+            tracked = track_frame(tracker, first + i, found[static_cast<std::size_t>(i)],
+                                  write_frame, writer);
+    };
+    read = read && find_peaks(0, &peaks[0]);
+    for (std::int64_t first = 0, turn = 0; read && tracked && first < frames;
+         first += batch, turn ^= 1) {
+        const std::int64_t next = first + batch;
+        // On one thread, one after the other; else the tracking beside.
+        if (threads == 1) {
+            track_batch(first, peaks[turn]);
+            read = next >= frames || !tracked || find_peaks(next, &peaks[turn ^ 1]);
+        } else {
+            run_beside([&] { track_batch(first, peaks[turn]); },
+                       [&] { read = next >= frames || find_peaks(next, &peaks[turn ^ 1]); });
+        }
+        show_progress(&progress, std::min(next * s.hopSamples, s.samples), s.samples, s.rate);
     }
+    if (!tracked && tracker->tooManyPartials)
+        report->failure = message_of(MSG_TOO_MANY_PARTIALS);
+    const bool ok = read && tracked;
     end_progress(&progress);
     for (SpectrumScratch &room : scratch)
         free_scratch(&room);

@@ -57,9 +57,9 @@ bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools) {
             w += kTerms[k] * std::cos(k * theta);
             dw -= kTerms[k] * k * step * std::sin(k * theta);
         }
-        tools->window[static_cast<std::size_t>(i)] = w;
-        tools->timeWindow[static_cast<std::size_t>(i)] = m * w;
-        tools->derivativeWindow[static_cast<std::size_t>(i)] = dw;
+        tools->window[static_cast<std::size_t>(i)] = static_cast<float>(w);
+        tools->timeWindow[static_cast<std::size_t>(i)] = static_cast<float>(m * w);
+        tools->derivativeWindow[static_cast<std::size_t>(i)] = static_cast<float>(dw);
     }
     // The lobe to half its width (the farthest a peak is reassigned), where
     // amplitudes are corrected.
@@ -68,45 +68,45 @@ bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools) {
     tools->lobe.resize(samples);
     for (std::size_t i = 0; i < samples; ++i)
         tools->lobe[i] = window_transform(static_cast<double>(i) * tools->lobeStep, n);
-    double *in = fftw_alloc_real(static_cast<std::size_t>(shape.transform));
-    fftw_complex *out = fftw_alloc_complex(static_cast<std::size_t>(shape.transform / 2 + 1));
+    float *in = fftwf_alloc_real(static_cast<std::size_t>(shape.transform));
+    fftwf_complex *out = fftwf_alloc_complex(static_cast<std::size_t>(shape.transform / 2 + 1));
     if (in == nullptr || out == nullptr) {
-        fftw_free(in);
-        fftw_free(out);
+        fftwf_free(in);
+        fftwf_free(out);
         return false;
     }
     // FFTW_ESTIMATE: the plan depends on the size alone, never on timings,
     // so that the bytes written never depend on the run.
-    tools->plan = fftw_plan_dft_r2c_1d(shape.transform, in, out, FFTW_ESTIMATE);
-    fftw_free(in);
-    fftw_free(out);
+    tools->plan = fftwf_plan_dft_r2c_1d(shape.transform, in, out, FFTW_ESTIMATE);
+    fftwf_free(in);
+    fftwf_free(out);
     return tools->plan != nullptr;
 }
 
 void free_spectrum_tools(SpectrumTools *tools) {
     if (tools->plan != nullptr)
-        fftw_destroy_plan(static_cast<fftw_plan>(tools->plan));
+        fftwf_destroy_plan(static_cast<fftwf_plan>(tools->plan));
     tools->plan = nullptr;
 }
 
 bool make_scratch(const SpectrumTools &tools, SpectrumScratch *scratch) {
     const auto bins = static_cast<std::size_t>(tools.shape.transform / 2 + 1);
-    scratch->in = fftw_alloc_real(static_cast<std::size_t>(tools.shape.transform));
+    scratch->in = fftwf_alloc_real(static_cast<std::size_t>(tools.shape.transform));
     bool made = scratch->in != nullptr;
     if (made)
-        std::fill(scratch->in, scratch->in + tools.shape.transform, 0.0);
+        std::fill(scratch->in, scratch->in + tools.shape.transform, 0.0f);
     for (auto &out : scratch->out) {
-        out = reinterpret_cast<std::complex<double> *>(fftw_alloc_complex(bins));
+        out = reinterpret_cast<std::complex<float> *>(fftwf_alloc_complex(bins));
         made = made && out != nullptr;
     }
     return made;
 }
 
 void free_scratch(SpectrumScratch *scratch) {
-    fftw_free(scratch->in);
+    fftwf_free(scratch->in);
     scratch->in = nullptr;
     for (auto &out : scratch->out) {
-        fftw_free(out);
+        fftwf_free(out);
         out = nullptr;
     }
 }
@@ -124,27 +124,27 @@ double lobe_at(const SpectrumTools &tools, double w) {
 
 // The transform of the frame through one of the windows, centred on
 // sample 0 of the transform (so that phases are those at the centre).
-void transform(const SpectrumTools &tools, const std::vector<double> &window, const float *samples,
+void transform(const SpectrumTools &tools, const std::vector<float> &window, const float *samples,
                std::ptrdiff_t count, std::ptrdiff_t centre, SpectrumScratch *scratch, int which) {
     const int size = tools.shape.transform;
     const int half = tools.shape.length / 2;
-    double *in = scratch->in;
+    float *in = scratch->in;
     const std::ptrdiff_t from = std::max<std::ptrdiff_t>(centre - half, 0);
     const std::ptrdiff_t to = std::min<std::ptrdiff_t>(centre + half + 1, count);
     // Between the window's two ends, which wrap around, the transform's
     // samples stay 0 from the start (the transform keeps its input); a
     // window the sound's ends cut short leaves 0 where they cut it.
     if (from != centre - half || to != centre + half + 1) {
-        std::fill(in, in + half + 1, 0.0);
-        std::fill(in + size - half, in + size, 0.0);
+        std::fill(in, in + half + 1, 0.0f);
+        std::fill(in + size - half, in + size, 0.0f);
     }
     for (std::ptrdiff_t s = from; s < to; ++s) {
         const std::ptrdiff_t m = s - centre;
         const std::ptrdiff_t slot = m < 0 ? m + size : m;
         in[slot] = window[static_cast<std::size_t>(m + half)] * samples[s];
     }
-    fftw_execute_dft_r2c(static_cast<fftw_plan>(tools.plan), in,
-                         reinterpret_cast<fftw_complex *>(scratch->out[which]));
+    fftwf_execute_dft_r2c(static_cast<fftwf_plan>(tools.plan), in,
+                          reinterpret_cast<fftwf_complex *>(scratch->out[which]));
 }
 
 } // namespace
@@ -156,7 +156,7 @@ void frame_peaks(const SpectrumTools &tools, const float *samples, std::ptrdiff_
     if (centre + half < 0 || centre - half >= count)
         return;
     transform(tools, tools.window, samples, count, centre, scratch, 0);
-    const std::complex<double> *x = scratch->out[0];
+    const std::complex<float> *x = scratch->out[0];
     const int size = shape.transform;
     const double binHz = shape.rate / size;
     const int first = std::max(1, static_cast<int>(std::ceil(shape.lowest / binHz)));
@@ -176,8 +176,8 @@ void frame_peaks(const SpectrumTools &tools, const float *samples, std::ptrdiff_
         return;
     transform(tools, tools.timeWindow, samples, count, centre, scratch, 1);
     transform(tools, tools.derivativeWindow, samples, count, centre, scratch, 2);
-    const std::complex<double> *xt = scratch->out[1];
-    const std::complex<double> *xd = scratch->out[2];
+    const std::complex<float> *xt = scratch->out[1];
+    const std::complex<float> *xd = scratch->out[2];
     const double lobe = kLobeBins / 2 * 2 * std::numbers::pi / shape.length;
     for (const int k : maxima) {
         const double power = std::norm(x[k]);
@@ -193,7 +193,7 @@ void frame_peaks(const SpectrumTools &tools, const float *samples, std::ptrdiff_
         const double amplitude = std::sqrt(power) / (lobe_at(tools, shift) / 2);
         if (amplitude < shape.floor)
             continue;
-        peaks->push_back({frequency, amplitude, std::arg(x[k])});
+        peaks->push_back({frequency, amplitude, std::arg(x[k]), 20 * std::log10(amplitude)});
     }
 }
 

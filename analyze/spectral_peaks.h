@@ -18,6 +18,7 @@ struct Peak {
     double frequency; // Hz
     double amplitude; // linear, the sinusoid's peak value
     double phase;     // radians, at the frame's time (cosine phase)
+    double level;     // dB of the amplitude
     int band = 0;     // of the analysis: 0, or 1 for the low band's long window
 };
 
@@ -40,10 +41,10 @@ int window_length(double mainLobe, double rate);
 // the transform, made once for a run and shared by its threads.
 struct SpectrumTools {
     SpectrumShape shape;
-    std::vector<double> window, timeWindow, derivativeWindow; // centred, length samples
+    std::vector<float> window, timeWindow, derivativeWindow; // centred, length samples
     std::vector<double> lobe; // the window's transform over its main lobe, sampled finely
     double lobeStep = 0;      // radians per sample between lobe's samples
-    void *plan = nullptr;     // fftw_plan of a real transform of shape.transform
+    void *plan = nullptr;     // fftwf_plan of a real transform of shape.transform
 };
 
 // Makes the tools for shape. Not thread-safe (the planner is not): call it
@@ -54,8 +55,8 @@ void free_spectrum_tools(SpectrumTools *tools);
 // Room for one thread's transforms, for one shape of transform: between
 // the window's ends its input stays 0.
 struct SpectrumScratch {
-    double *in = nullptr;              // fftw_malloc'd, transform samples
-    std::complex<double> *out[3] = {}; // fftw_malloc'd, transform / 2 + 1 bins each
+    float *in = nullptr;              // fftwf_malloc'd, transform samples
+    std::complex<float> *out[3] = {}; // fftwf_malloc'd, transform / 2 + 1 bins each
 };
 bool make_scratch(const SpectrumTools &tools, SpectrumScratch *scratch);
 void free_scratch(SpectrumScratch *scratch);

@@ -435,7 +435,9 @@ TEST(Assignment, FindsTheLeastCost) {
         std::vector<double> cost(rows * columns);
         for (double &c : cost)
             c = uniform(random);
-        const std::vector<std::size_t> found = analyze::least_cost_assignment(cost, rows, columns);
+        analyze::AssignmentRoom room;
+        analyze::least_cost_assignment(cost, rows, columns, &room);
+        const std::vector<std::size_t> &found = room.assigned;
         double total = 0;
         for (std::size_t r = 0; r < rows; ++r)
             total += cost[r * columns + found[r]];
