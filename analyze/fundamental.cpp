@@ -7,6 +7,8 @@
 #include <complex>
 #include <numbers>
 
+#include "spectral_peaks.h"
+
 namespace analyze {
 
 namespace {
@@ -161,6 +163,7 @@ FundamentalEstimate estimate_fundamental(const std::vector<std::vector<float>> &
         fftw_free(out);
         return estimate;
     }
+    keep_room_for_planning(2 * static_cast<std::size_t>(size)); // two plans
     fftw_plan forward = fftw_plan_dft_r2c_1d(size, in, out, FFTW_ESTIMATE);
     fftw_plan backward = fftw_plan_dft_c2r_1d(size, out, in, FFTW_ESTIMATE);
     std::vector<double> fundamentals, lowestPeaks;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numbers>
 
 namespace analyze {
@@ -41,7 +42,14 @@ int window_length(double mainLobe, double rate) {
     return length | 1;
 }
 
+void keep_room_for_planning(std::size_t transform) {
+    // A direct call of the allocation function, which no compiler leaves out.
+    const std::size_t bytes = std::max<std::size_t>(std::size_t{4} << 20, 128 * transform);
+    ::operator delete(::operator new(bytes));
+}
+
 bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools) {
+    keep_room_for_planning(static_cast<std::size_t>(shape.transform));
     tools->shape = shape;
     const int n = shape.length;
     const int half = n / 2;

@@ -47,6 +47,11 @@ struct SpectrumTools {
     void *plan = nullptr;     // fftwf_plan of a real transform of shape.transform
 };
 
+// FFTW's planner ends the process when an allocation of its own fails.
+// Before a plan of transform samples, this makes sure the room it takes is
+// there, or throws std::bad_alloc, which the programs end on cleanly.
+void keep_room_for_planning(std::size_t transform);
+
 // Makes the tools for shape. Not thread-safe (the planner is not): call it
 // from one thread. Returns false when the transform cannot be planned.
 bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools);

@@ -20,6 +20,7 @@
 #include "expected_text.h"
 #include "program_run.h"
 #include "sdif_fixture.h"
+#include "wav_fixture.h"
 
 namespace {
 
@@ -154,13 +155,31 @@ void PrintTo(const Companion &c, std::ostream *os) {
 }
 
 // The arguments of a run of c on in.sdif into output.
+bool analyses(const Companion &c) {
+    return std::string(c.program) == "trackmill-analyze";
+}
+
 std::vector<std::string> arguments(const Companion &c, const std::string &output) {
     std::vector<std::string> args = c.options;
     if (std::string(c.program) == "trackmill-inspect")
         args.insert(args.end(), {"--svg", output, "in.sdif"});
     else
-        args.insert(args.end(), {"in.sdif", output});
+        args.insert(args.end(), {analyses(c) ? "in.wav" : "in.sdif", output});
     return args;
+}
+
+// The input of a run: the analysis, or for trackmill-analyze a recording,
+// two seconds of a tone of many harmonics.
+bool write_input(const Companion &c, const std::string &folder, const Bytes &analysis) {
+    if (!analyses(c))
+        return fixture::write_file(folder + "/in.sdif", analysis);
+    return fixture::write_file(folder + "/in.wav", fixture::wav_file(2, 44100, [](double t) {
+                                   double sum = 0;
+                                   for (int h = 1; h <= 40; ++h)
+                                       sum +=
+                                           0.5 / h * std::sin(2 * 3.14159265358979 * 110 * h * t);
+                                   return sum / 2;
+                               }));
 }
 
 std::string shell_words(const std::vector<std::string> &words) {
@@ -181,7 +200,7 @@ TEST_P(CompanionOutput, WritesThroughALinkKeepingTheMode) {
     if (!program::is_built(c.program))
         GTEST_SKIP() << c.program << " is not built";
     const std::string folder = program::make_folder();
-    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kExample));
+    ASSERT_TRUE(write_input(c, folder, kExample));
     std::filesystem::create_directory(folder + "/elsewhere");
     ASSERT_TRUE(fixture::write_file(folder + "/elsewhere/target", {'o', 'l', 'd'}));
     ASSERT_EQ(chmod((folder + "/elsewhere/target").c_str(), 0600), 0);
@@ -205,7 +224,7 @@ TEST_P(CompanionOutput, NothingIsWrittenWhenTheReportIsLost) {
     if (!program::is_built(c.program))
         GTEST_SKIP() << c.program << " is not built";
     const std::string folder = program::make_folder();
-    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", kExample));
+    ASSERT_TRUE(write_input(c, folder, kExample));
     const std::string errors = program::make_folder();
     const std::string command = "cd '" + folder + "' && '" + program::program_path(c.program) +
                                 "'" + shell_words(arguments(c, c.output)) + " >/dev/full 2>'" +
@@ -226,7 +245,7 @@ TEST_P(CompanionOutput, AFailedWriteNamesItsReason) {
     if (!program::is_built(c.program))
         GTEST_SKIP() << c.program << " is not built";
     const std::string folder = program::make_folder();
-    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", many_short_partials()));
+    ASSERT_TRUE(write_input(c, folder, many_short_partials()));
     const std::string errors = program::make_folder();
     // Standard error and the status through a pipe, which the limit spares.
     const std::string command = "cd '" + folder + "' && (trap '' XFSZ; ulimit -f 0; '" +
@@ -248,7 +267,8 @@ TEST_P(CompanionOutput, AFailedWriteNamesItsReason) {
 INSTANTIATE_TEST_SUITE_P(Programs, CompanionOutput,
                          ::testing::Values(Companion{"trackmill-prepare", {}, "out.sdif"},
                                            Companion{"trackmill-render", {}, "out.wav"},
-                                           Companion{"trackmill-inspect", {}, "out.svg"}),
+                                           Companion{"trackmill-inspect", {}, "out.svg"},
+                                           Companion{"trackmill-analyze", {}, "out.sdif"}),
                          [](const ::testing::TestParamInfo<Companion> &info) {
                              return std::string(info.param.program).substr(10);
                          });
@@ -277,15 +297,16 @@ TEST(CompanionOutput, RunningOutOfMemoryEndsTheRunCleanly) {
     GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
 #endif
 #endif
-    const std::string folder = program::make_folder();
-    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", many_short_partials()));
     for (const Companion &c :
          {Companion{"trackmill", {}, "out.kvb"}, Companion{"trackmill-prepare", {}, "out.sdif"},
           Companion{"trackmill-render", {}, "out.wav"},
           Companion{"trackmill-report", {}, "out.html"},
-          Companion{"trackmill-inspect", {}, "out.svg"}}) {
+          Companion{"trackmill-inspect", {}, "out.svg"},
+          Companion{"trackmill-analyze", {}, "out.sdif"}}) {
         if (!program::is_built(c.program))
             continue;
+        const std::string folder = program::make_folder();
+        ASSERT_TRUE(write_input(c, folder, many_short_partials()));
         int failed = 0;
         for (const int megabytes : {12, 14, 16, 20, 30, 40, 60, 80, 100, 150, 200, 300, 400}) {
             const std::string command = "cd '" + folder + "' && ulimit -v " +
@@ -298,6 +319,11 @@ TEST(CompanionOutput, RunningOutOfMemoryEndsTheRunCleanly) {
             std::filesystem::remove(folder + "/out");
             std::filesystem::remove(folder + "/err");
             ASSERT_TRUE(WIFEXITED(status)) << c.program << " at " << megabytes << " MB: " << err;
+            // The loader that could not map the program's libraries says
+            // nothing of the program.
+            if (WEXITSTATUS(status) == 127 &&
+                err.find("error while loading shared libraries") != std::string::npos)
+                continue;
             const bool written = WEXITSTATUS(status) == 0;
             if (!written) {
                 EXPECT_EQ(WEXITSTATUS(status), 1) << c.program << " at " << megabytes << " MB";
@@ -317,8 +343,8 @@ TEST(CompanionOutput, RunningOutOfMemoryEndsTheRunCleanly) {
             std::filesystem::remove(folder + "/" + c.output);
         }
         EXPECT_GT(failed, 0) << c.program << " never ran out of memory";
+        program::remove_folder(folder);
     }
-    program::remove_folder(folder);
 }
 
 // "-" is standard input as the input and standard output as the output;
