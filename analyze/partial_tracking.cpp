@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t kTrendRows = 4; // rows the prediction is fitted to
 constexpr double kLevelScale = 24;    // dB of level change that cost as much as a drift
+constexpr double kPhaseScale = 0.5;   // radians off the phase's course that cost as much
 constexpr double kUnmatched = 0.5;    // the cost of a partial, or a peak, left alone
 
 double wrapped(double phase) {
@@ -27,10 +28,13 @@ double advanced(double phase, double from, double to, double hop) {
 
 // The frequency and level the track is expected at in frame: the line of
 // least squares through its last rows, and its last level.
-void predict(Track *track, std::int64_t frame) {
+void predict(Track *track, std::int64_t frame, double hop) {
     const std::size_t n = std::min(track->rows.size(), kTrendRows);
     const Track::Row *rows = track->rows.data() + (track->rows.size() - n);
     track->predictedLevel = track->level;
+    track->lastPhase = rows[n - 1].phase;
+    track->lastFrequency = rows[n - 1].frequency;
+    track->span = static_cast<double>(frame - rows[n - 1].frame) * hop;
     if (n == 1) {
         track->predicted = rows[0].frequency;
         return;
@@ -57,7 +61,14 @@ double cost_of(const Track &track, const Peak &peak, double drift) {
         return 2 * kUnmatched;
     const double df = (peak.frequency - track.predicted) / drift;
     const double dl = (peak.level - track.predictedLevel) / kLevelScale;
-    return df * df + dl * dl;
+    // A sinusoid's phase moves on by the integral of its frequency; a peak
+    // of noise's does not.
+    const double dp =
+        std::remainder(peak.phase - track.lastPhase -
+                           std::numbers::pi * (track.lastFrequency + peak.frequency) * track.span,
+                       2 * std::numbers::pi) /
+        kPhaseScale;
+    return df * df + dl * dl + dp * dp;
 }
 
 FrameRows &frame_at(Tracker *tracker, std::int64_t frame) {
@@ -256,7 +267,7 @@ bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &
     const TrackingSettings &s = tracker->settings;
     frame_at(tracker, frame);
     for (Track &track : tracker->open)
-        predict(&track, frame);
+        predict(&track, frame, s.hop);
     TrackingRoom &room = tracker->room;
     assign_peaks(tracker->open, peaks, s, &room);
     const std::vector<std::size_t> &taken = room.taken;

@@ -59,6 +59,9 @@ struct Track {
     int band = 0;            // of the peak it began with
     double level = 0;        // dB of its last peak
     double predicted = 0, predictedLevel = 0; // for the frame being tracked
+    // Its last row's phase and frequency, and the seconds from it to the
+    // frame being tracked: the phase a peak that goes on from it would have.
+    double lastPhase = 0, lastFrequency = 0, span = 0;
 };
 
 // What the tracking of a frame works in, kept from frame to frame.

@@ -366,7 +366,10 @@ Settings choose_settings(const AnalysisRequest &request, const FundamentalEstima
             s.fundamental = estimate.lowestPeak;
             s.source = Settings::LowestPeak;
         }
-    } else if (estimate.lowestPeak > 0) {
+    } else if (estimate.lowestPeak > kDefaultFundamental) {
+        // No pitch: the lowest strong peak, unless it is lower than the
+        // default (a sound of noise's lowest peak means little; the low
+        // band takes what lies below).
         s.fundamental = estimate.lowestPeak;
         s.source = Settings::LowestPeak;
     } else {

@@ -227,6 +227,22 @@ TEST_F(Analysis, AmplitudeRampIsFollowed) {
     }
 }
 
+// Noise: its peaks go on only as long as their phases move as a
+// sinusoid's do, which is short.
+TEST_F(Analysis, WhiteNoiseMakesOnlyShortPartials) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> uniform(-0.5, 0.5);
+    const Partials partials =
+        analyse(sound(1, 44100, [&](double) { return uniform(random); }), 44100);
+    EXPECT_NE(last.out.find("fundamental: 100.0 Hz, none found, assumed\n"), std::string::npos)
+        << last.out;
+    ASSERT_FALSE(partials.empty());
+    for (const auto &[index, rows] : partials)
+        if (rows.front().frequency > 100) {
+            EXPECT_LT(duration(rows), 0.25) << index << " at " << rows.front().frequency << " Hz";
+        }
+}
+
 TEST_F(Analysis, DcOffsetIsNoPartial) {
     const Partials partials = analyse(
         sound(1, 44100, [](double t) { return 0.3 + 0.4 * std::sin(2 * kPi * 440 * t); }), 44100);
