@@ -63,7 +63,10 @@ double cost_of(const Track &track, const Peak &peak, double drift) {
     const double dl = (peak.level - track.predictedLevel) / kLevelScale;
     // A sinusoid's phase moves on by the integral of its frequency; a peak
     // of noise's does not.
-    const double dp =
+    // Not in the low band, whose rumble is noise: its partials would break
+    // into pieces, each starting anew in the synthesizer, whose phases it
+    // does not keep, and which such slow partials depend on.
+    const double dp = track.band != 0 ? 0 :
         std::remainder(peak.phase - track.lastPhase -
                            std::numbers::pi * (track.lastFrequency + peak.frequency) * track.span,
                        2 * std::numbers::pi) /
