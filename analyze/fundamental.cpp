@@ -49,16 +49,16 @@ struct FrameReading {
 
 // The frame's period and lowest strong peak, from the transform of the
 // frame through a Hann window, twice its length.
-FrameReading read_frame(const std::vector<float> &frame, double rate, double *in,
-                        std::complex<double> *spectrum, fftw_plan forward, fftw_plan backward,
+FrameReading read_frame(const std::vector<float> &frame, double rate, float *in,
+                        std::complex<float> *spectrum, fftwf_plan forward, fftwf_plan backward,
                         int size) {
     const auto n = static_cast<int>(frame.size());
-    std::fill(in, in + size, 0.0);
+    std::fill(in, in + size, 0.0f);
     for (int i = 0; i < n; ++i)
-        in[i] = frame[static_cast<std::size_t>(i)] *
-                (0.5 - 0.5 * std::cos(2 * std::numbers::pi * (i + 0.5) / n));
-    std::vector<double> windowed(in, in + n);
-    fftw_execute(forward);
+        in[i] = static_cast<float>(frame[static_cast<std::size_t>(i)] *
+                                   (0.5 - 0.5 * std::cos(2 * std::numbers::pi * (i + 0.5) / n)));
+    const std::vector<double> windowed(in, in + frame.size());
+    fftwf_execute(forward);
     FrameReading reading;
     const int bins = size / 2 + 1;
     std::vector<double> power(static_cast<std::size_t>(bins));
@@ -80,9 +80,9 @@ FrameReading read_frame(const std::vector<float> &frame, double rate, double *in
     }
     // The correlation of the frame with itself, from its power spectrum.
     for (int k = 0; k < bins; ++k)
-        spectrum[k] = power[static_cast<std::size_t>(k)];
-    fftw_execute(backward);
-    const double *correlation = in; // scaled by size
+        spectrum[k] = static_cast<float>(power[static_cast<std::size_t>(k)]);
+    fftwf_execute(backward);
+    const float *correlation = in; // scaled by size
     // The normalised square difference function, lag by lag.
     const int shortest = static_cast<int>(rate / kHighest);
     const int longest = std::min(n / 2, static_cast<int>(rate / kLowest));
@@ -156,33 +156,32 @@ FundamentalEstimate estimate_fundamental(const std::vector<std::vector<float>> &
     int size = 1;
     while (size < 2 * static_cast<int>(frames.front().size()))
         size *= 2;
-    double *in = fftw_alloc_real(static_cast<std::size_t>(size));
-    fftw_complex *out = fftw_alloc_complex(static_cast<std::size_t>(size / 2 + 1));
+    float *in = fftwf_alloc_real(static_cast<std::size_t>(size));
+    fftwf_complex *out = fftwf_alloc_complex(static_cast<std::size_t>(size / 2 + 1));
     if (in == nullptr || out == nullptr) {
-        fftw_free(in);
-        fftw_free(out);
+        fftwf_free(in);
+        fftwf_free(out);
         return estimate;
     }
     keep_room_for_planning(2 * static_cast<std::size_t>(size)); // two plans
-    fftw_plan forward = fftw_plan_dft_r2c_1d(size, in, out, FFTW_ESTIMATE);
-    fftw_plan backward = fftw_plan_dft_c2r_1d(size, out, in, FFTW_ESTIMATE);
+    fftwf_plan forward = fftwf_plan_dft_r2c_1d(size, in, out, FFTW_ESTIMATE);
+    fftwf_plan backward = fftwf_plan_dft_c2r_1d(size, out, in, FFTW_ESTIMATE);
     std::vector<double> fundamentals, lowestPeaks;
     for (const auto &frame : frames) {
         if (energy(frame) < loudest / 100)
             continue;
-        const FrameReading r =
-            read_frame(frame, rate, in, reinterpret_cast<std::complex<double> *>(out), forward,
-                       backward, size);
+        const FrameReading r = read_frame(
+            frame, rate, in, reinterpret_cast<std::complex<float> *>(out), forward, backward, size);
         ++estimate.framesUsed;
         if (r.fundamental > 0)
             fundamentals.push_back(r.fundamental);
         if (r.lowestPeak > 0)
             lowestPeaks.push_back(r.lowestPeak);
     }
-    fftw_destroy_plan(forward);
-    fftw_destroy_plan(backward);
-    fftw_free(in);
-    fftw_free(out);
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(backward);
+    fftwf_free(in);
+    fftwf_free(out);
     // Most frames periodic: a pitched sound.
     if (fundamentals.size() * 2 >= static_cast<std::size_t>(estimate.framesUsed))
         estimate.fundamental = median(fundamentals);

@@ -16,8 +16,9 @@ constexpr double kLevelScale = 24;    // dB of level change that cost as much as
 constexpr double kPhaseScale = 0.5;   // radians off the phase's course that cost as much
 constexpr double kUnmatched = 0.5;    // the cost of a partial, or a peak, left alone
 
+// The phase within -pi to pi.
 double wrapped(double phase) {
-    return std::remainder(phase, 2 * std::numbers::pi);
+    return phase - 2 * std::numbers::pi * std::nearbyint(phase / (2 * std::numbers::pi));
 }
 
 // The phase one frame on from a row at frequency from to one at frequency
@@ -66,11 +67,12 @@ double cost_of(const Track &track, const Peak &peak, double drift) {
     // Not in the low band, whose rumble is noise: its partials would break
     // into pieces, each starting anew in the synthesizer, whose phases it
     // does not keep, and which such slow partials depend on.
-    const double dp = track.band != 0 ? 0 :
-        std::remainder(peak.phase - track.lastPhase -
-                           std::numbers::pi * (track.lastFrequency + peak.frequency) * track.span,
-                       2 * std::numbers::pi) /
-        kPhaseScale;
+    const double dp =
+        track.band != 0
+            ? 0
+            : wrapped(peak.phase - track.lastPhase -
+                      std::numbers::pi * (track.lastFrequency + peak.frequency) * track.span) /
+                  kPhaseScale;
     return df * df + dl * dl + dp * dp;
 }
 
