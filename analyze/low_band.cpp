@@ -11,6 +11,20 @@ namespace {
 constexpr double kMainLobe = 16; // Hz: the low band reaches down to half of it
 constexpr int kTapsPerStep = 4;   // the filter reaches this many decimated samples each way
 
+// The sum of a[i] b[i]: eight sums side by side, in a fixed order, so
+// that the result is the same on every run and the loop runs wide.
+float dot(const float *a, const float *b, std::ptrdiff_t n) {
+    float sums[8] = {};
+    std::ptrdiff_t i = 0;
+    for (; i + 8 <= n; i += 8)
+        for (int k = 0; k < 8; ++k)
+            sums[k] += a[i + k] * b[i + k];
+    for (; i < n; ++i)
+        sums[0] += a[i] * b[i];
+    return ((sums[0] + sums[1]) + (sums[2] + sums[3])) +
+           ((sums[4] + sums[5]) + (sums[6] + sums[7]));
+}
+
 } // namespace
 
 LowBandShape low_band_shape(double rate, double top, int hop) {
@@ -49,11 +63,11 @@ bool make_low_band(const LowBandShape &shape, double rate, double floor, LowBand
         const double sinc = t == 0 ? 1 : std::sin(x) / x;
         const double w = 0.42 + 0.5 * std::cos(std::numbers::pi * t / (band->reach + 1)) +
                          0.08 * std::cos(2 * std::numbers::pi * t / (band->reach + 1));
-        band->filter[static_cast<std::size_t>(t + band->reach)] = sinc * w;
+        band->filter[static_cast<std::size_t>(t + band->reach)] = static_cast<float>(sinc * w);
         sum += sinc * w;
     }
-    for (double &tap : band->filter)
-        tap /= sum;
+    for (float &tap : band->filter)
+        tap = static_cast<float>(tap / sum);
     SpectrumShape spectrum;
     spectrum.rate = rate / d;
     spectrum.length = shape.length;
@@ -87,10 +101,8 @@ void low_band_peaks(const LowBand &band, const float *samples, std::ptrdiff_t co
         const std::ptrdiff_t at = centre + static_cast<std::ptrdiff_t>(j - half) * d;
         const std::ptrdiff_t from = std::max<std::ptrdiff_t>(at - band.reach, 0);
         const std::ptrdiff_t to = std::min<std::ptrdiff_t>(at + band.reach + 1, count);
-        double sum = 0;
-        for (std::ptrdiff_t s = from; s < to; ++s)
-            sum += band.filter[static_cast<std::size_t>(s - at + band.reach)] * samples[s];
-        low[static_cast<std::size_t>(j)] = static_cast<float>(sum);
+        low[static_cast<std::size_t>(j)] =
+            dot(band.filter.data() + (from - at + band.reach), samples + from, to - from);
     }
     const std::size_t before = peaks->size();
     frame_peaks(band.tools, low.data(), length, half, scratch, peaks);

@@ -27,7 +27,7 @@ LowBandShape low_band_shape(double rate, double top, int hop);
 
 struct LowBand {
     LowBandShape shape;
-    std::vector<double> filter; // the decimation's low-pass, 2 reach + 1 taps
+    std::vector<float> filter; // the decimation's low-pass, 2 reach + 1 taps
     int reach = 0;
     SpectrumTools tools;
 };

@@ -146,11 +146,13 @@ void transform(const SpectrumTools &tools, const std::vector<float> &window, con
         std::fill(in, in + half + 1, 0.0f);
         std::fill(in + size - half, in + size, 0.0f);
     }
-    for (std::ptrdiff_t s = from; s < to; ++s) {
-        const std::ptrdiff_t m = s - centre;
-        const std::ptrdiff_t slot = m < 0 ? m + size : m;
-        in[slot] = window[static_cast<std::size_t>(m + half)] * samples[s];
-    }
+    // The samples before the centre at the transform's end, the others from
+    // its start.
+    const float *w = window.data();
+    for (std::ptrdiff_t s = from; s < std::min(centre, to); ++s)
+        in[s - centre + size] = w[s - centre + half] * samples[s];
+    for (std::ptrdiff_t s = std::max(centre, from); s < to; ++s)
+        in[s - centre] = w[s - centre + half] * samples[s];
     fftwf_execute_dft_r2c(static_cast<fftwf_plan>(tools.plan), in,
                           reinterpret_cast<fftwf_complex *>(scratch->out[which]));
 }
