@@ -76,10 +76,21 @@ double cost_of(const Track &track, const Peak &peak, double drift) {
     return df * df + dl * dl + dp * dp;
 }
 
+// Takes a spare vector, empty, or a new one.
+template <typename T> std::vector<T> spare(std::vector<std::vector<T>> *spares) {
+    if (spares->empty())
+        return {};
+    std::vector<T> taken = std::move(spares->back());
+    spares->pop_back();
+    taken.clear();
+    return taken;
+}
+
 FrameRows &frame_at(Tracker *tracker, std::int64_t frame) {
     while (tracker->pendingFrom + static_cast<std::int64_t>(tracker->pending.size()) <= frame)
         tracker->pending.push_back(
-            {tracker->pendingFrom + static_cast<std::int64_t>(tracker->pending.size()), {}});
+            {tracker->pendingFrom + static_cast<std::int64_t>(tracker->pending.size()),
+             spare(&tracker->room.spareFrameRows)});
     return tracker->pending[static_cast<std::size_t>(frame - tracker->pendingFrom)];
 }
 
@@ -150,12 +161,14 @@ void hand_on(Tracker *tracker, std::int64_t until, void (*done)(void *, const Fr
              void *context) {
     while (tracker->pendingFrom < until && !tracker->pending.empty()) {
         FrameRows &frame = tracker->pending.front();
-        std::sort(frame.rows.begin(), frame.rows.end(),
-                  [](const TrackRow &a, const TrackRow &b) { return a.index < b.index; });
+        const auto byIndex = [](const TrackRow &a, const TrackRow &b) { return a.index < b.index; };
+        if (!std::is_sorted(frame.rows.begin(), frame.rows.end(), byIndex))
+            std::sort(frame.rows.begin(), frame.rows.end(), byIndex);
         tracker->rows += static_cast<std::int64_t>(frame.rows.size());
         for (const TrackRow &row : frame.rows)
             tracker->loudest = std::max(tracker->loudest, static_cast<double>(row.amplitude));
         done(context, frame);
+        tracker->room.spareFrameRows.push_back(std::move(frame.rows));
         tracker->pending.pop_front();
         ++tracker->pendingFrom;
     }
@@ -179,25 +192,48 @@ void assign_peaks(const std::vector<Track> &open, const std::vector<Peak> &peaks
     const std::size_t tracks = open.size(), none = peaks.size();
     std::vector<std::size_t> &taken = room->taken;
     taken.assign(tracks, none);
-    // Each track with the peaks within its drift (peaks come by frequency),
-    // joined into groups.
+    // Where each stretch of a drift's width begins among the peaks (they
+    // come by frequency), to find a track's peaks at once.
+    const double width = settings.bands[0].drift;
+    std::vector<std::size_t> &stretches = room->stretches;
+    stretches.clear();
+    for (std::size_t p = 0; p < peaks.size(); ++p)
+        while (static_cast<double>(stretches.size()) * width <= peaks[p].frequency)
+            stretches.push_back(p);
+    const auto first_from = [&](double frequency) {
+        const double at = std::max(frequency, 0.0) / width;
+        std::size_t p = at < static_cast<double>(stretches.size())
+                            ? stretches[static_cast<std::size_t>(at)]
+                            : peaks.size();
+        while (p < peaks.size() && peaks[p].frequency < frequency)
+            ++p;
+        return p;
+    };
+    // The pairs cheaper than leaving both alone, track by track, each
+    // linking its track and its peak into a group.
     std::vector<std::size_t> &parent = room->parent;
     parent.resize(tracks + peaks.size());
     std::iota(parent.begin(), parent.end(), 0);
+    std::vector<Pair> &pairs = room->pairs;
+    std::vector<std::size_t> &pairsOf = room->pairsOf; // [pairsOf[t], pairsOf[t + 1])
+    pairs.clear();
+    pairsOf.assign(tracks + 1, 0);
     for (std::size_t t = 0; t < tracks; ++t) {
-        const double drift = settings.bands[open[t].band].drift;
-        const auto low = std::lower_bound(peaks.begin(), peaks.end(), open[t].predicted - drift,
-                                          [](const Peak &p, double f) { return p.frequency < f; });
-        // Only pairs cheaper than leaving both alone link a group.
-        for (auto p = low; p != peaks.end() && p->frequency <= open[t].predicted + drift; ++p)
-            if (cost_of(open[t], *p, drift) < 2 * kUnmatched)
-                parent[group_of(&parent, tracks + static_cast<std::size_t>(p - peaks.begin()))] =
-                    group_of(&parent, t);
+        const Track &track = open[t];
+        const double drift = settings.bands[track.band].drift;
+        for (std::size_t p = first_from(track.predicted - drift);
+             p < peaks.size() && peaks[p].frequency <= track.predicted + drift; ++p)
+            if (const double c = cost_of(track, peaks[p], drift); c < 2 * kUnmatched) {
+                pairs.push_back({p, c});
+                parent[group_of(&parent, tracks + p)] = group_of(&parent, t);
+            }
+        pairsOf[t + 1] = pairs.size();
     }
     // The items by group (a count of each, then a place for each), tracks
-    // first in each as items come in order.
+    // first in each as items come in order, and each one's place in its
+    // group's tracks or peaks.
     const std::size_t items = parent.size();
-    std::vector<std::size_t> &starts = room->starts, &order = room->order;
+    std::vector<std::size_t> &starts = room->starts, &order = room->order, &place = room->place;
     starts.assign(items + 1, 0);
     for (std::size_t item = 0; item < items; ++item) {
         parent[item] = group_of(&parent, item); // its root from now on
@@ -206,10 +242,11 @@ void assign_peaks(const std::vector<Track> &open, const std::vector<Peak> &peaks
     for (std::size_t g = 0; g < items; ++g)
         starts[g + 1] += starts[g];
     order.resize(items);
-    std::vector<std::size_t> &group = room->group; // the next place of each group
-    group.assign(starts.begin(), starts.end() - 1);
+    place.resize(items);
+    std::vector<std::size_t> &next = room->group; // the next place of each group
+    next.assign(starts.begin(), starts.end() - 1);
     for (std::size_t item = 0; item < items; ++item)
-        order[group[parent[item]]++] = item;
+        order[next[parent[item]]++] = item;
     std::vector<double> &cost = room->cost;
     for (std::size_t g = 0; g < items; ++g) {
         const std::size_t *members = order.data() + starts[g];
@@ -221,37 +258,33 @@ void assign_peaks(const std::vector<Track> &open, const std::vector<Peak> &peaks
         const std::size_t found = size - groupTracks;
         if (groupTracks == 0 || found == 0)
             continue;
-        const auto pair_cost = [&](std::size_t i, std::size_t j) {
-            const Track &track = open[members[i]];
-            const Peak &peak = peaks[members[groupTracks + j] - tracks];
-            const double drift = settings.bands[track.band].drift;
-            if (std::fabs(peak.frequency - track.predicted) > drift)
-                return 2 * kUnmatched;
-            return std::min(cost_of(track, peak, drift), 2 * kUnmatched);
-        };
-        // One track or one peak: the cheapest pair, if any.
+        // One track or one peak: the cheapest pair.
         if (groupTracks == 1 || found == 1) {
             double best = 2 * kUnmatched;
-            std::size_t bi = 0, bj = 0;
+            std::size_t bestTrack = 0, bestPeak = none;
             for (std::size_t i = 0; i < groupTracks; ++i)
-                for (std::size_t j = 0; j < found; ++j)
-                    if (const double c = pair_cost(i, j); c < best) {
-                        best = c;
-                        bi = i;
-                        bj = j;
+                for (std::size_t e = pairsOf[members[i]]; e < pairsOf[members[i] + 1]; ++e)
+                    if (pairs[e].cost < best) {
+                        best = pairs[e].cost;
+                        bestTrack = members[i];
+                        bestPeak = pairs[e].peak;
                     }
-            if (best < 2 * kUnmatched)
-                taken[members[bi]] = members[groupTracks + bj] - tracks;
+            if (bestPeak != none)
+                taken[bestTrack] = bestPeak;
             continue;
         }
+        for (std::size_t k = 0; k < size; ++k)
+            place[members[k]] = k < groupTracks ? k : k - groupTracks;
         // Rows are the smaller side.
         const bool byTrack = groupTracks <= found;
         const std::size_t rows = byTrack ? groupTracks : found;
         const std::size_t columns = byTrack ? found : groupTracks;
-        cost.resize(rows * columns);
+        cost.assign(rows * columns, 2 * kUnmatched);
         for (std::size_t i = 0; i < groupTracks; ++i)
-            for (std::size_t j = 0; j < found; ++j)
-                cost[byTrack ? i * columns + j : j * columns + i] = pair_cost(i, j);
+            for (std::size_t e = pairsOf[members[i]]; e < pairsOf[members[i] + 1]; ++e) {
+                const std::size_t j = place[tracks + pairs[e].peak];
+                cost[byTrack ? i * columns + j : j * columns + i] = pairs[e].cost;
+            }
         least_cost_assignment(cost, rows, columns, &room->assignment);
         for (std::size_t r = 0; r < rows; ++r) {
             const std::size_t c = room->assignment.assigned[r];
@@ -292,6 +325,7 @@ bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &
                                  track.rows.end() - static_cast<std::ptrdiff_t>(kTrendRows));
         } else if (frame - track.last > s.bands[track.band].patience) {
             end_track(tracker, track);
+            room.spareTrackRows.push_back(std::move(track.rows));
             continue;
         }
         still.push_back(std::move(track));
@@ -300,6 +334,7 @@ bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &
     for (std::size_t j = 0; j < peaks.size() && frame > 0; ++j)
         if (!used[j]) {
             Track track;
+            track.rows = spare(&room.spareTrackRows);
             track.first = track.last = frame;
             track.band = peaks[j].band;
             track.level = peaks[j].level;

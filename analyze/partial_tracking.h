@@ -64,13 +64,24 @@ struct Track {
     double lastPhase = 0, lastFrequency = 0, span = 0;
 };
 
+// A track's pair with a peak of the frame, and its cost.
+struct Pair {
+    std::size_t peak;
+    double cost;
+};
+
 // What the tracking of a frame works in, kept from frame to frame.
 struct TrackingRoom {
-    std::vector<std::size_t> taken, parent, group, starts, order;
+    std::vector<std::size_t> taken, parent, group, starts, order, place, stretches, pairsOf;
+    std::vector<Pair> pairs;
     std::vector<double> cost;
     AssignmentRoom assignment;
     std::vector<char> used;
     std::vector<Track> still;
+    // The rows of ended partials and of frames handed on, kept for new
+    // ones, so that the tracking allocates little once under way.
+    std::vector<std::vector<Track::Row>> spareTrackRows;
+    std::vector<std::vector<TrackRow>> spareFrameRows;
 };
 
 struct Tracker {
