@@ -49,14 +49,13 @@ struct FrameReading {
 
 // The frame's period and lowest strong peak, from the transform of the
 // frame through a Hann window, twice its length.
-FrameReading read_frame(const std::vector<float> &frame, double rate, float *in,
-                        std::complex<float> *spectrum, fftwf_plan forward, fftwf_plan backward,
-                        int size) {
+FrameReading read_frame(const std::vector<float> &frame, const std::vector<float> &hann,
+                        double rate, float *in, std::complex<float> *spectrum, fftwf_plan forward,
+                        fftwf_plan backward, int size) {
     const auto n = static_cast<int>(frame.size());
     std::fill(in, in + size, 0.0f);
     for (int i = 0; i < n; ++i)
-        in[i] = static_cast<float>(frame[static_cast<std::size_t>(i)] *
-                                   (0.5 - 0.5 * std::cos(2 * std::numbers::pi * (i + 0.5) / n)));
+        in[i] = frame[static_cast<std::size_t>(i)] * hann[static_cast<std::size_t>(i)];
     const std::vector<double> windowed(in, in + frame.size());
     fftwf_execute(forward);
     FrameReading reading;
@@ -163,15 +162,23 @@ FundamentalEstimate estimate_fundamental(const std::vector<std::vector<float>> &
         fftwf_free(out);
         return estimate;
     }
-    keep_room_for_planning(2 * static_cast<std::size_t>(size)); // two plans
+    // The Hann window of the frames, the same for each.
+    std::vector<float> hann(frames.front().size());
+    for (std::size_t i = 0; i < hann.size(); ++i)
+        hann[i] = static_cast<float>(
+            0.5 - 0.5 * std::cos(2 * std::numbers::pi * (static_cast<double>(i) + 0.5) /
+                                 static_cast<double>(hann.size())));
+    before_planning(static_cast<std::size_t>(size), false);
     fftwf_plan forward = fftwf_plan_dft_r2c_1d(size, in, out, FFTW_ESTIMATE);
+    before_planning(static_cast<std::size_t>(size), true);
     fftwf_plan backward = fftwf_plan_dft_c2r_1d(size, out, in, FFTW_ESTIMATE);
     std::vector<double> fundamentals, lowestPeaks;
     for (const auto &frame : frames) {
         if (energy(frame) < loudest / 100)
             continue;
-        const FrameReading r = read_frame(
-            frame, rate, in, reinterpret_cast<std::complex<float> *>(out), forward, backward, size);
+        const FrameReading r =
+            read_frame(frame, hann, rate, in, reinterpret_cast<std::complex<float> *>(out), forward,
+                       backward, size);
         ++estimate.framesUsed;
         if (r.fundamental > 0)
             fundamentals.push_back(r.fundamental);

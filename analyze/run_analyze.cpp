@@ -51,8 +51,9 @@ bool survey(Sound *sound, std::int64_t from, std::int64_t count, double rate, Su
             SoundFailure *failure) {
     const std::int64_t length = std::min<std::int64_t>(survey_frame_length(rate), count);
     std::vector<std::int64_t> starts;
-    // Frames overlap in a sound shorter than sixteen of them.
-    const int n = count > length ? kSurveyFrames : 1;
+    // Frames overlap by half at most in a sound shorter than sixteen of
+    // them.
+    const int n = static_cast<int>(std::clamp<std::int64_t>(2 * count / length, 1, kSurveyFrames));
     for (int i = 0; i < n; ++i)
         starts.push_back(std::clamp<std::int64_t>((2 * i + 1) * count / (2 * n) - length / 2, 0,
                                                   count - length));

@@ -2,6 +2,8 @@
 
 #include <fftw3.h>
 
+#include "fftw_wisdom.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -42,14 +44,17 @@ int window_length(double mainLobe, double rate) {
     return length | 1;
 }
 
-void keep_room_for_planning(std::size_t transform) {
+void before_planning(std::size_t transform, bool inverse) {
     // A direct call of the allocation function, which no compiler leaves out.
     const std::size_t bytes = std::max<std::size_t>(std::size_t{4} << 20, 128 * transform);
     ::operator delete(::operator new(bytes));
+    for (const StoredWisdom &wisdom : STORED_WISDOM)
+        if (static_cast<std::size_t>(wisdom.size) == transform && wisdom.inverse == inverse)
+            fftwf_import_wisdom_from_string(wisdom.text);
 }
 
 bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools) {
-    keep_room_for_planning(static_cast<std::size_t>(shape.transform));
+    before_planning(static_cast<std::size_t>(shape.transform), false);
     tools->shape = shape;
     const int n = shape.length;
     const int half = n / 2;
@@ -71,7 +76,7 @@ bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools) {
     }
     // The lobe to half its width (the farthest a peak is reassigned), where
     // amplitudes are corrected.
-    const std::size_t samples = 4096;
+    const std::size_t samples = 512;
     tools->lobeStep = kLobeBins / 4 * 2 * std::numbers::pi / n / (samples - 1);
     tools->lobe.resize(samples);
     for (std::size_t i = 0; i < samples; ++i)

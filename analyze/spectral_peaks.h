@@ -47,10 +47,12 @@ struct SpectrumTools {
     void *plan = nullptr;     // fftwf_plan of a real transform of shape.transform
 };
 
+// To be called before each plan of transform samples (inverse: complex to
+// real): imports the wisdom made at build time for it (the plan FFTW would
+// choose by estimate, without the time it takes to choose it), and makes
+// sure of the room the planner takes, or throws std::bad_alloc, since
 // FFTW's planner ends the process when an allocation of its own fails.
-// Before a plan of transform samples, this makes sure the room it takes is
-// there, or throws std::bad_alloc, which the programs end on cleanly.
-void keep_room_for_planning(std::size_t transform);
+void before_planning(std::size_t transform, bool inverse);
 
 // Makes the tools for shape. Not thread-safe (the planner is not): call it
 // from one thread. Returns false when the transform cannot be planned.
