@@ -18,6 +18,8 @@ constexpr double kHighest = 2500;    // Hz: the highest
 constexpr double kKeyMaximum = 0.9;  // of the highest, for the first maximum taken
 constexpr double kPeriodic = 0.6;    // the least normalised correlation of a periodic frame
 constexpr double kStrongPeak = 1e-3; // power below the frame's strongest: -30 dB
+constexpr double kProminent = 100;   // times the mean power of the bins around: 20 dB
+constexpr int kNear = 8, kFar = 24;  // bins from a peak that are around it
 
 double median(std::vector<double> values) {
     if (values.empty())
@@ -45,6 +47,7 @@ double energy(const std::vector<float> &frame) {
 struct FrameReading {
     double fundamental = 0;
     double lowestPeak = 0;
+    double closest = 0; // Hz between the two closest prominent peaks; 0 for fewer than two
 };
 
 // The frame's period and lowest strong peak, from the transform of the
@@ -67,15 +70,33 @@ FrameReading read_frame(const std::vector<float> &frame, const std::vector<float
         if (k * rate / size >= kLowest)
             strongest = std::max(strongest, power[static_cast<std::size_t>(k)]);
     }
+    // The strong peaks: the lowest, and the least distance between two
+    // that stand well above the bins around them (a partial, not a ripple
+    // of noise), which tells how close partials lie where they are no
+    // harmonics of one fundamental (a bell).
+    double previous = -1;
     for (int k = 1; k + 1 < bins && strongest > 0; ++k) {
         const double p = power[static_cast<std::size_t>(k)];
-        if (k * rate / size < kLowest || p < strongest * kStrongPeak)
+        if (k * rate / size < kLowest || p < strongest * kStrongPeak ||
+            p <= power[static_cast<std::size_t>(k - 1)] ||
+            p < power[static_cast<std::size_t>(k + 1)])
             continue;
-        if (p > power[static_cast<std::size_t>(k - 1)] &&
-            p >= power[static_cast<std::size_t>(k + 1)]) {
-            reading.lowestPeak = k * rate / size;
-            break;
-        }
+        const double frequency = k * rate / size;
+        if (reading.lowestPeak == 0)
+            reading.lowestPeak = frequency;
+        double around = 0;
+        int counted = 0;
+        for (int d = kNear; d <= kFar; ++d)
+            for (const int n : {k - d, k + d})
+                if (n >= 0 && n < bins) {
+                    around += power[static_cast<std::size_t>(n)];
+                    ++counted;
+                }
+        if (counted == 0 || p < kProminent * around / counted)
+            continue;
+        if (previous > 0 && (reading.closest == 0 || frequency - previous < reading.closest))
+            reading.closest = frequency - previous;
+        previous = frequency;
     }
     // The correlation of the frame with itself, from its power spectrum.
     for (int k = 0; k < bins; ++k)
@@ -172,7 +193,7 @@ FundamentalEstimate estimate_fundamental(const std::vector<std::vector<float>> &
     fftwf_plan forward = fftwf_plan_dft_r2c_1d(size, in, out, FFTW_ESTIMATE);
     before_planning(static_cast<std::size_t>(size), true);
     fftwf_plan backward = fftwf_plan_dft_c2r_1d(size, out, in, FFTW_ESTIMATE);
-    std::vector<double> fundamentals, lowestPeaks;
+    std::vector<double> fundamentals, lowestPeaks, closest;
     for (const auto &frame : frames) {
         if (energy(frame) < loudest / 100)
             continue;
@@ -184,6 +205,8 @@ FundamentalEstimate estimate_fundamental(const std::vector<std::vector<float>> &
             fundamentals.push_back(r.fundamental);
         if (r.lowestPeak > 0)
             lowestPeaks.push_back(r.lowestPeak);
+        if (r.closest > 0)
+            closest.push_back(r.closest);
     }
     fftwf_destroy_plan(forward);
     fftwf_destroy_plan(backward);
@@ -196,6 +219,7 @@ FundamentalEstimate estimate_fundamental(const std::vector<std::vector<float>> &
     // notes) is bounded by its lower notes, and a low rumble in a frame or
     // two does not count.
     estimate.lowestPeak = quartile(lowestPeaks);
+    estimate.closestPeaks = quartile(closest);
     return estimate;
 }
 

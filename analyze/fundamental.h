@@ -15,6 +15,9 @@ namespace analyze {
 struct FundamentalEstimate {
     double fundamental = 0; // Hz, 0 when no frame is periodic
     double lowestPeak = 0;  // Hz, the lower quartile of the frames' lowest strong peaks; 0 when none
+    // Hz, the lower quartile of the frames' least distances between strong
+    // prominent peaks; 0 when none
+    double closestPeaks = 0;
     int framesUsed = 0;
 };
 

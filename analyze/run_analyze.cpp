@@ -243,7 +243,7 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
     shape.highest = std::min(s.rate / 2 * 0.98, 32000.0);
     const double floorAmplitude = report->peakSample * std::pow(10.0, s.floorDb / 20);
     shape.floor = std::max(floorAmplitude, 1e-9);
-    shape.timeLimit = s.windowLength / 8.0;
+    shape.timeLimit = s.windowLength / 4.0;
     SpectrumTools tools;
     if (!make_spectrum_tools(shape, &tools)) {
         report->failure = message_of(MSG_NO_TRANSFORM, s.transform);
@@ -377,7 +377,12 @@ Settings choose_settings(const AnalysisRequest &request, const FundamentalEstima
         s.fundamental = kDefaultFundamental;
         s.source = Settings::Default;
     }
-    s.resolution = request.resolution > 0 ? request.resolution : 0.8 * s.fundamental;
+    // Partials closer than the fundamental (a bell's, a chord's) set the
+    // resolution.
+    double spacing = s.fundamental;
+    if (request.fundamental <= 0 && estimate.closestPeaks > 0)
+        spacing = std::min(spacing, estimate.closestPeaks);
+    s.resolution = request.resolution > 0 ? request.resolution : 0.8 * spacing;
     s.window = request.window > 0 ? request.window : 2 * s.resolution;
     s.windowLength = window_length(s.window, rate);
     s.transform = 1;
