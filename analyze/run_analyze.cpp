@@ -388,9 +388,10 @@ Settings choose_settings(const AnalysisRequest &request, const FundamentalEstima
     s.transform = 1;
     while (s.transform < 2 * s.windowLength)
         s.transform *= 2;
-    s.hopSamples = request.hopMs > 0
-                       ? std::max(1, static_cast<int>(std::lround(request.hopMs * rate / 1000)))
-                       : std::max(1, s.windowLength / 8);
+    s.hopSamples =
+        request.hopMs > 0
+            ? std::max(1, static_cast<int>(std::lround(request.hopMs * rate / 1000)))
+            : std::max({1, s.windowLength / 8, static_cast<int>(std::lround(rate / 1000))});
     s.hop = s.hopSamples / rate;
     s.drift = request.drift > 0 ? request.drift : 0.25 * s.resolution;
     s.floorDb = request.floorDb;
