@@ -263,6 +263,19 @@ TEST_F(Analysis, ClippedToneSaysWhichScaleKeepsItsAmplitudes) {
     EXPECT_NE(last.out.find("above 1: trackmill -s0."), std::string::npos) << last.out;
 }
 
+// A sound longer than the synthesizer plays is analysed whole, and the
+// report says so.
+TEST_F(Analysis, ASoundLongerThanTheSynthesizerPlaysIsAnalysedWhole) {
+    const Partials partials =
+        analyse(sound(33, 8000, [](double t) { return 0.5 * std::sin(2 * kPi * 400 * t); }), 8000);
+    ASSERT_EQ(lasting(partials, 32.9).size(), 1u);
+    EXPECT_NE(last.out.find("note: the sound analysed lasts 33.000 s; the synthesizer plays its "
+                            "first 32.76 s (trackmill-prepare --from and --to choose another "
+                            "window)\n"),
+              std::string::npos)
+        << last.out;
+}
+
 TEST_F(Analysis, SilenceIsAnAnalysisOfNoPartials) {
     const Partials partials = analyse(std::vector<float>(44100, 0.0f), 44100);
     EXPECT_TRUE(partials.empty());
