@@ -74,6 +74,20 @@ bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools) {
         tools->timeWindow[static_cast<std::size_t>(i)] = static_cast<float>(m * w);
         tools->derivativeWindow[static_cast<std::size_t>(i)] = static_cast<float>(dw);
     }
+    // What a sinusoid that begins within the window leaves of it.
+    tools->onsetCentre.assign(static_cast<std::size_t>(n), 0);
+    tools->onsetGain.assign(static_cast<std::size_t>(n), 1);
+    {
+        double weight = 0, moment = 0, total = 0;
+        for (int i = 0; i < n; ++i)
+            total += tools->window[static_cast<std::size_t>(i)];
+        for (int i = n - 1; i >= 0; --i) {
+            weight += tools->window[static_cast<std::size_t>(i)];
+            moment += (i - half) * static_cast<double>(tools->window[static_cast<std::size_t>(i)]);
+            tools->onsetCentre[static_cast<std::size_t>(i)] = weight > 0 ? moment / weight : half;
+            tools->onsetGain[static_cast<std::size_t>(i)] = weight > 0 ? total / weight : 0;
+        }
+    }
     // The lobe to half its width (the farthest a peak is reassigned), where
     // amplitudes are corrected.
     const std::size_t samples = 512;
@@ -205,7 +219,19 @@ void frame_peaks(const SpectrumTools &tools, const float *samples, std::ptrdiff_
         const double frequency = reassigned * shape.rate / (2 * std::numbers::pi);
         if (frequency < shape.lowest || frequency > shape.highest)
             continue;
-        const double amplitude = std::sqrt(power) / (lobe_at(tools, shift) / 2);
+        double amplitude = std::sqrt(power) / (lobe_at(tools, shift) / 2);
+        if (timeShift > 0) {
+            // Energy centred after the frame's time: a sinusoid that begins
+            // within the window, where that centre says, and fills only the
+            // rest of it. Where it begins before the frame's time, its
+            // amplitude makes up for the part of the window it leaves
+            // empty.
+            const std::vector<double> &centres = tools.onsetCentre;
+            const auto at = static_cast<std::size_t>(
+                std::lower_bound(centres.begin(), centres.end(), timeShift) - centres.begin());
+            if (at < static_cast<std::size_t>(half))
+                amplitude *= tools.onsetGain[at];
+        }
         if (amplitude < shape.floor)
             continue;
         peaks->push_back({frequency, amplitude, std::arg(x[k]), 20 * std::log10(amplitude)});

@@ -42,6 +42,10 @@ int window_length(double mainLobe, double rate);
 struct SpectrumTools {
     SpectrumShape shape;
     std::vector<float> window, timeWindow, derivativeWindow; // centred, length samples
+    // For a sinusoid that begins at each sample of the window (from its
+    // start): where its energy is centred, and the gain that makes up for
+    // the part of the window before it.
+    std::vector<double> onsetCentre, onsetGain;
     std::vector<double> lobe; // the window's transform over its main lobe, sampled finely
     double lobeStep = 0;      // radians per sample between lobe's samples
     void *plan = nullptr;     // fftwf_plan of a real transform of shape.transform
