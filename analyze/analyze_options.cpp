@@ -1,5 +1,7 @@
 #include "analyze_options.h"
 
+#include <iterator>
+
 namespace analyze {
 
 namespace {
@@ -39,74 +41,53 @@ const command_line::Option kOptions[] = {
     {"threads", 0, Value::Required, "--threads N", "threads to analyse with (all cores)"},
 };
 
+// The range of each option's number, what its message says, and where it
+// goes, in the order of the table above (the channel and the threads are
+// whole numbers, kept apart).
+struct NumberRule {
+    double low, high;
+    const char *why;
+    double AnalysisRequest::*value;
+};
+
+const NumberRule kNumbers[] = {
+    {1, 20000, "give Hz from 1 to 20000", &AnalysisRequest::resolution},
+    {1, 40000, "give Hz from 1 to 40000", &AnalysisRequest::window},
+    {0.05, 1000, "give milliseconds from 0.05 to 1000", &AnalysisRequest::hopMs},
+    {-200, 0, "give dB from -200 to 0", &AnalysisRequest::floorDb},
+    {0.01, 20000, "give Hz from 0.01 to 20000", &AnalysisRequest::drift},
+    {0, 60000, "give milliseconds from 0 to 60000", &AnalysisRequest::minDurationMs},
+    {10, 20000, "give Hz from 10 to 20000", &AnalysisRequest::fundamental},
+    {0, 1e7, "give seconds from 0", &AnalysisRequest::from},
+    {0, 1e7, "give seconds from 0", &AnalysisRequest::to},
+};
+static_assert(std::size(kNumbers) == kChannel, "a rule for each option before --channel");
+
 bool take(void *context, std::size_t option, const char *text, const Console &console) {
     Options *o = static_cast<Options *>(context);
     if (command_line::take_file(option, text, &o->input, &o->output))
         return true;
-    AnalysisRequest &r = o->request;
     double v = 0;
-    const auto number = [&](double low, double high, bool whole, const char *why) {
-        return command_line::take_number(COMMAND_LINE, console, option, text, low, high, whole, why,
-                                         &v);
-    };
-    switch (option) {
-    case kResolution:
-        if (!number(1, 20000, false, "give Hz from 1 to 20000"))
+    if (option < std::size(kNumbers)) {
+        const NumberRule &rule = kNumbers[option];
+        if (!command_line::take_number(COMMAND_LINE, console, option, text, rule.low, rule.high,
+                                       false, rule.why, &v))
             return false;
-        r.resolution = v;
-        break;
-    case kWindow:
-        if (!number(1, 40000, false, "give Hz from 1 to 40000"))
+        o->request.*rule.value = v;
+        if (option == kTo)
+            o->toText = text;
+        return true;
+    }
+    if (option == kChannel) {
+        if (!command_line::take_number(COMMAND_LINE, console, option, text, 1, 1024, true,
+                                       "give a whole number from 1", &v))
             return false;
-        r.window = v;
-        break;
-    case kHop:
-        if (!number(0.05, 1000, false, "give milliseconds from 0.05 to 1000"))
-            return false;
-        r.hopMs = v;
-        break;
-    case kFloor:
-        if (!number(-200, 0, false, "give dB from -200 to 0"))
-            return false;
-        r.floorDb = v;
-        break;
-    case kDrift:
-        if (!number(0.01, 20000, false, "give Hz from 0.01 to 20000"))
-            return false;
-        r.drift = v;
-        break;
-    case kMinDuration:
-        if (!number(0, 60000, false, "give milliseconds from 0 to 60000"))
-            return false;
-        r.minDurationMs = v;
-        break;
-    case kFundamental:
-        if (!number(10, 20000, false, "give Hz from 10 to 20000"))
-            return false;
-        r.fundamental = v;
-        break;
-    case kFrom:
-        if (!number(0, 1e7, false, "give seconds from 0"))
-            return false;
-        r.from = v;
-        break;
-    case kTo:
-        if (!number(0, 1e7, false, "give seconds from 0"))
-            return false;
-        r.to = v;
-        o->toText = text;
-        break;
-    case kChannel:
-        if (!number(1, 1024, true, "give a whole number from 1"))
-            return false;
-        r.channel = static_cast<int>(v);
-        break;
-    case kThreads:
-        if (!number(1, 256, true, "give a whole number from 1 to 256"))
+        o->request.channel = static_cast<int>(v);
+    } else if (option == kThreads) {
+        if (!command_line::take_number(COMMAND_LINE, console, option, text, 1, 256, true,
+                                       "give a whole number from 1 to 256", &v))
             return false;
         o->threads = static_cast<unsigned>(v);
-        break;
-    default: break;
     }
     return true;
 }
