@@ -1,12 +1,14 @@
 // libFuzzer target: trackmill-analyze's steps on the fuzzer's bytes: as a
 // sound file through libsndfile's virtual I/O, read to its end; and as
-// samples (one byte each) through the peaks of every frame and the
-// tracking, whose frames must come in order with their rows by index.
+// samples (one byte each) through the peaks of every frame (the low
+// band's too) and the tracking, whose frames must come in order with their
+// rows by index.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "low_band.h"
 #include "partial_tracking.h"
 #include "run_analyze.h"
 #include "sound_input.h"
@@ -50,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::size_t i = 1; i < size; ++i)
         samples[i - 1] = static_cast<float>(static_cast<std::int8_t>(data[i])) / 128;
     AnalysisRequest request;
-    request.fundamental = 100 + 10.0 * data[0];
+    request.fundamental = 40 + 10.0 * data[0]; // from 40 Hz: a low band below some
     Settings s = choose_settings(request, {}, rate);
     SpectrumShape shape;
     shape.rate = rate;
@@ -64,9 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     SpectrumScratch scratch;
     if (!make_spectrum_tools(shape, &tools) || !make_scratch(tools, &scratch))
         std::abort();
+    // The low band too, as the sound's length allows.
+    LowBand low;
+    SpectrumScratch lowScratch;
+    std::vector<float> decimated;
+    const bool lowBand = s.lowBand.decimation > 0;
+    if (lowBand && (!make_low_band(s.lowBand, rate, shape.floor, &low) ||
+                    !make_scratch(low.tools, &lowScratch)))
+        std::abort();
     Tracker tracker;
     tracker.settings.hop = s.hop;
     tracker.settings.bands[0].drift = s.drift;
+    tracker.settings.bands[1].drift = 4;
+    tracker.settings.bands[1].patience = s.lowBand.every + 2;
     tracker.settings.leastFrames = s.leastFrames;
     Check check{0, &tracker};
     std::vector<Peak> peaks;
@@ -74,6 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (std::int64_t frame = 0; frame * s.hopSamples < count + s.hopSamples; ++frame) {
         peaks.clear();
         frame_peaks(tools, samples.data(), count, frame * s.hopSamples, &scratch, &peaks);
+        if (lowBand && frame % s.lowBand.every == 0)
+            low_band_peaks(low, samples.data(), count, frame * s.hopSamples, &decimated,
+                           &lowScratch, &peaks);
         std::sort(peaks.begin(), peaks.end(),
                   [](const Peak &a, const Peak &b) { return a.frequency < b.frequency; });
         if (!track_frame(&tracker, frame, peaks, check_frame, &check))
@@ -82,5 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     finish_tracking(&tracker, check_frame, &check);
     free_scratch(&scratch);
     free_spectrum_tools(&tools);
+    if (lowBand) {
+        free_scratch(&lowScratch);
+        free_low_band(&low);
+    }
     return 0;
 }
