@@ -195,10 +195,18 @@ void frame_peaks(const SpectrumTools &tools, const float *samples, std::ptrdiff_
     // loses less than half the amplitude.
     const double least = shape.floor * gain * 0.5;
     const double leastPower = least * least;
-    std::vector<int> maxima;
+    // The power of each bin once, then the maxima among them.
+    std::vector<float> &power = scratch->power;
+    power.resize(static_cast<std::size_t>(size / 2 + 1));
+    for (int k = first - 1; k <= last + 1; ++k)
+        power[static_cast<std::size_t>(k)] = std::norm(x[k]);
+    std::vector<int> &maxima = scratch->maxima;
+    maxima.clear();
+    const auto leastFloat = static_cast<float>(leastPower);
     for (int k = first; k <= last; ++k) {
-        const double p = std::norm(x[k]);
-        if (p >= leastPower && p > std::norm(x[k - 1]) && p >= std::norm(x[k + 1]))
+        const float p = power[static_cast<std::size_t>(k)];
+        if (p >= leastFloat && p > power[static_cast<std::size_t>(k - 1)] &&
+            p >= power[static_cast<std::size_t>(k + 1)])
             maxima.push_back(k);
     }
     if (maxima.empty())

@@ -68,6 +68,8 @@ void free_spectrum_tools(SpectrumTools *tools);
 struct SpectrumScratch {
     float *in = nullptr;              // fftwf_malloc'd, transform samples
     std::complex<float> *out[3] = {}; // fftwf_malloc'd, transform / 2 + 1 bins each
+    std::vector<float> power;         // of the window's transform, bin by bin
+    std::vector<int> maxima;          // its bins that are local maxima
 };
 bool make_scratch(const SpectrumTools &tools, SpectrumScratch *scratch);
 void free_scratch(SpectrumScratch *scratch);
