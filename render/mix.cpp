@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -271,6 +272,26 @@ std::string write_sound(int fd, const SoundFormat &format, int rate, const Mix &
         error = copy_file(fileno(whole), fd);
     std::fclose(whole);
     return error;
+}
+
+std::string write_sound_in_memory(const SoundFormat &format, int rate, const Mix &mix, double scale,
+                                  std::int64_t *clipped, std::string *sound) {
+    std::FILE *file = std::tmpfile();
+    std::string failed = file == nullptr ? std::strerror(errno) : "";
+    if (failed.empty())
+        failed = write_sound(fileno(file), format, rate, mix, scale, clipped);
+    if (failed.empty()) {
+        // The sound file was written through the descriptor: read it back from its start.
+        std::rewind(file);
+        char chunk[1 << 16];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            sound->append(chunk, n);
+        if (std::ferror(file))
+            failed = std::strerror(errno);
+    }
+    if (file != nullptr)
+        std::fclose(file);
+    return failed;
 }
 
 } // namespace render

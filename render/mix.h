@@ -61,4 +61,9 @@ std::string fit_length(std::int64_t frames, SoundFormat *format);
 std::string write_sound(int fd, const SoundFormat &format, int rate, const Mix &mix, double scale,
                         std::int64_t *clipped);
 
+// The same, appended to *sound, through a temporary file. Returns "" or the
+// reason it failed.
+std::string write_sound_in_memory(const SoundFormat &format, int rate, const Mix &mix, double scale,
+                                  std::int64_t *clipped, std::string *sound);
+
 } // namespace render

@@ -159,22 +159,9 @@ RenderFailure sound_of(const Partials &contents, const Options &o, const SoundFo
     if (RenderFailure failed = mix_of(contents, o, &fitted, &mix, report);
         failed.kind != RenderFailure::None)
         return failed;
-    std::FILE *file = std::tmpfile();
-    std::string failed = file == nullptr ? std::strerror(errno) : "";
-    if (failed.empty())
-        failed = write_sound(fileno(file), fitted, o.rate, mix, report->scale, &report->clipped);
+    std::string failed =
+        write_sound_in_memory(fitted, o.rate, mix, report->scale, &report->clipped, sound);
     close_mix(&mix);
-    if (failed.empty()) {
-        // The sound file was written through the descriptor: read it back from its start.
-        std::rewind(file);
-        char chunk[1 << 16];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-            sound->append(chunk, n);
-        if (std::ferror(file))
-            failed = std::strerror(errno);
-    }
-    if (file != nullptr)
-        std::fclose(file);
     if (!failed.empty())
         return {RenderFailure::Scratch, std::move(failed)};
     report->rendered = true;

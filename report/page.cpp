@@ -388,24 +388,15 @@ bool recording_sound(const std::string &recording, PageSound *sound, LoggedMessa
     }
     const int rate = read.info.samplerate;
     analyze::close_sound(&read);
-    render::SoundFormat format;
-    std::FILE *file = nullptr;
     if (failed.empty() && std::fflush(mix.samples) != 0)
         failed = std::strerror(errno);
-    if (failed.empty() && render::sound_format("sound.flac", "16", rate, &format).empty() &&
-        (file = std::tmpfile()) != nullptr)
-        failed = render::write_sound(fileno(file), format, rate, mix, 1, &sound->figures.clipped);
-    else if (failed.empty())
-        failed = std::strerror(errno);
+    render::SoundFormat format;
+    if (failed.empty())
+        failed = render::sound_format("sound.flac", "16", rate, &format);
+    if (failed.empty())
+        failed = render::write_sound_in_memory(format, rate, mix, 1, &sound->figures.clipped,
+                                               &sound->flac);
     render::close_mix(&mix);
-    if (failed.empty()) {
-        std::rewind(file);
-        char chunk[1 << 16];
-        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
-            sound->flac.append(chunk, n);
-    }
-    if (file != nullptr)
-        std::fclose(file);
     if (!failed.empty()) {
         *failure = message_of(MSG_NO_SCRATCH, failed.c_str());
         return false;
