@@ -16,9 +16,14 @@ constexpr double kLevelScale = 24;    // dB of level change that cost as much as
 constexpr double kPhaseScale = 0.5;   // radians off the phase's course that cost as much
 constexpr double kUnmatched = 0.5;    // the cost of a partial, or a peak, left alone
 
-// The phase within -pi to pi.
+// The phase within -pi to pi. The sum rounds the turns to the nearest
+// whole one (to even at a half), as std::nearbyint would in the default
+// rounding mode, without a call: phases here are a few turns at most,
+// far below 2^51.
 double wrapped(double phase) {
-    return phase - 2 * std::numbers::pi * std::nearbyint(phase / (2 * std::numbers::pi));
+    constexpr double kRound = 0x1.8p52;
+    const double turns = phase / (2 * std::numbers::pi);
+    return phase - 2 * std::numbers::pi * ((turns + kRound) - kRound);
 }
 
 // The phase one frame on from a row at frequency from to one at frequency
@@ -192,32 +197,21 @@ void assign_peaks(const std::vector<Track> &open, const std::vector<Peak> &peaks
     const std::size_t tracks = open.size(), none = peaks.size();
     std::vector<std::size_t> &taken = room->taken;
     taken.assign(tracks, none);
-    // Where each stretch of a drift's width begins among the peaks (they
-    // come by frequency), to find a track's peaks at once.
-    const double width = settings.bands[0].drift;
-    std::vector<std::size_t> &stretches = room->stretches;
-    stretches.clear();
-    for (std::size_t p = 0; p < peaks.size(); ++p)
-        while (static_cast<double>(stretches.size()) * width <= peaks[p].frequency)
-            stretches.push_back(p);
+    // The first peak at or above a frequency (they come by frequency).
     const auto first_from = [&](double frequency) {
-        const double at = std::max(frequency, 0.0) / width;
-        std::size_t p = at < static_cast<double>(stretches.size())
-                            ? stretches[static_cast<std::size_t>(at)]
-                            : peaks.size();
-        while (p < peaks.size() && peaks[p].frequency < frequency)
-            ++p;
-        return p;
+        return static_cast<std::size_t>(
+            std::partition_point(peaks.begin(), peaks.end(),
+                                 [&](const Peak &peak) { return peak.frequency < frequency; }) -
+            peaks.begin());
     };
-    // The pairs cheaper than leaving both alone, track by track, each
-    // linking its track and its peak into a group.
-    std::vector<std::size_t> &parent = room->parent;
-    parent.resize(tracks + peaks.size());
-    std::iota(parent.begin(), parent.end(), 0);
+    // The pairs cheaper than leaving both alone, track by track, and how
+    // many tracks want each peak.
     std::vector<Pair> &pairs = room->pairs;
     std::vector<std::size_t> &pairsOf = room->pairsOf; // [pairsOf[t], pairsOf[t + 1])
+    std::vector<std::size_t> &wanted = room->wanted;
     pairs.clear();
     pairsOf.assign(tracks + 1, 0);
+    wanted.assign(peaks.size(), 0);
     for (std::size_t t = 0; t < tracks; ++t) {
         const Track &track = open[t];
         const double drift = settings.bands[track.band].drift;
@@ -225,30 +219,79 @@ void assign_peaks(const std::vector<Track> &open, const std::vector<Peak> &peaks
              p < peaks.size() && peaks[p].frequency <= track.predicted + drift; ++p)
             if (const double c = cost_of(track, peaks[p], drift); c < 2 * kUnmatched) {
                 pairs.push_back({p, c});
-                parent[group_of(&parent, tracks + p)] = group_of(&parent, t);
+                ++wanted[p];
             }
         pairsOf[t + 1] = pairs.size();
     }
+    // The cheapest pair of a track and the peaks it links; so for a track
+    // whose peaks no other track wants, most of them. The others link
+    // their tracks and peaks into groups, the items after.
+    const auto take_cheapest = [&](const std::size_t *group, std::size_t count) {
+        double best = 2 * kUnmatched;
+        std::size_t bestTrack = 0, bestPeak = none;
+        for (std::size_t i = 0; i < count; ++i)
+            for (std::size_t e = pairsOf[group[i]]; e < pairsOf[group[i] + 1]; ++e)
+                if (pairs[e].cost < best) {
+                    best = pairs[e].cost;
+                    bestTrack = group[i];
+                    bestPeak = pairs[e].peak;
+                }
+        if (bestPeak != none)
+            taken[bestTrack] = bestPeak;
+    };
+    constexpr std::size_t kLinked = SIZE_MAX; // in wanted: a peak of a group
+    std::vector<std::size_t> &parent = room->parent, &items = room->items;
+    parent.resize(tracks + peaks.size());
+    items.clear();
+    for (std::size_t t = 0; t < tracks; ++t) {
+        const Pair *from = pairs.data() + pairsOf[t], *to = pairs.data() + pairsOf[t + 1];
+        if (std::all_of(from, to, [&](const Pair &pair) { return wanted[pair.peak] == 1; })) {
+            take_cheapest(&t, 1);
+            continue;
+        }
+        items.push_back(t);
+        parent[t] = t;
+        for (const Pair *pair = from; pair != to; ++pair) {
+            const std::size_t peak = tracks + pair->peak;
+            if (wanted[pair->peak] != kLinked) {
+                wanted[pair->peak] = kLinked;
+                parent[peak] = peak;
+            }
+            parent[group_of(&parent, peak)] = group_of(&parent, t);
+        }
+    }
+    if (items.empty())
+        return;
+    for (std::size_t p = 0; p < peaks.size(); ++p)
+        if (wanted[p] == kLinked)
+            items.push_back(tracks + p);
     // The items by group (a count of each, then a place for each), tracks
     // first in each as items come in order, and each one's place in its
     // group's tracks or peaks.
-    const std::size_t items = parent.size();
-    std::vector<std::size_t> &starts = room->starts, &order = room->order, &place = room->place;
-    starts.assign(items + 1, 0);
-    for (std::size_t item = 0; item < items; ++item) {
-        parent[item] = group_of(&parent, item); // its root from now on
-        ++starts[parent[item] + 1];
+    std::vector<std::size_t> &number = room->group, &starts = room->starts, &order = room->order,
+                             &place = room->place;
+    number.resize(tracks + peaks.size());
+    starts.assign(1, 0);
+    for (const std::size_t item : items) {
+        const std::size_t root = group_of(&parent, item);
+        if (root == item) {
+            number[root] = starts.size() - 1;
+            starts.push_back(0);
+        }
     }
-    for (std::size_t g = 0; g < items; ++g)
+    for (const std::size_t item : items)
+        ++starts[number[group_of(&parent, item)] + 1];
+    const std::size_t groups = starts.size() - 1;
+    for (std::size_t g = 0; g < groups; ++g)
         starts[g + 1] += starts[g];
-    order.resize(items);
-    place.resize(items);
-    std::vector<std::size_t> &next = room->group; // the next place of each group
+    order.resize(items.size());
+    place.resize(tracks + peaks.size());
+    std::vector<std::size_t> &next = room->next; // the next place of each group
     next.assign(starts.begin(), starts.end() - 1);
-    for (std::size_t item = 0; item < items; ++item)
-        order[next[parent[item]]++] = item;
+    for (const std::size_t item : items)
+        order[next[number[group_of(&parent, item)]]++] = item;
     std::vector<double> &cost = room->cost;
-    for (std::size_t g = 0; g < items; ++g) {
+    for (std::size_t g = 0; g < groups; ++g) {
         const std::size_t *members = order.data() + starts[g];
         const std::size_t size = starts[g + 1] - starts[g];
         const auto groupTracks = static_cast<std::size_t>(
@@ -256,21 +299,8 @@ void assign_peaks(const std::vector<Track> &open, const std::vector<Peak> &peaks
                          [&](std::size_t item) { return item >= tracks; }) -
             members);
         const std::size_t found = size - groupTracks;
-        if (groupTracks == 0 || found == 0)
-            continue;
-        // One track or one peak: the cheapest pair.
-        if (groupTracks == 1 || found == 1) {
-            double best = 2 * kUnmatched;
-            std::size_t bestTrack = 0, bestPeak = none;
-            for (std::size_t i = 0; i < groupTracks; ++i)
-                for (std::size_t e = pairsOf[members[i]]; e < pairsOf[members[i] + 1]; ++e)
-                    if (pairs[e].cost < best) {
-                        best = pairs[e].cost;
-                        bestTrack = members[i];
-                        bestPeak = pairs[e].peak;
-                    }
-            if (bestPeak != none)
-                taken[bestTrack] = bestPeak;
+        if (found == 1) {
+            take_cheapest(members, groupTracks);
             continue;
         }
         for (std::size_t k = 0; k < size; ++k)

@@ -72,7 +72,8 @@ struct Pair {
 
 // What the tracking of a frame works in, kept from frame to frame.
 struct TrackingRoom {
-    std::vector<std::size_t> taken, parent, group, starts, order, place, stretches, pairsOf;
+    std::vector<std::size_t> taken, wanted, parent, items, group, starts, next, order, place,
+        pairsOf;
     std::vector<Pair> pairs;
     std::vector<double> cost;
     AssignmentRoom assignment;
