@@ -9,11 +9,7 @@
 #include <utility>
 #include <vector>
 
-// A fixed text of the program (a printf format) and the stream it goes to.
-struct MessageText {
-    const char *format;
-    bool toStderr;
-};
+#include "message_text.h"
 
 struct LoggedMessage {
     const MessageText *message = nullptr;

@@ -6,7 +6,6 @@
 #include "collect.h"
 
 #include "breakpoint_format.h"
-#include "messages.h"
 #include "sdif.h"
 #include "sdif_bytes.h"
 
@@ -17,10 +16,10 @@ namespace {
 constexpr std::int64_t kRowFields = 4; // index, frequency, amplitude, phase
 
 // Skips the frame whose header was just read. Returns false after the message.
-bool skip_frame(const SDIF_FrameHeader &frame, SDIF_Input *input, const Console &console) {
+bool skip_frame(const SDIF_FrameHeader &frame, SDIF_Input *input, const MessageSink &sink) {
     if (SDIF_SkipFrameBody(&frame, input) == SDIF_Ok)
         return true;
-    say(console, MSG_SKIP_FAILED);
+    tell(sink, {MessageCode::SkipFailed});
     return false;
 }
 
@@ -38,42 +37,45 @@ std::int32_t track_number(float index) {
 constexpr std::int64_t kBatchFloats = 4096;
 constexpr std::int64_t kBatchColumns = 64;
 
-bool fail_reading_tracks(const Console &console) {
-    say(console, MSG_ROW_FAILED);
+bool fail_reading_tracks(const MessageSink &sink) {
+    tell(sink, {MessageCode::RowFailed});
     return false;
 }
 
 // Checks one row (index, frequency, amplitude; the phase is not used) and
 // appends it to its track. Returns false after the message of a fatal error.
 bool store_row(const float *fields, PartialTable *table, const CollectResult &result,
-               FrameTime time, const Console &console) {
+               FrameTime time, const MessageSink &sink) {
     const float index = fields[0];
     // The usual row, with one test: an index from 1 to MAX_PARTIALS.
     if (index >= 1.0f && index < MAX_PARTIALS + 1.0f) {
         if (append_breakpoint(table, static_cast<int>(index), fields[2], fields[1], time))
             return true;
-        say(console, MSG_NO_MEMORY);
+        tell(sink, {MessageCode::NoMemory});
         return false;
     }
     if (!(index >= 1.0f)) {
-        say(console, MSG_ILLEGAL_INDEX, static_cast<double>(index), result.framesAccepted);
+        tell(sink, {MessageCode::IllegalIndex,
+                    {static_cast<double>(index), static_cast<double>(result.framesAccepted)}});
         return false;
     }
-    say(console, MSG_HIGH_INDEX, track_number(index), result.framesAccepted);
+    tell(sink,
+         {MessageCode::HighIndex,
+          {static_cast<double>(track_number(index)), static_cast<double>(result.framesAccepted)}});
     return true;
 }
 
 // Reads rowCount rows of columnCount floats, one at a time: the first four
 // fields with read_track_row, the rest skipped.
 bool read_rows_singly(SDIF_Input *input, const SDIF_MatrixHeader &matrix, PartialTable *table,
-                      const CollectResult &result, FrameTime time, const Console &console) {
+                      const CollectResult &result, FrameTime time, const MessageSink &sink) {
     const long extraBytes = static_cast<long>((matrix.columnCount - kRowFields) * 4);
     for (std::int32_t row = 0; row < matrix.rowCount; row++) {
         float fields[kRowFields];
         if (read_track_row(input, &fields[0], &fields[1], &fields[2], &fields[3]) != 0 ||
             (extraBytes > 0 && SDIF_SkipBytes(input, extraBytes) != SDIF_Ok))
-            return fail_reading_tracks(console);
-        if (!store_row(fields, table, result, time, console))
+            return fail_reading_tracks(sink);
+        if (!store_row(fields, table, result, time, sink))
             return false;
     }
     return true;
@@ -82,7 +84,7 @@ bool read_rows_singly(SDIF_Input *input, const SDIF_MatrixHeader &matrix, Partia
 // Reads the same rows as read_rows_singly, and with the same outcome when
 // the file ends inside them, many rows per read.
 bool read_rows_batched(SDIF_Input *input, const SDIF_MatrixHeader &matrix, PartialTable *table,
-                       const CollectResult &result, FrameTime time, const Console &console) {
+                       const CollectResult &result, FrameTime time, const MessageSink &sink) {
     unsigned char buffer[4 * kBatchFloats];
     const std::int64_t columns = matrix.columnCount;
     const std::int64_t batchRows = kBatchFloats / columns;
@@ -104,11 +106,11 @@ bool read_rows_batched(SDIF_Input *input, const SDIF_MatrixHeader &matrix, Parti
             const unsigned char *at = bytes + 4 * row * columns;
             const float fields[3] = {bytes_to_f32_be(at), bytes_to_f32_be(at + 4),
                                      bytes_to_f32_be(at + 8)};
-            if (!store_row(fields, table, result, time, console))
+            if (!store_row(fields, table, result, time, sink))
                 return false;
         }
         if (!complete && !(usable == rows && rows == left))
-            return fail_reading_tracks(console);
+            return fail_reading_tracks(sink);
         left -= rows;
     }
     return true;
@@ -117,41 +119,41 @@ bool read_rows_batched(SDIF_Input *input, const SDIF_MatrixHeader &matrix, Parti
 // Reads the rows of one matrix of an accepted frame into the table. Returns
 // false after the message of a fatal error.
 bool read_matrix(SDIF_Input *input, PartialTable *table, const CollectResult &result,
-                 FrameTime time, const Console &console) {
+                 FrameTime time, const MessageSink &sink) {
     SDIF_MatrixHeader matrix;
     if (SDIF_ReadMatrixHeader(&matrix, input) != SDIF_Ok) {
-        say(console, MSG_MATRIX_HEADER);
+        tell(sink, {MessageCode::MatrixHeader});
         return false;
     }
     if (matrix.matrixDataType != SDIF_Float32) {
-        say(console, MSG_NOT_FLOATS);
+        tell(sink, {MessageCode::NotFloats});
         return false;
     }
     if (matrix.rowCount <= 0)
         return true;
     if (matrix.columnCount < kRowFields) {
-        say(console, MSG_FEW_COLUMNS);
+        tell(sink, {MessageCode::FewColumns});
         return false;
     }
     const bool read = matrix.columnCount <= kBatchColumns
-                          ? read_rows_batched(input, matrix, table, result, time, console)
-                          : read_rows_singly(input, matrix, table, result, time, console);
+                          ? read_rows_batched(input, matrix, table, result, time, sink)
+                          : read_rows_singly(input, matrix, table, result, time, sink);
     if (!read)
         return false;
     // The rows are there, so their size is that of a real file.
     const std::int64_t padding =
         SDIF_PaddingBytes(std::int64_t{matrix.rowCount} * matrix.columnCount * 4);
     if (padding > 0 && SDIF_SkipBytes(input, static_cast<long>(padding)) != SDIF_Ok)
-        return fail_reading_tracks(console);
+        return fail_reading_tracks(sink);
     return true;
 }
 
 // Reads the matrices of an accepted frame into the table. Returns false
 // after the message of a fatal error.
 bool read_frame(SDIF_Input *input, const SDIF_FrameHeader &frame, PartialTable *table,
-                const CollectResult &result, FrameTime time, const Console &console) {
+                const CollectResult &result, FrameTime time, const MessageSink &sink) {
     for (std::int32_t m = 0; m < frame.matrixCount; m++) {
-        if (!read_matrix(input, table, result, time, console))
+        if (!read_matrix(input, table, result, time, sink))
             return false;
     }
     return true;
@@ -162,11 +164,11 @@ bool read_frame(SDIF_Input *input, const SDIF_FrameHeader &frame, PartialTable *
 // row of the other frames pays for it.
 [[gnu::noinline]] bool read_frame_before_zero(SDIF_Input *input, const SDIF_FrameHeader &frame,
                                               PartialTable *table, const CollectResult &result,
-                                              FrameTime time, const Console &console) {
+                                              FrameTime time, const MessageSink &sink) {
     std::int32_t countsBefore[TABLE_SLOTS];
     for (int k = 0; k < TABLE_SLOTS; k++)
         countsBefore[k] = table->partials[k].count;
-    const bool read = read_frame(input, frame, table, result, time, console);
+    const bool read = read_frame(input, frame, table, result, time, sink);
     for (int k = 0; k < TABLE_SLOTS; k++)
         table->partials[k].beforeZero += 2 * (table->partials[k].count - countsBefore[k]);
     return read;
@@ -186,41 +188,41 @@ int read_track_row(SDIF_Input *stream, float *index, float *freq, float *amp, fl
 }
 
 bool collect_tracks(SDIF_Input *input, const RunSettings &settings, PartialTable *table,
-                    CollectResult *result, const Console &console) {
+                    CollectResult *result, const MessageSink &sink) {
     if (!new_partial_table(table)) {
-        say(console, MSG_NO_MEMORY);
+        tell(sink, {MessageCode::NoMemory});
         return false;
     }
     table->ampFactor = amplitude_factor(settings.scaleFactor, settings.scaleGiven);
     SDIF_FrameHeader frame;
     while (SDIF_ReadFrameHeader(&frame, input) == SDIF_Ok) {
         if (!SDIF_Char4Equal(frame.frameType, "1TRC")) {
-            if (!skip_frame(frame, input, console))
+            if (!skip_frame(frame, input, sink))
                 return false;
             continue;
         }
         if (!SDIF_InChosenStream(&result->selectedStream, frame.streamID)) {
-            say(console, MSG_MULTIPLE_STREAMS);
-            if (!skip_frame(frame, input, console))
+            tell(sink, {MessageCode::MultipleStreams});
+            if (!skip_frame(frame, input, sink))
                 return false;
             continue;
         }
         result->lastFrameTime = static_cast<float>(frame.time);
         if (frame.time > TIME_LIMIT) {
-            say(console, MSG_TIME_LIMIT);
+            tell(sink, {MessageCode::TimeLimit});
             break;
         }
         result->framesAccepted++;
         bool beforeZero = false;
         const FrameTime time = frame_milliseconds(result->lastFrameTime, &beforeZero);
         if (!(beforeZero ? read_frame_before_zero : read_frame)(input, frame, table, *result, time,
-                                                                console))
+                                                                sink))
             return false;
     }
     if (result->framesAccepted == 1)
-        say(console, MSG_ONE_FRAME);
+        tell(sink, {MessageCode::OneFrame});
     else if (result->framesAccepted == 0)
-        say(console, MSG_NO_FRAMES);
+        tell(sink, {MessageCode::NoFrames});
     return true;
 }
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "console.h"
-#include "options.h"
+#include "conversion_messages.h"
+#include "conversion_settings.h"
 #include "partial_table.h"
 #include "sdif_read.h"
 
@@ -23,10 +23,10 @@ int read_track_row(SDIF_Input *stream, float *index, float *freq, float *amp, fl
 
 // Allocates the table and fills it from the frames of input, each value
 // converted for the file with the amplitude factor of settings. Returns true with
-// the result, after printing the notice when fewer than two frames were
-// accepted; false after printing the message of a fatal error. The table may
+// the result, after the notice when fewer than two frames were accepted;
+// false after the message of a fatal error (messages go to sink). The table may
 // hold records either way; the caller releases it.
 bool collect_tracks(SDIF_Input *input, const RunSettings &settings, PartialTable *table,
-                    CollectResult *result, const Console &console);
+                    CollectResult *result, const MessageSink &sink);
 
 } // namespace trackmill

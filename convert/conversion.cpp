@@ -3,24 +3,23 @@
 
 #include <memory>
 
-#include "messages.h"
 #include "sdif.h"
 #include "writer.h"
 
 namespace trackmill {
 
-bool open_input(const char *inputPath, SDIF_Input *input, const Console &console) {
+bool open_input(const char *inputPath, SDIF_Input *input, const MessageSink &sink) {
     const SdifResult opened = SDIF_OpenInput(inputPath, input);
     if (opened == SDIF_Ok)
         return true;
-    say(console, MSG_CANNOT_OPEN, inputPath, SDIF_PrintableErrorText(opened));
+    tell(sink, {MessageCode::CannotOpen, {}, {inputPath, SDIF_PrintableErrorText(opened)}});
     return false;
 }
 
 int convert_input(SDIF_Input *input, const RunSettings &settings, BreakpointWriter *writer,
-                  const Console &console, Conversion *conversion) {
+                  const MessageSink &sink, Conversion *conversion) {
     const bool collected =
-        collect_tracks(input, settings, &conversion->table, &conversion->collected, console);
+        collect_tracks(input, settings, &conversion->table, &conversion->collected, sink);
     conversion->outOfMemory = conversion->table.outOfMemory;
     if (!collected)
         return 1;
@@ -28,10 +27,10 @@ int convert_input(SDIF_Input *input, const RunSettings &settings, BreakpointWrit
         return 0;
     conversion->converted = true;
     conversion->totals =
-        summarize_partials(conversion->table, conversion->collected.lastFrameTime, console);
+        summarize_partials(conversion->table, conversion->collected.lastFrameTime, sink);
     const bool written =
         write_breakpoint_file(writer, conversion->table, settings, conversion->totals.totalPartials,
-                              &conversion->outputCount, console);
+                              &conversion->outputCount, sink);
     conversion->clipped = writer->clipped;
     conversion->beforeZero = writer->beforeZero;
     if (!written)
@@ -47,31 +46,31 @@ void release_conversion(Conversion *conversion) {
     release_partial_table(&conversion->table);
 }
 
-int dry_run(const char *inputPath, const RunSettings &settings, const Console &console,
+int dry_run(const char *inputPath, const RunSettings &settings, const MessageSink &sink,
             Conversion *conversion) {
     SDIF_Input input;
-    if (!open_input(inputPath, &input, console))
+    if (!open_input(inputPath, &input, sink))
         return 1;
     const auto nowhere = std::make_unique_for_overwrite<BreakpointWriter>();
-    const int status = convert_input(&input, settings, nowhere.get(), console, conversion);
+    const int status = convert_input(&input, settings, nowhere.get(), sink, conversion);
     SDIF_CloseInput(&input);
     return status;
 }
 
 int convert_whole_input(const char *inputPath, SDIF_Input *input, const RunSettings &settings,
-                        BreakpointWriter *writer, const Console &console, Conversion *conversion) {
+                        BreakpointWriter *writer, const MessageSink &sink, Conversion *conversion) {
     const SdifResult header = SDIF_ReadGlobalHeader(input);
     if (header != SDIF_Ok) {
-        say(console, MSG_CANNOT_OPEN, inputPath, SDIF_PrintableErrorText(header));
+        tell(sink, {MessageCode::CannotOpen, {}, {inputPath, SDIF_PrintableErrorText(header)}});
         return 1;
     }
-    return convert_input(input, settings, writer, console, conversion);
+    return convert_input(input, settings, writer, sink, conversion);
 }
 
 int dry_run_input(const char *inputPath, SDIF_Input *input, const RunSettings &settings,
-                  const Console &console, Conversion *conversion) {
+                  const MessageSink &sink, Conversion *conversion) {
     const auto nowhere = std::make_unique_for_overwrite<BreakpointWriter>();
-    return convert_whole_input(inputPath, input, settings, nowhere.get(), console, conversion);
+    return convert_whole_input(inputPath, input, settings, nowhere.get(), sink, conversion);
 }
 
 } // namespace trackmill

@@ -1,7 +1,7 @@
 // The converter as a library: what trackmill does with its input, from
 // collection to the breakpoint file, with the file written to any
-// BreakpointWriter (a file, memory, or nowhere) and the messages printed or
-// logged. trackmill is this plus its command line and its output file; the
+// BreakpointWriter (a file, memory, or nowhere) and the messages handed to a
+// sink. trackmill is this plus its command line and its output file; the
 // other tools use it to predict trackmill or to convert in memory.
 #pragma once
 
@@ -9,8 +9,8 @@
 
 #include "breakpoint_writer.h"
 #include "collect.h"
-#include "console.h"
-#include "options.h"
+#include "conversion_messages.h"
+#include "conversion_settings.h"
 #include "partial_table.h"
 #include "sdif_read.h"
 #include "summary.h"
@@ -30,7 +30,7 @@ struct Conversion {
 
 // Opens inputPath and validates its header as trackmill does. Returns true
 // with *input, or false after the message.
-bool open_input(const char *inputPath, SDIF_Input *input, const Console &console);
+bool open_input(const char *inputPath, SDIF_Input *input, const MessageSink &sink);
 
 // Collection, then, when two frames or more were accepted, the summary and
 // the breakpoint file through writer, for input standing at its first frame
@@ -38,7 +38,7 @@ bool open_input(const char *inputPath, SDIF_Input *input, const Console &console
 // aside: 0, or 1 after the message of the error. A writer to a file keeps
 // the file's last block, for the caller to flush with the close.
 int convert_input(SDIF_Input *input, const RunSettings &settings, BreakpointWriter *writer,
-                  const Console &console, Conversion *conversion);
+                  const MessageSink &sink, Conversion *conversion);
 
 // Releases the table; the rest of the outcome stays.
 void release_conversion(Conversion *conversion);
@@ -46,17 +46,17 @@ void release_conversion(Conversion *conversion);
 // What trackmill would do with inputPath and settings, with the breakpoint
 // file written nowhere: opens the input and runs convert_input. Returns the
 // exit status trackmill would have.
-int dry_run(const char *inputPath, const RunSettings &settings, const Console &console,
+int dry_run(const char *inputPath, const RunSettings &settings, const MessageSink &sink,
             Conversion *conversion);
 
 // convert_input on input, open at its start (a file or bytes in memory),
 // which trackmill would read as inputPath: its global header is checked
 // first, with trackmill's message when it is refused.
 int convert_whole_input(const char *inputPath, SDIF_Input *input, const RunSettings &settings,
-                        BreakpointWriter *writer, const Console &console, Conversion *conversion);
+                        BreakpointWriter *writer, const MessageSink &sink, Conversion *conversion);
 
 // convert_whole_input with the breakpoint file written nowhere.
 int dry_run_input(const char *inputPath, SDIF_Input *input, const RunSettings &settings,
-                  const Console &console, Conversion *conversion);
+                  const MessageSink &sink, Conversion *conversion);
 
 } // namespace trackmill

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "messages.h"
+#include "console_messages.h"
 #include "run.h"
 #include "temporary_names.h"
 
@@ -15,7 +15,8 @@ int main(int argc, char **argv) {
         // Memory that ran out beyond the partial table's own checks ends
         // the run as they do, with nothing left of the output.
         remove_temporaries();
-        say(console, trackmill::MSG_NO_MEMORY);
+        trackmill::ConsolePrinter printer{&console, {}};
+        trackmill::print_message(&printer, {trackmill::MessageCode::NoMemory});
         return 1;
     }
 }

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "breakpoint_format.h"
-#include "console.h"
 #include "constant_text.h"
+#include "message_text.h"
 
 namespace trackmill {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "messages.h"
+#include "breakpoint_format.h"
 
 namespace trackmill {
 
@@ -32,16 +32,16 @@ std::int32_t parse_int_clamped(const char *text) {
     return static_cast<std::int32_t>(value > INT32_MAX ? INT32_MAX : value);
 }
 
-bool fail_with_usage(const MessageText &message, const Console &console) {
-    say(console, message);
-    say(console, MSG_USAGE);
+bool fail_with_usage(MessageCode code, const MessageSink &sink) {
+    tell(sink, {code});
+    tell(sink, {MessageCode::Usage});
     return false;
 }
 
 } // namespace
 
 bool read_options(int argc, char **argv, RunSettings *settings, int *firstPath,
-                  const Console &console) {
+                  const MessageSink &sink) {
     int i = 1;
     for (; i < argc && argv[i][0] == '-'; i++) {
         const char *arg = argv[i];
@@ -49,24 +49,24 @@ bool read_options(int argc, char **argv, RunSettings *settings, int *firstPath,
         switch (arg[1]) {
         case 'p':
             if (*value == '\0')
-                return fail_with_usage(MSG_P_WITHOUT_VALUE, console);
+                return fail_with_usage(MessageCode::PWithoutValue, sink);
             settings->partialLimit = parse_int_clamped(value);
             if (settings->partialLimit < 1)
-                return fail_with_usage(MSG_P_TOO_LOW, console);
+                return fail_with_usage(MessageCode::PTooLow, sink);
             if (settings->partialLimit > MAX_PARTIALS) {
-                say(console, MSG_P_TOO_HIGH, MAX_PARTIALS);
+                tell(sink, {MessageCode::PTooHigh, {static_cast<double>(MAX_PARTIALS)}});
                 settings->partialLimit = MAX_PARTIALS;
             }
             break;
         case 's': {
             if (*value == '\0')
-                return fail_with_usage(MSG_S_WITHOUT_VALUE, console);
+                return fail_with_usage(MessageCode::SWithoutValue, sink);
             // atof's parsing, through strtod, which defines out-of-range
             // values. Zero and non-finite factors are tested after rounding
             // to single precision, the precision in which the factor is used.
             const float factor = static_cast<float>(std::strtod(value, nullptr));
             if (factor == 0.0f || !std::isfinite(factor)) {
-                say(console, MSG_S_SILLY);
+                tell(sink, {MessageCode::SSilly});
                 return false;
             }
             settings->scaleFactor = factor;
@@ -74,8 +74,8 @@ bool read_options(int argc, char **argv, RunSettings *settings, int *firstPath,
             break;
         }
         default:
-            say(console, MSG_UNRECOGNISED, arg);
-            say(console, MSG_USAGE);
+            tell(sink, {MessageCode::Unrecognised, {}, {arg}});
+            tell(sink, {MessageCode::Usage});
             return false;
         }
     }
@@ -83,20 +83,8 @@ bool read_options(int argc, char **argv, RunSettings *settings, int *firstPath,
     return true;
 }
 
-std::string largest_safe_scale(double amplitude) {
-    double factor = 1.0 / amplitude;
-    char text[32];
-    for (int tries = 0; tries < 100; tries++, factor *= 0.9999) {
-        std::snprintf(text, sizeof text, "%.4g", factor);
-        const auto applied = static_cast<float>(std::strtod(text, nullptr) * FULL_SCALE);
-        if (amplitude * applied < BREAKPOINT_MAX + 1.0)
-            break;
-    }
-    return text;
-}
-
 bool read_trackmill_options(const std::vector<std::string> &options, RunSettings *settings,
-                            const Console &console) {
+                            const MessageSink &sink) {
     std::vector<std::string> args = {"trackmill"};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char *> argv;
@@ -104,7 +92,7 @@ bool read_trackmill_options(const std::vector<std::string> &options, RunSettings
         argv.push_back(arg.data());
     argv.push_back(nullptr);
     int firstPath = 0;
-    return read_options(static_cast<int>(args.size()), argv.data(), settings, &firstPath, console);
+    return read_options(static_cast<int>(args.size()), argv.data(), settings, &firstPath, sink);
 }
 
 } // namespace trackmill

@@ -8,14 +8,13 @@
 #include <memory>
 
 #include "atomic_output.h"
+#include "console_messages.h"
 #include "conversion.h"
-#include "messages.h"
 #include "options.h"
 #include "same_file.h"
 #include "sdif.h"
 
 namespace trackmill {
-
 
 namespace {
 
@@ -23,11 +22,11 @@ namespace {
 // output in place when the run succeeds, and abandons it otherwise. Returns
 // the exit status.
 int convert_to_file(SDIF_Input *input, AtomicOutput *output, const char *outputPath,
-                    const RunSettings &settings, const Console &console) {
+                    const RunSettings &settings, const MessageSink &sink) {
     const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
     writer->output = output->file;
     Conversion conversion;
-    const int status = convert_input(input, settings, writer.get(), console, &conversion);
+    const int status = convert_input(input, settings, writer.get(), sink, &conversion);
     release_conversion(&conversion);
     if (status != 0) {
         abandon_atomic_output(output);
@@ -37,16 +36,17 @@ int convert_to_file(SDIF_Input *input, AtomicOutput *output, const char *outputP
     // is the close's, after every message of the run.
     if (!flush_breakpoints(writer.get())) {
         abandon_atomic_output(output);
-        say(console, MSG_WRITE_FAILED);
+        tell(sink, {MessageCode::WriteFailed});
         return 1;
     }
     if (!commit_atomic_output(output)) {
-        say(console, MSG_WRITE_FAILED);
+        tell(sink, {MessageCode::WriteFailed});
         return 1;
     }
     if (conversion.converted) {
-        say(console, MSG_COMPLETED);
-        say(console, MSG_WRITTEN, conversion.outputCount, outputPath);
+        tell(sink, {MessageCode::Completed});
+        tell(sink,
+             {MessageCode::Written, {static_cast<double>(conversion.outputCount)}, {outputPath}});
     }
     return 0;
 }
@@ -54,32 +54,34 @@ int convert_to_file(SDIF_Input *input, AtomicOutput *output, const char *outputP
 } // namespace
 
 int run_trackmill(int argc, char **argv, const Console &console) {
+    ConsolePrinter printer{&console, {}};
+    const MessageSink sink = printer_sink(&printer);
     if (argc < 2) {
-        say(console, MSG_USAGE);
+        tell(sink, {MessageCode::Usage});
         return 1;
     }
-    say(console, MSG_BANNER);
+    tell(sink, {MessageCode::Banner});
     if (SDIF_CheckPlatform() != SDIF_Ok) {
-        say(console, MSG_PLATFORM);
+        tell(sink, {MessageCode::Platform});
         return 1;
     }
     RunSettings settings;
     int firstPath = 0;
-    if (!read_options(argc, argv, &settings, &firstPath, console))
+    if (!read_options(argc, argv, &settings, &firstPath, sink))
         return 1;
     if (argc - firstPath < 2) {
-        say(console, MSG_INSUFFICIENT);
-        say(console, MSG_USAGE);
+        tell(sink, {MessageCode::Insufficient});
+        tell(sink, {MessageCode::Usage});
         return 1;
     }
     const char *inputPath = argv[firstPath];
     const char *outputPath = argv[firstPath + 1];
 
     SDIF_Input input;
-    if (!open_input(inputPath, &input, console))
+    if (!open_input(inputPath, &input, sink))
         return 1;
     if (same_file(input.fd, outputPath)) {
-        say(console, MSG_SAME_FILE, outputPath);
+        tell(sink, {MessageCode::SameFile, {}, {outputPath}});
         SDIF_CloseInput(&input);
         return 1;
     }
@@ -88,11 +90,11 @@ int run_trackmill(int argc, char **argv, const Console &console) {
     // no new file: those are written in place, as they always were.
     AtomicOutput output;
     if (!open_atomic_output(outputPath, &output, {.directWhenLinked = true, .directWhenNoNewFile = true})) {
-        say(console, MSG_OUTFILE, outputPath);
+        tell(sink, {MessageCode::Outfile, {}, {outputPath}});
         SDIF_CloseInput(&input);
         return 1;
     }
-    const int status = convert_to_file(&input, &output, outputPath, settings, console);
+    const int status = convert_to_file(&input, &output, outputPath, settings, sink);
     SDIF_CloseInput(&input);
     return status;
 }

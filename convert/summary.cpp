@@ -1,13 +1,10 @@
 // Run summary.
 #include "summary.h"
 
-#include "messages.h"
-
 namespace trackmill {
 
-
 RunTotals summarize_partials(const PartialTable &table, float lastFrameTime,
-                             const Console &console) {
+                             const MessageSink &sink) {
     RunTotals totals;
     for (int k = 0; k < TABLE_SLOTS; k++) {
         const PartialRecord &r = table.partials[k];
@@ -25,12 +22,12 @@ RunTotals summarize_partials(const PartialTable &table, float lastFrameTime,
             totals.maxBreakpoints = r.count;
         totals.totalPartials++;
     }
-    say(console, MSG_TOTAL_PARTIALS, totals.totalPartials);
-    say(console, MSG_MAX_BREAKPOINTS, totals.maxBreakpoints);
-    say(console, MSG_MAX_FREQUENCY, double{totals.maxFreq});
-    say(console, MSG_MIN_FREQUENCY, double{totals.minFreq});
-    say(console, MSG_MAX_AMPLITUDE, double{totals.maxAmp});
-    say(console, MSG_LAST_FRAME_TIME, double{lastFrameTime});
+    tell(sink, {MessageCode::TotalPartials, {static_cast<double>(totals.totalPartials)}});
+    tell(sink, {MessageCode::MaxBreakpoints, {static_cast<double>(totals.maxBreakpoints)}});
+    tell(sink, {MessageCode::MaxFrequency, {static_cast<double>(totals.maxFreq)}});
+    tell(sink, {MessageCode::MinFrequency, {static_cast<double>(totals.minFreq)}});
+    tell(sink, {MessageCode::MaxAmplitude, {static_cast<double>(totals.maxAmp)}});
+    tell(sink, {MessageCode::LastFrameTime, {static_cast<double>(lastFrameTime)}});
     return totals;
 }
 

@@ -1,9 +1,9 @@
-// Run summary: the totals over every partial read, printed as six lines.
+// Run summary: the totals over every partial read, said as six lines.
 #pragma once
 
 #include <cstdint>
 
-#include "console.h"
+#include "conversion_messages.h"
 #include "partial_table.h"
 
 namespace trackmill {
@@ -16,9 +16,9 @@ struct RunTotals {
     float maxAmp = 0.0f;
 };
 
-// Returns the totals of the tracks present in table, after printing them and
-// lastFrameTime on standard output.
+// Returns the totals of the tracks present in table, after telling them and
+// lastFrameTime to sink.
 RunTotals summarize_partials(const PartialTable &table, float lastFrameTime,
-                             const Console &console);
+                             const MessageSink &sink);
 
 } // namespace trackmill

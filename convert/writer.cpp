@@ -1,7 +1,8 @@
 // The breakpoint file of a run.
 #include "writer.h"
 
-#include "messages.h"
+#include <cstdio>
+#include <cstdlib>
 
 namespace trackmill {
 
@@ -45,7 +46,7 @@ int write_partial(BreakpointWriter *writer, const PartialRecord &record) {
 
 bool write_breakpoint_file(BreakpointWriter *writer, const PartialTable &table,
                            const RunSettings &settings, std::int32_t totalPartials,
-                           std::int32_t *outputCount, const Console &console) {
+                           std::int32_t *outputCount, const MessageSink &sink) {
     const std::int32_t count =
         totalPartials <= settings.partialLimit ? totalPartials : settings.partialLimit;
     put_breakpoint_value(writer, static_cast<std::int16_t>(count)); // the block is empty: no write
@@ -55,7 +56,7 @@ bool write_breakpoint_file(BreakpointWriter *writer, const PartialTable &table,
         if (record.tail == nullptr)
             continue;
         if (write_partial(writer, record) < 0) {
-            say(console, MSG_PARTIAL_FAILED, k);
+            tell(sink, {MessageCode::PartialFailed, {static_cast<double>(k)}});
             return false;
         }
         writer->clipped += record.clipped;
@@ -63,11 +64,23 @@ bool write_breakpoint_file(BreakpointWriter *writer, const PartialTable &table,
         written++;
     }
     if (writer->clipped > 0)
-        say(console, MSG_CLIPPED, writer->clipped);
+        tell(sink, {MessageCode::Clipped, {static_cast<double>(writer->clipped)}});
     if (writer->beforeZero > 0)
-        say(console, MSG_BEFORE_ZERO, writer->beforeZero);
+        tell(sink, {MessageCode::BeforeZero, {static_cast<double>(writer->beforeZero)}});
     *outputCount = count;
     return true;
+}
+
+std::string largest_safe_scale(double amplitude) {
+    double factor = 1.0 / amplitude;
+    char text[32];
+    for (int tries = 0; tries < 100; tries++, factor *= 0.9999) {
+        std::snprintf(text, sizeof text, "%.4g", factor);
+        const auto applied = static_cast<float>(std::strtod(text, nullptr) * FULL_SCALE);
+        if (amplitude * applied < BREAKPOINT_MAX + 1.0)
+            break;
+    }
+    return text;
 }
 
 } // namespace trackmill

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "breakpoint_writer.h"
-#include "console.h"
-#include "options.h"
+#include "conversion_messages.h"
+#include "conversion_settings.h"
 #include "partial_table.h"
 
 namespace trackmill {
@@ -22,6 +22,6 @@ int write_partial(BreakpointWriter *writer, const PartialRecord &record);
 // write. The last of the file stays in the writer's block (flush_breakpoints).
 bool write_breakpoint_file(BreakpointWriter *writer, const PartialTable &table,
                            const RunSettings &settings, std::int32_t totalPartials,
-                           std::int32_t *outputCount, const Console &console);
+                           std::int32_t *outputCount, const MessageSink &sink);
 
 } // namespace trackmill

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "console_messages.h"
 #include "messages.h"
 #include "options.h"
 #include "program_files.h"
@@ -49,11 +50,13 @@ Verdict predict_trackmill(const char *path, SDIF_Input *input,
                           const std::vector<std::string> &options) {
     Verdict verdict;
     const Console console{nullptr, nullptr, &verdict.log};
+    ConsolePrinter printer{&console, {}};
+    const MessageSink sink = printer_sink(&printer);
     RunSettings settings;
-    if (!read_trackmill_options(options, &settings, console))
+    if (!read_trackmill_options(options, &settings, sink))
         verdict.status = 1;
     else
-        verdict.status = dry_run_input(path, input, settings, console, &verdict.conversion);
+        verdict.status = dry_run_input(path, input, settings, sink, &verdict.conversion);
     if (verdict.conversion.converted) {
         note_written(verdict.conversion.table, verdict.conversion.outputCount, &verdict);
         verdict.maxAmplitude = verdict.conversion.totals.maxAmp;

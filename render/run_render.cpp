@@ -15,10 +15,12 @@
 
 #include "atomic_output.h"
 #include "breakpoint_reader.h"
+#include "console_messages.h"
 #include "conversion.h"
 #include "gzip_input.h"
 #include "messages.h"
 #include "mix.h"
+#include "options.h"
 #include "parallel.h"
 #include "program_files.h"
 #include "render_messages.h"
@@ -182,14 +184,16 @@ Converted convert_in_memory(const char *path, const std::vector<std::string> &tr
         trackmillConsole.log = &errors;
         trackmillConsole.kept = trackmill_error;
     }
+    trackmill::ConsolePrinter printer{&trackmillConsole, {}};
+    const trackmill::MessageSink sink = trackmill::printer_sink(&printer);
     trackmill::RunSettings settings;
     trackmill::Conversion conversion;
     int status = 1;
-    if (trackmill::read_trackmill_options(trackmillOptions, &settings, trackmillConsole)) {
+    if (trackmill::read_trackmill_options(trackmillOptions, &settings, sink)) {
         const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
         writer->memory = bytes;
-        status = trackmill::convert_whole_input(path, input, settings, writer.get(),
-                                                trackmillConsole, &conversion);
+        status =
+            trackmill::convert_whole_input(path, input, settings, writer.get(), sink, &conversion);
         trackmill::release_conversion(&conversion);
     }
     // Memory that ran out is the companion's failure, said in its own form.

@@ -201,8 +201,8 @@ bool make_sound(const Partials &partials, const Options &o, PageSound *sound,
 bool exact_partials(const Options &o, const SharedInput &shared, std::int32_t stream,
                     bool asTrackmill, std::vector<render::ExactPartial> *partials) {
     trackmill::RunSettings settings;
-    MessageLog log;
-    if (!trackmill::read_trackmill_options(o.trackmillOptions, &settings, {nullptr, nullptr, &log}))
+    if (!trackmill::read_trackmill_options(o.trackmillOptions, &settings,
+                                           trackmill::IGNORED_MESSAGES))
         return false;
     const double factor = trackmill::amplitude_factor(settings.scaleFactor, settings.scaleGiven);
     SDIF_Input reader;

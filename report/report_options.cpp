@@ -42,9 +42,8 @@ bool take_trackmill(std::size_t option, const char *text, Options *o, const Cons
                                              console))
         return false;
     trackmill::RunSettings settings;
-    MessageLog log;
     if (trackmill::read_trackmill_options({o->trackmillOptions.back()}, &settings,
-                                          {nullptr, nullptr, &log}))
+                                          trackmill::IGNORED_MESSAGES))
         return true;
     return command_line::bad_value(COMMAND_LINE, console, option, text,
                                    option == kScale

@@ -33,14 +33,20 @@ void PrintTo(const Case &c, std::ostream *os) {
     *os << c.what;
 }
 
-// What the log holds of one stream, printed.
-std::string logged(const MessageLog &log, bool toStderr) {
-    std::string text;
-    for (const LoggedMessage &message : log.messages) {
-        if (message.message->toStderr == toStderr)
-            text += message.text;
-    }
-    return text;
+// The messages a sink was handed, as codes and as the texts of each
+// stream.
+struct Heard {
+    std::vector<MessageCode> codes;
+    std::string out, err;
+};
+
+MessageSink sink_into(Heard *heard) {
+    return {[](void *context, const Message &message) {
+                auto *h = static_cast<Heard *>(context);
+                h->codes.push_back(message.code);
+                (message_form(message.code).toStderr ? h->err : h->out) += message_text(message);
+            },
+            heard};
 }
 
 Frame steady(double time, std::int32_t stream = 0) {
@@ -63,23 +69,23 @@ TEST_P(DryRun, PredictsWhatTrackmillPrintsAndWrites) {
     std::vector<char *> argv;
     for (std::string &arg : argvStrings)
         argv.push_back(arg.data());
-    MessageLog log;
-    const Console console{nullptr, nullptr, &log};
+    Heard heard;
+    const MessageSink sink = sink_into(&heard);
     RunSettings settings;
     int firstPath = 0;
-    ASSERT_TRUE(read_options(static_cast<int>(argv.size()), argv.data(), &settings, &firstPath,
-                             console));
+    ASSERT_TRUE(
+        read_options(static_cast<int>(argv.size()), argv.data(), &settings, &firstPath, sink));
     Conversion conversion;
-    const int status = dry_run(input.c_str(), settings, console, &conversion);
+    const int status = dry_run(input.c_str(), settings, sink, &conversion);
     release_conversion(&conversion);
 
     EXPECT_EQ(status, real.status);
-    std::string out = trackmill::MSG_BANNER.format + logged(log, false);
+    std::string out = trackmill::MSG_BANNER.format + heard.out;
     if (status == 0 && conversion.converted)
         out += "File conversion completed.\n" + std::to_string(conversion.outputCount) +
                " partials written to out.kvb\n";
     EXPECT_EQ(out, real.out);
-    EXPECT_EQ(logged(log, true), real.err);
+    EXPECT_EQ(heard.err, real.err);
 
     // The same conversion into memory gives the bytes of the file.
     if (status == 0) {
@@ -88,10 +94,8 @@ TEST_P(DryRun, PredictsWhatTrackmillPrintsAndWrites) {
         std::vector<unsigned char> memory;
         const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
         writer->memory = &memory;
-        MessageLog quiet;
         Conversion again;
-        EXPECT_EQ(convert_input(&stream, settings, writer.get(), {nullptr, nullptr, &quiet}, &again),
-                  0);
+        EXPECT_EQ(convert_input(&stream, settings, writer.get(), IGNORED_MESSAGES, &again), 0);
         release_conversion(&again);
         SDIF_CloseInput(&stream);
         EXPECT_EQ(std::string(memory.begin(), memory.end()),
