@@ -29,11 +29,9 @@ bool flush_breakpoints(BreakpointWriter *writer) {
     writer->used = 0;
     if (used == 0)
         return true;
-    // The block goes straight to the file: nothing else is written through
-    // the stream, so its buffer stays empty.
-    if (writer->output != nullptr)
-        return write_all(fileno(writer->output), writer->block, used);
     if (writer->memory != nullptr)
         writer->memory->insert(writer->memory->end(), writer->block, writer->block + used);
-    return true;
+    // The block goes straight to the file: nothing else is written through
+    // the stream, so its buffer stays empty.
+    return writer->output == nullptr || write_all(fileno(writer->output), writer->block, used);
 }

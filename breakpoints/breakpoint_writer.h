@@ -15,7 +15,7 @@ inline constexpr std::size_t WRITE_BLOCK_BYTES = 1 << 20;
 
 struct BreakpointWriter {
     std::FILE *output = nullptr;                  // where full blocks go,
-    std::vector<unsigned char> *memory = nullptr; // or else where they are appended
+    std::vector<unsigned char> *memory = nullptr; // and where they are appended
     std::int32_t clipped = 0;                     // values saturated so far
     std::int32_t beforeZero = 0;                  // times below 0 ms written as 0 so far
     std::size_t used = 0;

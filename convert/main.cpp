@@ -9,13 +9,13 @@
 
 int main(int argc, char **argv) {
     const Console console{stdout, stderr};
+    trackmill::ConsolePrinter printer{&console, {}};
     try {
-        return trackmill::run_trackmill(argc, argv, console);
+        return trackmill::run_trackmill(argc, argv, trackmill::printer_sink(&printer));
     } catch (const std::bad_alloc &) {
         // Memory that ran out beyond the partial table's own checks ends
         // the run as they do, with nothing left of the output.
         remove_temporaries();
-        trackmill::ConsolePrinter printer{&console, {}};
         trackmill::print_message(&printer, {trackmill::MessageCode::NoMemory});
         return 1;
     }

@@ -1,6 +1,7 @@
 // Command line options -sN and -pN.
 #include "options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -40,6 +41,31 @@ bool fail_with_usage(MessageCode code, const MessageSink &sink) {
 
 } // namespace
 
+bool settle_partial_limit(std::int64_t limit, RunSettings *settings, const MessageSink &sink) {
+    settings->partialLimit = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(limit, std::int64_t{INT32_MIN}, std::int64_t{INT32_MAX}));
+    if (settings->partialLimit < 1)
+        return fail_with_usage(MessageCode::PTooLow, sink);
+    if (settings->partialLimit > MAX_PARTIALS) {
+        tell(sink, {MessageCode::PTooHigh, {static_cast<double>(MAX_PARTIALS)}});
+        settings->partialLimit = MAX_PARTIALS;
+    }
+    return true;
+}
+
+bool settle_scale(double factor, RunSettings *settings, const MessageSink &sink) {
+    // Zero and non-finite factors are tested after rounding to single
+    // precision, the precision in which the factor is used.
+    const auto single = static_cast<float>(factor);
+    if (single == 0.0f || !std::isfinite(single)) {
+        tell(sink, {MessageCode::SSilly});
+        return false;
+    }
+    settings->scaleFactor = single;
+    settings->scaleGiven = true;
+    return true;
+}
+
 bool read_options(int argc, char **argv, RunSettings *settings, int *firstPath,
                   const MessageSink &sink) {
     int i = 1;
@@ -50,27 +76,16 @@ bool read_options(int argc, char **argv, RunSettings *settings, int *firstPath,
         case 'p':
             if (*value == '\0')
                 return fail_with_usage(MessageCode::PWithoutValue, sink);
-            settings->partialLimit = parse_int_clamped(value);
-            if (settings->partialLimit < 1)
-                return fail_with_usage(MessageCode::PTooLow, sink);
-            if (settings->partialLimit > MAX_PARTIALS) {
-                tell(sink, {MessageCode::PTooHigh, {static_cast<double>(MAX_PARTIALS)}});
-                settings->partialLimit = MAX_PARTIALS;
-            }
+            if (!settle_partial_limit(parse_int_clamped(value), settings, sink))
+                return false;
             break;
         case 's': {
             if (*value == '\0')
                 return fail_with_usage(MessageCode::SWithoutValue, sink);
             // atof's parsing, through strtod, which defines out-of-range
-            // values. Zero and non-finite factors are tested after rounding
-            // to single precision, the precision in which the factor is used.
-            const float factor = static_cast<float>(std::strtod(value, nullptr));
-            if (factor == 0.0f || !std::isfinite(factor)) {
-                tell(sink, {MessageCode::SSilly});
+            // values.
+            if (!settle_scale(std::strtod(value, nullptr), settings, sink))
                 return false;
-            }
-            settings->scaleFactor = factor;
-            settings->scaleGiven = true;
             break;
         }
         default:

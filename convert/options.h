@@ -2,6 +2,7 @@
 // conversion's settings.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,12 @@
 #include "conversion_settings.h"
 
 namespace trackmill {
+
+// The partial limit and the amplitude factor from numbers, as -pN and -sN
+// set them from text: the same checks and the same messages. Return false
+// after the message of a value trackmill refuses.
+bool settle_partial_limit(std::int64_t limit, RunSettings *settings, const MessageSink &sink);
+bool settle_scale(double factor, RunSettings *settings, const MessageSink &sink);
 
 // read_options on options alone (-sN, -pN), as they would stand before the
 // file names of trackmill, for the tools that take them on its behalf.

@@ -1,6 +1,7 @@
 // The run sequence: banner and platform check; options; input opened and
-// validated; output created; collection; early end below two frames; summary;
-// breakpoint file; release; completion messages; input closed.
+// validated; output created (or memory); collection; early end below two
+// frames; summary; breakpoint file; release; completion messages; input
+// closed.
 #include "run.h"
 
 #include <cstdint>
@@ -8,7 +9,6 @@
 #include <memory>
 
 #include "atomic_output.h"
-#include "console_messages.h"
 #include "conversion.h"
 #include "options.h"
 #include "same_file.h"
@@ -18,16 +18,36 @@ namespace trackmill {
 
 namespace {
 
-// Collection, summary and output for an open input and output; puts the
-// output in place when the run succeeds, and abandons it otherwise. Returns
-// the exit status.
-int convert_to_file(SDIF_Input *input, AtomicOutput *output, const char *outputPath,
-                    const RunSettings &settings, const MessageSink &sink) {
+// Collection, summary and the breakpoint file through writer, for an input
+// past its header (a file) or at its start (bytes, whose header is checked
+// here). Returns the exit status.
+int convert_opened(SDIF_Input *input, const RunFiles &files, const RunSettings &settings,
+                   BreakpointWriter *writer, const MessageSink &sink, Conversion *conversion) {
+    const int status =
+        files.bytes != nullptr
+            ? convert_whole_input(files.input, input, settings, writer, sink, conversion)
+            : convert_input(input, settings, writer, sink, conversion);
+    release_conversion(conversion);
+    return status;
+}
+
+void tell_written(const Conversion &conversion, const char *output, const MessageSink &sink) {
+    if (!conversion.converted)
+        return;
+    tell(sink, {MessageCode::Completed});
+    tell(sink, {MessageCode::Written, {static_cast<double>(conversion.outputCount)}, {output}});
+}
+
+// The conversion into an open output (and into *memory, when given); puts the output in place when
+// the run succeeds, and abandons it otherwise. Returns the exit status.
+int convert_to_file(SDIF_Input *input, const RunFiles &files, AtomicOutput *output,
+                    const RunSettings &settings, const MessageSink &sink,
+                    std::vector<unsigned char> *memory) {
     const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
     writer->output = output->file;
+    writer->memory = memory;
     Conversion conversion;
-    const int status = convert_input(input, settings, writer.get(), sink, &conversion);
-    release_conversion(&conversion);
+    const int status = convert_opened(input, files, settings, writer.get(), sink, &conversion);
     if (status != 0) {
         abandon_atomic_output(output);
         return status;
@@ -43,28 +63,71 @@ int convert_to_file(SDIF_Input *input, AtomicOutput *output, const char *outputP
         tell(sink, {MessageCode::WriteFailed});
         return 1;
     }
-    if (conversion.converted) {
-        tell(sink, {MessageCode::Completed});
-        tell(sink,
-             {MessageCode::Written, {static_cast<double>(conversion.outputCount)}, {outputPath}});
-    }
+    tell_written(conversion, files.output, sink);
     return 0;
+}
+
+// The conversion into memory. Returns the exit status.
+int convert_to_memory(SDIF_Input *input, const RunFiles &files, const RunSettings &settings,
+                      const MessageSink &sink, std::vector<unsigned char> *memory) {
+    const auto writer = std::make_unique_for_overwrite<BreakpointWriter>();
+    writer->memory = memory;
+    Conversion conversion;
+    const int status = convert_opened(input, files, settings, writer.get(), sink, &conversion);
+    if (status == 0)
+        tell_written(conversion, files.outputName, sink);
+    return status;
 }
 
 } // namespace
 
-int run_trackmill(int argc, char **argv, const Console &console) {
-    ConsolePrinter printer{&console, {}};
-    const MessageSink sink = printer_sink(&printer);
+bool begin_run(const MessageSink &sink) {
+    tell(sink, {MessageCode::Banner});
+    if (SDIF_CheckPlatform() == SDIF_Ok)
+        return true;
+    tell(sink, {MessageCode::Platform});
+    return false;
+}
+
+int run_conversion(const RunFiles &files, const RunSettings &settings, const MessageSink &sink,
+                   std::vector<unsigned char> *memory) {
+    SDIF_Input input;
+    if (files.bytes != nullptr) {
+        SDIF_OpenMemory(files.bytes, files.size, &input);
+    } else if (!open_input(files.input, &input, sink)) {
+        return 1;
+    }
+    int status = 0;
+    if (files.output == nullptr) {
+        status = convert_to_memory(&input, files, settings, sink, memory);
+    } else if (same_file(input.fd, files.output)) {
+        tell(sink, {MessageCode::SameFile, {}, {files.output}});
+        status = 1;
+    } else {
+        // Written through a temporary file, but for an output that is not
+        // a regular file, one with other hard links, and one whose folder
+        // takes no new file: those are written in place, as they always
+        // were.
+        AtomicOutput output;
+        if (!open_atomic_output(files.output, &output,
+                                {.directWhenLinked = true, .directWhenNoNewFile = true})) {
+            tell(sink, {MessageCode::Outfile, {}, {files.output}});
+            status = 1;
+        } else {
+            status = convert_to_file(&input, files, &output, settings, sink, memory);
+        }
+    }
+    SDIF_CloseInput(&input);
+    return status;
+}
+
+int run_trackmill(int argc, char **argv, const MessageSink &sink) {
     if (argc < 2) {
         tell(sink, {MessageCode::Usage});
         return 1;
     }
-    tell(sink, {MessageCode::Banner});
-    if (SDIF_CheckPlatform() != SDIF_Ok) {
-        tell(sink, {MessageCode::Platform});
+    if (!begin_run(sink))
         return 1;
-    }
     RunSettings settings;
     int firstPath = 0;
     if (!read_options(argc, argv, &settings, &firstPath, sink))
@@ -74,29 +137,8 @@ int run_trackmill(int argc, char **argv, const Console &console) {
         tell(sink, {MessageCode::Usage});
         return 1;
     }
-    const char *inputPath = argv[firstPath];
-    const char *outputPath = argv[firstPath + 1];
-
-    SDIF_Input input;
-    if (!open_input(inputPath, &input, sink))
-        return 1;
-    if (same_file(input.fd, outputPath)) {
-        tell(sink, {MessageCode::SameFile, {}, {outputPath}});
-        SDIF_CloseInput(&input);
-        return 1;
-    }
-    // Written through a temporary file, but for an output that is not a
-    // regular file, one with other hard links, and one whose folder takes
-    // no new file: those are written in place, as they always were.
-    AtomicOutput output;
-    if (!open_atomic_output(outputPath, &output, {.directWhenLinked = true, .directWhenNoNewFile = true})) {
-        tell(sink, {MessageCode::Outfile, {}, {outputPath}});
-        SDIF_CloseInput(&input);
-        return 1;
-    }
-    const int status = convert_to_file(&input, &output, outputPath, settings, sink);
-    SDIF_CloseInput(&input);
-    return status;
+    return run_conversion({.input = argv[firstPath], .output = argv[firstPath + 1]}, settings, sink,
+                          nullptr);
 }
 
 } // namespace trackmill

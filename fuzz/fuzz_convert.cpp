@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console_messages.h"
 #include "fuzz_files.h"
 #include "run.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 std::string inputPath;
 Console sink;
+trackmill::ConsolePrinter printer{&sink, {}};
 
 } // namespace
 
@@ -28,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     write_fuzz_file(inputPath, data, size);
     char program[] = "trackmill", output[] = "/dev/null";
     char *argv[] = {program, inputPath.data(), output, nullptr};
-    const int status = trackmill::run_trackmill(3, argv, sink);
+    const int status = trackmill::run_trackmill(3, argv, trackmill::printer_sink(&printer));
     if (status != 0 && status != 1)
         std::abort(); // the run's status is always 0 or 1
     return 0;

@@ -1,0 +1,109 @@
+"""TRACKMILL from Python: sinusoidal analyses, their census and preparation,
+the conversion to breakpoint files, and their sound.
+
+Every ``source`` is a path (``str`` or ``os.PathLike``) or a file's
+``bytes``. Texts the programs print come back as ``str`` decoded as
+``os.fsdecode`` decodes, so ``os.fsencode(text)`` gives the program's bytes.
+Failures raise :class:`Error`.
+"""
+
+import os
+from dataclasses import dataclass
+
+from . import _trackmill
+
+__version__ = _trackmill.version
+
+__all__ = [
+    "Error",
+    "BadFileError",
+    "OptionError",
+    "SystemFailureError",
+    "Conversion",
+    "convert",
+    "read_breakpoints",
+]
+
+
+class Error(Exception):
+    """A failure of a trackmill function: its text is the programs' message.
+
+    ``offset`` is the byte offset in the file where it applies, ``path`` the
+    file's path; either is ``None`` where there is none.
+    """
+
+    def __init__(self, message, offset=None, path=None):
+        super().__init__(message)
+        self.offset = offset
+        self.path = path
+
+
+class BadFileError(Error):
+    """A file that is not what the function reads: malformed, or another kind."""
+
+
+class OptionError(Error):
+    """An option out of its range."""
+
+
+class SystemFailureError(Error):
+    """A file that cannot be opened, read or written; memory that runs out."""
+
+
+_KINDS = {1: BadFileError, 2: OptionError, 3: SystemFailureError}
+
+
+def _raise(failed):
+    kind, text, offset, path = failed
+    raise _KINDS[kind](
+        os.fsdecode(text), offset, None if path is None else os.fsdecode(path)
+    )
+
+
+def _source(source):
+    """(path, data): a source's path as bytes, or its bytes."""
+    if isinstance(source, (bytes, bytearray, memoryview)):
+        return None, bytes(source)
+    if isinstance(source, (str, os.PathLike)):
+        return os.fsencode(source), None
+    raise TypeError(f"a source is a path or bytes, not {type(source).__name__}")
+
+
+@dataclass(frozen=True)
+class Conversion:
+    """What ``trackmill`` did: its exit status, its two streams, and the
+    bytes of the breakpoint file (empty where it wrote none)."""
+
+    status: int
+    stdout: str
+    stderr: str
+    kvb: bytes
+
+
+def convert(source, output=None, scale=None, partials=None):
+    """Converts an SDIF analysis as ``trackmill`` does, and never raises for
+    ``trackmill``'s own failures: a status of 1 comes with its message.
+
+    ``scale`` and ``partials`` are ``-s`` and ``-p``. With ``output``, the
+    breakpoint file is written there as ``trackmill`` writes it, and the
+    texts are those of ``trackmill [-sS] [-pP] SOURCE OUTPUT``; without, it
+    stays in memory and the texts name it ``<memory>``. Bytes are named
+    ``<bytes>``.
+    """
+    path, data = _source(source)
+    out = None if output is None else os.fsencode(output)
+    status, stdout, stderr, kvb = _trackmill.convert(
+        path, data, out, None if scale is None else float(scale),
+        None if partials is None else int(partials))
+    return Conversion(status, os.fsdecode(stdout), os.fsdecode(stderr), kvb)
+
+
+def read_breakpoints(source):
+    """The partials of a breakpoint file: a list of (amplitude, frequency)
+    pairs of ``int16`` arrays of shape (n, 2), each row (milliseconds,
+    value)."""
+    path, data = _source(source)
+    read = _trackmill.read_breakpoints(path, data)
+    if isinstance(read, tuple):
+        _raise(read)
+    return read
