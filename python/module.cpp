@@ -18,7 +18,10 @@
 #include "breakpoint_reader.h"
 #include "options.h"
 #include "program_files.h"
+#include "render_messages.h"
+#include "render_options.h"
 #include "run.h"
+#include "run_render.h"
 #include "sdif.h"
 
 namespace py = pybind11;
@@ -148,6 +151,101 @@ py::object breakpoints_of(const std::optional<py::bytes> &path,
     return partials;
 }
 
+#ifdef TRACKMILL_SOUND
+// The message of a companion as an error's text: without the program's
+// name before it and the line end after it.
+std::string error_text(const std::string &message, const char *program) {
+    std::string text = message;
+    const std::string prefix = std::string(program) + ": ";
+    if (text.compare(0, prefix.size(), prefix) == 0)
+        text.erase(0, prefix.size());
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
+// The texts a log holds, for the package to warn with.
+py::list logged_texts(const MessageLog &log, const char *program) {
+    py::list texts;
+    for (const LoggedMessage &message : log.messages)
+        texts.append(py::bytes(error_text(message.text, program)));
+    return texts;
+}
+
+// A command line of a companion from the package's keyword arguments,
+// read by the program's own reader: the options as a struct (which points
+// into *args), or the failure of one out of range.
+template <typename Options>
+bool read_command_line(command_line::Outcome (*read)(int, char **, Options *, const Console &),
+                       const char *program, std::vector<std::string> *args, Options *options,
+                       py::object *failed) {
+    args->insert(args->begin(), program);
+    std::vector<char *> argv;
+    for (std::string &arg : *args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    MessageLog log;
+    const Console console{nullptr, nullptr, &log};
+    if (read(static_cast<int>(args->size()), argv.data(), options, console) ==
+        command_line::Outcome::Run)
+        return true;
+    std::string text;
+    for (const LoggedMessage &message : log.messages)
+        if (message.message->toStderr)
+            text += message.text;
+    *failed = failure(kBadOption, error_text(text, program), -1, std::nullopt);
+    return false;
+}
+
+// The failure of a render, by its kind.
+int render_failure_kind(const MessageText *message) {
+    using namespace render;
+    for (const MessageText *file : {&MSG_MALFORMED, &MSG_TRACKMILL_REFUSES, &MSG_BAD_OUTPUT})
+        if (message == file)
+            return kBadFile;
+    return kSystem;
+}
+
+// A float32 array that owns the samples.
+py::array_t<float> owning_array(std::vector<float> samples) {
+    auto *owned = new std::vector<float>(std::move(samples));
+    const py::capsule free_samples(owned,
+                                   [](void *v) { delete static_cast<std::vector<float> *>(v); });
+    return py::array_t<float>({static_cast<py::ssize_t>(owned->size())}, owned->data(),
+                              free_samples);
+}
+
+// The samples trackmill-render writes as 32-bit floats: (samples, the
+// warnings and notices to give), or a failure.
+py::object render_sound(const std::optional<py::bytes> &path, const std::optional<py::bytes> &data,
+                        const std::vector<std::string> &args) {
+    const Source source = source_of(path, data);
+    const std::string name = source.path ? *source.path : "<bytes>";
+    std::vector<std::string> line = args;
+    line.insert(line.end(), {"--", name, "-"});
+    render::Options options;
+    py::object failed;
+    if (!read_command_line(render::read_options, "trackmill-render", &line, &options, &failed))
+        return failed;
+    std::vector<float> samples;
+    MessageLog said;
+    render::Report report;
+    {
+        py::gil_scoped_release released;
+        const Console trackmill{nullptr, nullptr, &said};
+        report = render::render_samples(options, source.path ? nullptr : &source.bytes, trackmill,
+                                        &samples);
+    }
+    if (report.failure.message != nullptr)
+        return failure(render_failure_kind(report.failure.message),
+                       error_text(report.failure.text, "trackmill-render"), -1, source.path);
+    py::list notes = logged_texts(said, "trackmill-render");
+    if (report.nothing.message != nullptr)
+        notes.append(py::bytes(error_text(report.nothing.text, "trackmill-render")));
+    return py::make_tuple(owning_array(std::move(samples)), notes);
+}
+#endif
+
 } // namespace
 
 PYBIND11_MODULE(_trackmill, module) {
@@ -156,4 +254,7 @@ PYBIND11_MODULE(_trackmill, module) {
     module.def("convert", &convert, py::arg("path"), py::arg("data"), py::arg("output"),
                py::arg("scale"), py::arg("partials"));
     module.def("read_breakpoints", &breakpoints_of, py::arg("path"), py::arg("data"));
+#ifdef TRACKMILL_SOUND
+    module.def("render", &render_sound, py::arg("path"), py::arg("data"), py::arg("args"));
+#endif
 }

@@ -187,6 +187,15 @@ void to_steps(const float *samples, std::size_t count, int bits, int *steps) {
     }
 }
 
+void scale_samples(float *samples, std::size_t count, double scale, std::int64_t *clipped) {
+    for (std::size_t i = 0; i < count; i++) {
+        const double y = samples[i] * scale;
+        if (std::fabs(y) > 1.0)
+            ++*clipped;
+        samples[i] = static_cast<float>(std::clamp(y, -1.0, 1.0));
+    }
+}
+
 namespace {
 
 // Writes the mix into fd, a file that can seek.
@@ -218,12 +227,7 @@ std::string write_seekable(int fd, const SoundFormat &format, int rate, const Mi
             error = "cannot read back the rendered samples";
             break;
         }
-        for (std::size_t i = 0; i < count; i++) {
-            const double y = samples[i] * scale;
-            if (std::fabs(y) > 1.0)
-                ++*clipped;
-            samples[i] = static_cast<float>(std::clamp(y, -1.0, 1.0));
-        }
+        scale_samples(samples.data(), count, scale, clipped);
         if (bits > 0)
             to_steps(samples.data(), count, bits, steps.data());
         const sf_count_t written =
@@ -272,6 +276,16 @@ std::string write_sound(int fd, const SoundFormat &format, int rate, const Mix &
         error = copy_file(fileno(whole), fd);
     std::fclose(whole);
     return error;
+}
+
+std::string read_scaled_mix(const Mix &mix, double scale, std::vector<float> *samples,
+                            std::int64_t *clipped) {
+    samples->resize(static_cast<std::size_t>(mix.frames));
+    std::rewind(mix.samples);
+    if (std::fread(samples->data(), sizeof(float), samples->size(), mix.samples) != samples->size())
+        return "cannot read back the rendered samples";
+    scale_samples(samples->data(), samples->size(), scale, clipped);
+    return "";
 }
 
 std::string write_sound_in_memory(const SoundFormat &format, int rate, const Mix &mix, double scale,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "synth.h"
 
@@ -41,6 +42,10 @@ struct SoundFormat {
 // nearest, each as the 32-bit integer whose top bits they are.
 void to_steps(const float *samples, std::size_t count, int bits, int *steps);
 
+// The samples times scale, clamped to full scale as a sound file holds
+// them; those beyond it are counted in *clipped.
+void scale_samples(float *samples, std::size_t count, double scale, std::int64_t *clipped);
+
 // The most bytes of samples a WAV or an AIFF file holds: its sizes are
 // 32-bit, and the header takes some of them.
 inline constexpr std::int64_t SIZED_FORMAT_LIMIT = (std::int64_t{1} << 32) - 4096;
@@ -65,5 +70,10 @@ std::string write_sound(int fd, const SoundFormat &format, int rate, const Mix &
 // reason it failed.
 std::string write_sound_in_memory(const SoundFormat &format, int rate, const Mix &mix, double scale,
                                   std::int64_t *clipped, std::string *sound);
+
+// The samples a 32-bit float file of the mix times scale holds, into
+// *samples. Returns "" or the reason it failed.
+std::string read_scaled_mix(const Mix &mix, double scale, std::vector<float> *samples,
+                            std::int64_t *clipped);
 
 } // namespace render

@@ -255,6 +255,43 @@ RenderFailure render_in_memory(const std::vector<ExactPartial> &partials, const 
     return sound_of(partials, o, format, sound, report);
 }
 
+Report render_samples(const Options &o, const std::string_view *bytes, const Console &trackmill,
+                      std::vector<float> *samples) {
+    Report report;
+    SoundFormat format;
+    sound_format("samples.wav", "32f", o.rate, &format);
+    SDIF_Input input;
+    if (bytes != nullptr) {
+        SDIF_OpenMemory(reinterpret_cast<const unsigned char *>(bytes->data()), bytes->size(),
+                        &input);
+        if (const Decompressed opened = open_decompressed(&input); !opened.error.empty()) {
+            report.failure = message_of(MSG_CANNOT_READ, o.input, opened.error.c_str());
+            return report;
+        }
+    } else if (!open_analysis(o.input, "", &input, MSG_CANNOT_OPEN, MSG_SAME_FILE, MSG_CANNOT_READ,
+                              &report.failure)) {
+        return report;
+    }
+    breakpoint_file::Contents contents;
+    const bool loaded =
+        load_breakpoints(o, &input, trackmill, &contents, &report.failure, &report.nothing);
+    SDIF_CloseInput(&input);
+    if (!loaded)
+        return report;
+    Mix mix;
+    if (const RenderFailure failed = mix_of(contents, o, &format, &mix, &report);
+        failed.kind != RenderFailure::None) {
+        report.failure = message_for(failed, o);
+        return report;
+    }
+    if (const std::string failed = read_scaled_mix(mix, report.scale, samples, &report.clipped);
+        !failed.empty())
+        report.failure = message_of(MSG_NO_SCRATCH, failed.c_str());
+    close_mix(&mix);
+    report.rendered = report.failure.message == nullptr;
+    return report;
+}
+
 int exit_status(const Report &report) {
     return report.rendered || report.nothing.message != nullptr ? 0 : 1;
 }

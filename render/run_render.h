@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "atomic_output.h"
@@ -73,6 +74,14 @@ RenderFailure render_in_memory(const breakpoint_file::Contents &contents, const 
 // The same for partials in double precision: an analysis's own values.
 RenderFailure render_in_memory(const std::vector<ExactPartial> &partials, const Options &options,
                                const SoundFormat &format, std::string *sound, Report *report);
+
+// The samples run_render writes as 32-bit floats (--bits 32f) for the
+// options' input, a path or, when given, the bytes of a file that
+// options.input names in the messages, at their rate, gain, tail and
+// threads, normalised as they say: into *samples, with the report (no
+// output, nothing pending).
+Report render_samples(const Options &options, const std::string_view *bytes,
+                      const Console &trackmill, std::vector<float> *samples);
 
 // The exit status of a run: 0, or 1 after a failure (and nothing left of
 // the output).

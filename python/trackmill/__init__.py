@@ -8,6 +8,7 @@ Failures raise :class:`Error`.
 """
 
 import os
+import warnings
 from dataclasses import dataclass
 
 from . import _trackmill
@@ -19,9 +20,11 @@ __all__ = [
     "BadFileError",
     "OptionError",
     "SystemFailureError",
+    "TrackmillWarning",
     "Conversion",
     "convert",
     "read_breakpoints",
+    "render",
 ]
 
 
@@ -50,6 +53,10 @@ class SystemFailureError(Error):
     """A file that cannot be opened, read or written; memory that runs out."""
 
 
+class TrackmillWarning(UserWarning):
+    """A warning or notice of the programs, given as they give it."""
+
+
 _KINDS = {1: BadFileError, 2: OptionError, 3: SystemFailureError}
 
 
@@ -58,6 +65,20 @@ def _raise(failed):
     raise _KINDS[kind](
         os.fsdecode(text), offset, None if path is None else os.fsdecode(path)
     )
+
+
+def _warn(texts):
+    for text in texts:
+        warnings.warn(os.fsdecode(text), TrackmillWarning, stacklevel=3)
+
+
+def _option(name, value):
+    """A long option of the programs for a keyword argument."""
+    if value is True:
+        return [f"--{name}"]
+    if value is None or value is False:
+        return []
+    return [f"--{name}={value!r}" if isinstance(value, float) else f"--{name}={value}"]
 
 
 def _source(source):
@@ -107,3 +128,24 @@ def read_breakpoints(source):
     if isinstance(read, tuple):
         _raise(read)
     return read
+
+
+def render(source, rate=44100, gain=0.0, normalize=True, tail=None, threads=None):
+    """The sound of a breakpoint file or an SDIF analysis (converted as
+    ``trackmill`` converts it): ``float32`` samples of shape (n,), the values
+    ``trackmill-render --bits 32f`` writes with the same options (``rate``
+    in Hz, ``gain`` in dB, ``tail`` in ms, ``normalize=False`` for
+    ``--no-normalize``). Its warnings are given as :class:`TrackmillWarning`;
+    an analysis it renders nothing of gives an empty array and a warning.
+    The work runs with the GIL released, on ``threads`` threads (all cores).
+    """
+    path, data = _source(source)
+    args = (_option("rate", rate) + _option("gain", float(gain))
+            + _option("no-normalize", not normalize) + _option("tail", tail)
+            + _option("threads", threads))
+    rendered = _trackmill.render(path, data, args)
+    if len(rendered) == 4:
+        _raise(rendered)
+    samples, notes = rendered
+    _warn(notes)
+    return samples

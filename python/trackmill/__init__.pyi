@@ -18,6 +18,7 @@ class Error(Exception):
 class BadFileError(Error): ...
 class OptionError(Error): ...
 class SystemFailureError(Error): ...
+class TrackmillWarning(UserWarning): ...
 
 class Conversion:
     status: int
@@ -34,3 +35,11 @@ def convert(
 def read_breakpoints(
     source: Source,
 ) -> List[Tuple[npt.NDArray[np.int16], npt.NDArray[np.int16]]]: ...
+def render(
+    source: Source,
+    rate: int = ...,
+    gain: float = ...,
+    normalize: bool = ...,
+    tail: Optional[float] = ...,
+    threads: Optional[int] = ...,
+) -> npt.NDArray[np.float32]: ...

@@ -1,5 +1,6 @@
 // The inputs of the Python module's tests, made by the fixture writer:
-//   tone.sdif       two partials over 0.5 s, one louder than full scale
+//   tone.sdif       two partials over 0.5 s
+//   loud.sdif       the same, one of them louder than full scale
 //   mixed.sdif      a high index and a second stream, which trackmill warns
 //                   of, and a 1FQ0 frame it skips
 //   cut.sdif        tone.sdif cut inside its last row
@@ -14,13 +15,13 @@
 
 namespace {
 
-fixture::Bytes tone() {
+fixture::Bytes tone(float loudness = 0.6f) {
     std::vector<fixture::Frame> frames;
     for (int f = 0; f < 50; f++) {
         const double t = f * 0.01;
         frames.push_back(fixture::track_frame(
             t, {{1, static_cast<float>(330 + 20 * t), 0.3f, 0},
-                {2, static_cast<float>(660 + 40 * t), static_cast<float>(1.5 * (1 - t)), 0}}));
+                {2, static_cast<float>(660 + 40 * t), static_cast<float>(loudness * (1 - t)), 0}}));
     }
     return fixture::sdif_file(frames);
 }
@@ -43,6 +44,7 @@ int main(int argc, char **argv) {
     const std::string folder = argv[1];
     const bool written =
         fixture::write_file(folder + "/tone.sdif", tone()) &&
+        fixture::write_file(folder + "/loud.sdif", tone(1.5f)) &&
         fixture::write_file(folder + "/mixed.sdif", mixed()) &&
         fixture::write_file(folder + "/cut.sdif", fixture::cut(tone(), 6)) &&
         fixture::write_file(folder + "/one-frame.sdif",

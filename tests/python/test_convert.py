@@ -14,6 +14,7 @@ CASES = [
     ("tone.sdif", None, 2000),
     ("tone.sdif", None, 0),
     ("tone.sdif", 0.0, None),
+    ("loud.sdif", None, None),
     ("mixed.sdif", None, None),
     ("cut.sdif", None, None),
     ("one-frame.sdif", None, None),
