@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +71,29 @@ std::string format_message(const MessageText &message, Args... args) {
 template <typename... Args>
 LoggedMessage message_of(const MessageText &message, Args... args) {
     return {&message, format_message(message, args...)};
+}
+
+// What print(console) prints on a console of memory: standard output and
+// standard error in the order written, or (with outOnly) standard output
+// alone.
+template <typename Print> std::string printed(Print print, bool outOnly = false) {
+    char *held = nullptr, *errors = nullptr;
+    std::size_t size = 0, errorSize = 0;
+    std::FILE *memory = open_memstream(&held, &size);
+    std::FILE *errorMemory = outOnly ? open_memstream(&errors, &errorSize) : memory;
+    std::string text;
+    if (memory != nullptr && errorMemory != nullptr) {
+        print(Console{memory, errorMemory});
+        if (outOnly)
+            std::fclose(errorMemory);
+        if (std::fclose(memory) == 0)
+            text.assign(held, size);
+    } else if (memory != nullptr || errorMemory != nullptr) {
+        std::fclose(memory != nullptr ? memory : errorMemory);
+    }
+    std::free(held);
+    std::free(errors);
+    return text;
 }
 
 // Prints a kept message on its stream of console, or logs it. Nothing for

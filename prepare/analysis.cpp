@@ -24,6 +24,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 
 #include "breakpoint_format.h"
 #include "constant_text.h"
@@ -179,6 +180,32 @@ std::int64_t Counts::total() const {
 
 namespace {
 
+// order_points for a partial whose points have their phases: the points
+// and the phases in the same order.
+std::int64_t order_points_and_phases(Partial *partial) {
+    std::vector<Point> &points = partial->points;
+    std::vector<PhaseAndBandwidth> &phases = partial->phases;
+    std::vector<std::size_t> order(points.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return points[a].time < points[b].time; });
+    std::vector<Point> ordered;
+    std::vector<PhaseAndBandwidth> orderedPhases;
+    for (const std::size_t k : order) {
+        if (!ordered.empty() && ordered.back().time == points[k].time) {
+            ordered.back() = points[k];
+            orderedPhases.back() = phases[k];
+        } else {
+            ordered.push_back(points[k]);
+            orderedPhases.push_back(phases[k]);
+        }
+    }
+    const auto dropped = static_cast<std::int64_t>(points.size() - ordered.size());
+    points.swap(ordered);
+    phases.swap(orderedPhases);
+    return dropped;
+}
+
 // Points in time order, one per time: the later row in the file is kept.
 // Returns the rows dropped.
 std::int64_t order_points(Partial *partial) {
@@ -186,6 +213,8 @@ std::int64_t order_points(Partial *partial) {
     const auto notBefore = [](const Point &a, const Point &b) { return !(a.time < b.time); };
     if (std::adjacent_find(points.begin(), points.end(), notBefore) == points.end())
         return 0; // in order, one per time: as analyses write them
+    if (!partial->phases.empty())
+        return order_points_and_phases(partial);
     const auto earlier = [](const Point &a, const Point &b) { return a.time < b.time; };
     if (!std::is_sorted(points.begin(), points.end(), earlier))
         std::stable_sort(points.begin(), points.end(), earlier);
@@ -297,7 +326,7 @@ void take_frame(const SDIF_PartialRow *rows, std::size_t count, const FrameMark 
             found != 0 &&
             (!splitOnAbsence || open->entries[found - 1].lastFrame >= frameNumber - 1);
         if (!continues) {
-            partials.push_back({row.index, {}});
+            partials.push_back({row.index, {}, {}});
             partials.back().points.reserve(taking->room.for_new_partial());
             if (found == 0) {
                 found = add_open(open, row.index);
@@ -317,6 +346,8 @@ void take_frame(const SDIF_PartialRow *rows, std::size_t count, const FrameMark 
         }
         partials[entry->partial].points.push_back(
             {row.time, static_cast<float>(row.frequency), static_cast<float>(row.amplitude)});
+        if (analysis->withPhases)
+            partials[entry->partial].phases.push_back({row.phase, row.bandwidth});
     }
     if (dropped > 0)
         analysis->droppedRows.add(reason, dropped);
@@ -343,6 +374,7 @@ struct Reading {
     std::int64_t stopAt = -1;
     bool reachedStop = false;
     std::atomic<unsigned> *givenUpFrom = nullptr;
+    bool withPhases = false; // the rows' phases and bandwidths are read
 };
 
 // Gives up the parts from part on.
@@ -410,7 +442,7 @@ void read_batch(Reading *r, Batch *batch, std::size_t enough) {
                 (dataType != SDIF_Float32 && dataType != SDIF_Float64) ||
                 walk.matrix.columnCount < SDIF_PartialColumns)
                 continue; // skipped unread
-            if (!SDIF_AddPartialRows(&walk, &batch->rows))
+            if (!SDIF_AddPartialRows(&walk, &batch->rows, r->withPhases))
                 break;
             if (std::find(r->typesSeen.begin(), r->typesSeen.end(), dataType) ==
                 r->typesSeen.end()) {
@@ -714,7 +746,8 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
     unsigned count = 1;
     std::int32_t chosen = stream;
     const std::int64_t share = input->size / kParts;
-    if (input->size >= inPartsFrom && walk.damage.empty() &&
+    first.reading.withPhases = analysis->withPhases;
+    if (input->size >= inPartsFrom && !analysis->withPhases && walk.damage.empty() &&
         (streamGiven || first_stream(walk, share, &chosen))) {
         for (; count < kParts; count++) {
             Part &part = parts[count];
@@ -778,10 +811,10 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
         char where[96];
         std::snprintf(where, sizeof where, "damaged in the frame at byte %lld: ",
                       static_cast<long long>(ended.frameOffset));
+        analysis->damagedFrame = ended.frameOffset;
         if (!salvage)
             return where + ended.damage + " (--salvage converts the frames before it)";
         analysis->damage = where + ended.damage;
-        analysis->damagedFrame = ended.frameOffset;
         analysis->inputSize = input->size;
     }
     analysis->stream = stream;

@@ -37,9 +37,16 @@ inline std::int64_t nearest_millisecond(double seconds) {
     return ms - static_cast<double>(whole) >= 0.5 ? whole + 1 : whole;
 }
 
+// A point's phase and bandwidth, kept only where they are asked for.
+struct PhaseAndBandwidth {
+    float phase, bandwidth;
+    bool operator==(const PhaseAndBandwidth &) const = default;
+};
+
 struct Partial {
     double index;              // in the file
     std::vector<Point> points; // in time order, one per time
+    std::vector<PhaseAndBandwidth> phases; // of each point, with Analysis::withPhases
     double energy = 0;         // sum of (a1^2 + a2^2) / 2 x (t2 - t1)
     int slot = 0;              // 1 to the number of slots, once placed
     bool operator==(const Partial &) const = default;
@@ -54,6 +61,9 @@ struct Counts {
 };
 
 struct Analysis {
+    // Set by the caller: each partial keeps its points' phases and
+    // bandwidths too (the input is then read in one part).
+    bool withPhases = false;
     std::string frameType;      // of the stream read, e.g. "RBEP"
     std::int32_t stream = 0;
     std::string streamsSeen;    // every stream of partial frames, e.g. "1 (RBEP), 3 (1TRC)"
@@ -63,7 +73,7 @@ struct Analysis {
     double firstTime = 0, lastTime = 0;
     std::int64_t sizeMismatches = 0; // frames whose size field disagrees with their matrices
     std::string damage;              // where the walk stopped, with --salvage
-    std::int64_t damagedFrame = 0;   // the offset of the frame damaged, with --salvage
+    std::int64_t damagedFrame = 0;   // the offset of the frame damaged
     std::int64_t inputSize = -1;     // in bytes; -1 when not known (a pipe)
     std::int64_t junkOffset = -1;    // of bytes after the last frame that begin none
     Counts droppedRows;

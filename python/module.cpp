@@ -15,14 +15,22 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis.h"
+#include "atomic_output.h"
 #include "breakpoint_reader.h"
+#include "census.h"
+#include "gzip_input.h"
+#include "inspect_messages.h"
 #include "options.h"
+#include "prepare_messages.h"
 #include "program_files.h"
 #include "render_messages.h"
 #include "render_options.h"
 #include "run.h"
 #include "run_render.h"
 #include "sdif.h"
+#include "sdif_write.h"
+#include "shared_input.h"
 
 namespace py = pybind11;
 
@@ -151,7 +159,6 @@ py::object breakpoints_of(const std::optional<py::bytes> &path,
     return partials;
 }
 
-#ifdef TRACKMILL_SOUND
 // The message of a companion as an error's text: without the program's
 // name before it and the line end after it.
 std::string error_text(const std::string &message, const char *program) {
@@ -197,6 +204,218 @@ bool read_command_line(command_line::Outcome (*read)(int, char **, Options *, co
     return false;
 }
 
+// The partials of an analysis as trackmill-prepare reads it, each an
+// array of shape (n, 5): time, frequency, amplitude, phase, bandwidth.
+py::list partial_arrays(const std::vector<prepare::Partial> &partials) {
+    py::list arrays;
+    for (const prepare::Partial &partial : partials) {
+        const std::size_t n = partial.points.size();
+        py::array_t<double> array({static_cast<py::ssize_t>(n), py::ssize_t{5}});
+        double *row = array.mutable_data();
+        for (std::size_t i = 0; i < n; i++, row += 5) {
+            const prepare::Point &point = partial.points[i];
+            const prepare::PhaseAndBandwidth phase =
+                i < partial.phases.size() ? partial.phases[i] : prepare::PhaseAndBandwidth{0, 0};
+            row[0] = point.time;
+            row[1] = point.frequency;
+            row[2] = point.amplitude;
+            row[3] = phase.phase;
+            row[4] = phase.bandwidth;
+        }
+        arrays.append(std::move(array));
+    }
+    return arrays;
+}
+
+// An analysis as trackmill-prepare reads it: (partials, indices, frame
+// type, stream), or a failure.
+py::object read_sdif(const std::optional<py::bytes> &path, const std::optional<py::bytes> &data,
+                     std::optional<std::int32_t> stream) {
+    const Source source = source_of(path, data);
+    const std::string name = source.path ? *source.path : "<bytes>";
+    prepare::Analysis analysis;
+    analysis.withPhases = true;
+    LoggedMessage failed;
+    std::string refused;
+    {
+        py::gil_scoped_release released;
+        SDIF_Input input;
+        bool opened = true;
+        if (!source.path) {
+            SDIF_OpenMemory(reinterpret_cast<const unsigned char *>(source.bytes.data()),
+                            source.bytes.size(), &input);
+            if (const Decompressed d = open_decompressed(&input); !d.error.empty()) {
+                failed = message_of(prepare::MSG_UNREADABLE, name.c_str(), d.error.c_str());
+                opened = false;
+            }
+        } else {
+            opened = open_analysis(name.c_str(), "", &input, prepare::MSG_CANNOT_OPEN,
+                                   prepare::MSG_SAME_FILE, prepare::MSG_UNREADABLE, &failed);
+        }
+        if (opened) {
+            refused = prepare::read_analysis(&input, stream.has_value(), stream.value_or(-1), false,
+                                             &analysis);
+            SDIF_CloseInput(&input);
+        }
+    }
+    if (failed.message != nullptr)
+        return failure(failed.message == &prepare::MSG_CANNOT_OPEN ? kSystem : kBadFile,
+                       error_text(failed.text, "trackmill-prepare"), -1, source.path);
+    if (!refused.empty())
+        return failure(kBadFile, name + ": " + refused,
+                       analysis.damagedFrame > 0 ? analysis.damagedFrame : -1, source.path);
+    py::list indices;
+    for (const prepare::Partial &partial : analysis.partials)
+        indices.append(partial.index);
+    return py::make_tuple(partial_arrays(analysis.partials), indices, analysis.frameType,
+                          analysis.stream);
+}
+
+// Partials, arrays of shape (n, 5) as read_sdif gives them, as an SDIF
+// analysis of frameType: its bytes, or why it cannot be written.
+py::object
+sdif_of(const std::vector<py::array_t<double, py::array::c_style | py::array::forcecast>> &arrays,
+        const std::string &frameType) {
+    std::vector<std::pair<double, std::vector<SDIF_PartialPoint>>> partials;
+    for (std::size_t p = 0; p < arrays.size(); p++) {
+        const auto &array = arrays[p];
+        if (array.ndim() != 2 || array.shape(1) != 5)
+            return failure(kBadOption,
+                           "partial " + std::to_string(p) + " is not an array of shape (n, 5)", -1,
+                           std::nullopt);
+        const auto rows = array.unchecked<2>();
+        std::vector<SDIF_PartialPoint> points;
+        for (py::ssize_t i = 0; i < rows.shape(0); i++)
+            points.push_back({rows(i, 0), static_cast<float>(rows(i, 1)),
+                              static_cast<float>(rows(i, 2)), static_cast<float>(rows(i, 3)),
+                              static_cast<float>(rows(i, 4))});
+        partials.emplace_back(static_cast<double>(p + 1), std::move(points));
+    }
+    SDIF_Bytes bytes;
+    std::string refused;
+    {
+        py::gil_scoped_release released;
+        refused = SDIF_PutPartials(bytes, frameType, 1, partials);
+    }
+    if (!refused.empty())
+        return failure(kBadOption, refused, -1, std::nullopt);
+    return py::bytes(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+}
+
+// The names the package gives the kinds of advice.
+const char *advice_name(inspect::AdviceKind kind) {
+    using enum inspect::AdviceKind;
+    switch (kind) {
+    case OtherFrameTypes: return "other_frame_types";
+    case Float64: return "float64";
+    case NumberedFromZero: return "numbered_from_zero";
+    case HighIndices: return "high_indices";
+    case BeyondTimeLimit: return "beyond_time_limit";
+    case BeforeTimeZero: return "before_time_zero";
+    case LoudAmplitudes: return "loud_amplitudes";
+    case HighFrequencies: return "high_frequencies";
+    case Damaged: return "damaged";
+    case DamagedBeyondSalvage: return "damaged_beyond_salvage";
+    case TruncatedFrequencies: return "truncated_frequencies";
+    case Compressed: return "compressed";
+    case TrailingJunk: return "trailing_junk";
+    case TextModeTransfer: return "text_mode_transfer";
+    case NoPartials: return "no_partials";
+    }
+    return "";
+}
+
+// The census of an SDIF file as trackmill-inspect takes it: (text,
+// streams, verdict, advice, damage offset), or a failure.
+py::object census_of(const std::optional<py::bytes> &path, const std::optional<py::bytes> &data) {
+    const Source source = source_of(path, data);
+    const std::string name = source.path ? *source.path : "<bytes>";
+    inspect::Census census;
+    LoggedMessage failed;
+    std::string text;
+    {
+        py::gil_scoped_release released;
+        SDIF_Input input;
+        Decompressed found;
+        bool opened = true;
+        if (!source.path) {
+            SDIF_OpenMemory(reinterpret_cast<const unsigned char *>(source.bytes.data()),
+                            source.bytes.size(), &input);
+            found = open_decompressed(&input);
+            if (!found.error.empty()) {
+                failed = message_of(inspect::MSG_CANNOT_READ, name.c_str(), found.error.c_str());
+                opened = false;
+            }
+        } else {
+            opened =
+                open_analysis(name.c_str(), "", &input, inspect::MSG_CANNOT_OPEN,
+                              inspect::MSG_SAME_FILE, inspect::MSG_CANNOT_READ, &failed, &found);
+        }
+        SharedInput shared;
+        if (opened && !share_input(&input, &shared))
+            failed = message_of(inspect::MSG_CANNOT_READ, name.c_str(), std::strerror(input.error));
+        else if (opened)
+            census = inspect::take_census(name.c_str(), shared, {},
+                                          found.compressed ? &found.head : nullptr);
+        if (opened)
+            SDIF_CloseInput(&input);
+        if (census.readError != 0)
+            failed =
+                message_of(inspect::MSG_CANNOT_READ, name.c_str(), std::strerror(census.readError));
+        else if (census.refusal.message != nullptr)
+            failed = census.refusal;
+        else if (failed.message == nullptr)
+            text = printed([&](const Console &c) { inspect::print_census(census, c); }, true);
+    }
+    if (failed.message != nullptr)
+        return failure(failed.message == &inspect::MSG_NOT_SDIF ? kBadFile : kSystem,
+                       error_text(failed.text, "trackmill-inspect"), -1, source.path);
+    py::list streams;
+    for (const inspect::FrameStream &s : census.streams)
+        streams.append(
+            py::make_tuple(s.type, s.stream, s.partial, s.frames,
+                           s.times.any ? py::object(py::float_(s.times.first)) : py::none(),
+                           s.times.any ? py::object(py::float_(s.times.last)) : py::none(), s.rows,
+                           s.anyIndex ? py::object(py::float_(s.lowIndex)) : py::none(),
+                           s.anyIndex ? py::object(py::float_(s.highIndex)) : py::none()));
+    const inspect::Verdict &v = census.verdict;
+    py::list warnings;
+    for (const inspect::VerdictWarning &w : v.warnings)
+        warnings.append(py::make_tuple(w.count, py::bytes(w.first)));
+    py::list advice;
+    for (const inspect::Advice &a : census.advice)
+        advice.append(py::make_tuple(advice_name(a.kind), a.count, a.value, py::bytes(a.text)));
+    return py::make_tuple(
+        py::bytes(text), streams,
+        py::make_tuple(v.status, py::bytes(v.error), warnings, v.conversion.converted,
+                       v.conversion.outputCount),
+        advice, census.damage.empty() ? py::object(py::none()) : py::int_(census.damageOffset));
+}
+
+// Writes bytes as the file path, through a temporary file renamed only once
+// they are all written: None, or the failure.
+py::object write_file(const py::bytes &path, const py::bytes &bytes) {
+    const std::string name = path;
+    const std::string_view data = bytes;
+    std::string failed;
+    {
+        py::gil_scoped_release released;
+        AtomicOutput output;
+        if (!open_atomic_output(name.c_str(), &output)) {
+            failed = "cannot create " + name + ": " + std::strerror(errno);
+        } else if (!write_fully(fileno(output.file), data.data(), data.size())) {
+            failed = "cannot write " + name + ": " + reason_of(errno);
+            abandon_atomic_output(&output);
+        } else if (!commit_atomic_output(&output)) {
+            failed = "cannot write " + name + ": " + reason_of(errno);
+        }
+    }
+    if (!failed.empty())
+        return failure(kSystem, failed, -1, name);
+    return py::none();
+}
+
+#ifdef TRACKMILL_SOUND
 // The failure of a render, by its kind.
 int render_failure_kind(const MessageText *message) {
     using namespace render;
@@ -254,6 +473,10 @@ PYBIND11_MODULE(_trackmill, module) {
     module.def("convert", &convert, py::arg("path"), py::arg("data"), py::arg("output"),
                py::arg("scale"), py::arg("partials"));
     module.def("read_breakpoints", &breakpoints_of, py::arg("path"), py::arg("data"));
+    module.def("read_sdif", &read_sdif, py::arg("path"), py::arg("data"), py::arg("stream"));
+    module.def("write_sdif", &sdif_of, py::arg("partials"), py::arg("frame_type"));
+    module.def("write_file", &write_file, py::arg("path"), py::arg("bytes"));
+    module.def("census", &census_of, py::arg("path"), py::arg("data"));
 #ifdef TRACKMILL_SOUND
     module.def("render", &render_sound, py::arg("path"), py::arg("data"), py::arg("args"));
 #endif

@@ -18,22 +18,6 @@ namespace report {
 
 namespace {
 
-// What a printer of the programs prints, standard output and standard
-// error in the order written.
-template <typename Print> std::string printed(Print print) {
-    char *held = nullptr;
-    std::size_t size = 0;
-    std::FILE *memory = open_memstream(&held, &size);
-    if (memory == nullptr)
-        return {};
-    print(Console{memory, memory});
-    std::string text;
-    if (std::fclose(memory) == 0)
-        text.assign(held, size);
-    std::free(held);
-    return text;
-}
-
 void put(std::FILE *out, const std::string &text) {
     std::fwrite(text.data(), 1, text.size(), out);
 }

@@ -19,7 +19,7 @@ bool SDIF_ReadPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows) {
     return SDIF_AddPartialRows(walk, rows);
 }
 
-bool SDIF_AddPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows) {
+bool SDIF_AddPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows, bool withPhases) {
     const std::int32_t columns = walk->matrix.columnCount;
     const std::int32_t type = walk->matrix.matrixDataType;
     if (columns < SDIF_PartialColumns || type == SDIF_Text) {
@@ -31,11 +31,16 @@ bool SDIF_AddPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows) {
         double time;
         std::int32_t type;
         std::size_t width, rowBytes;
-        bool offsets;
-    } reading{rows, walk->frame.time, type,
+        bool offsets, phases, bandwidths;
+    } reading{rows,
+              walk->frame.time,
+              type,
               static_cast<std::size_t>(SDIF_ElementBytes(type)),
               static_cast<std::size_t>(SDIF_ElementBytes(type)) * static_cast<std::size_t>(columns),
-              SDIF_Char4Equal(walk->frame.frameType, "RBEP") && columns > SDIF_RbepOffsetColumn};
+              SDIF_Char4Equal(walk->frame.frameType, "RBEP") && columns > SDIF_RbepOffsetColumn,
+              withPhases,
+              withPhases && SDIF_Char4Equal(walk->frame.frameType, "RBEP") &&
+                  columns > SDIF_RbepBandwidthColumn};
     // A row count is believed only as far as a pipe's header can be.
     const std::size_t room =
         rows->size() + static_cast<std::size_t>(std::min(walk->matrix.rowCount, 1 << 16));
@@ -55,6 +60,14 @@ bool SDIF_AddPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows) {
                 const double offset = offsets ? column(row, SDIF_RbepOffsetColumn) : 0.0;
                 out[i] = {time + offset, column(row, 0), column(row, 1), column(row, 2)};
             }
+            if (r.phases)
+                for (std::int64_t i = 0; i < count; i++) {
+                    const unsigned char *row = bytes + static_cast<std::size_t>(i) * rowBytes;
+                    out[i].phase = static_cast<float>(column(row, 3));
+                    if (r.bandwidths)
+                        out[i].bandwidth =
+                            static_cast<float>(column(row, SDIF_RbepBandwidthColumn));
+                }
         };
         if (r.type == SDIF_Float32)
             fill([](const unsigned char *row, std::size_t c) {

@@ -11,7 +11,8 @@
 #include "sdif_walk.h"
 
 inline constexpr int SDIF_PartialColumns = 4;  // index, frequency, amplitude, phase
-inline constexpr int SDIF_RbepOffsetColumn = 5; // counted from 0
+inline constexpr int SDIF_RbepBandwidthColumn = 4; // counted from 0
+inline constexpr int SDIF_RbepOffsetColumn = 5;
 
 // True for the frame types 1TRC, 1HRM and RBEP.
 bool SDIF_IsPartialFrame(const char frameType[4]);
@@ -22,15 +23,19 @@ struct SDIF_PartialRow {
     double index;
     double frequency;
     double amplitude;
+    // Read only where they are asked for; RBEP alone has a bandwidth.
+    float phase = 0, bandwidth = 0;
 };
 
-// Reads the data of the walk's current matrix, in a partial frame, as rows.
-// Returns true with the rows (none for a matrix of fewer than four columns
-// or of data that are not numbers); false at damage.
+// Reads the data of the walk's current matrix, in a partial frame, as rows,
+// their phases and bandwidths too when asked. Returns true with the rows
+// (none for a matrix of fewer than four columns or of data that are not
+// numbers); false at damage.
 bool SDIF_ReadPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows);
 
 // The same, the rows added after those rows holds.
-bool SDIF_AddPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows);
+bool SDIF_AddPartialRows(SDIF_Walk *walk, std::vector<SDIF_PartialRow> *rows,
+                         bool withPhases = false);
 
 // True for SDIF's "no time" stamps of frames outside time (type
 // declarations and the like): infinities and the largest doubles.

@@ -1,7 +1,9 @@
 // Writing SDIF.
 #include "sdif_write.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "sdif_format.h"
@@ -170,4 +172,57 @@ void SDIF_PutNameValueFrame(SDIF_Bytes &bytes, double time, std::int32_t stream,
     SDIF_PutMatrixHeader(bytes, matrix);
     bytes.insert(bytes.end(), text.begin(), text.end());
     SDIF_PutPadding(bytes, length);
+}
+
+std::string
+SDIF_PutPartials(SDIF_Bytes &bytes, const std::string &frameType, std::int32_t stream,
+                 const std::vector<std::pair<double, std::vector<SDIF_PartialPoint>>> &partials) {
+    // Every point, by time, then by partial.
+    struct At {
+        double time;
+        std::size_t partial, point;
+    };
+    std::vector<At> all;
+    for (std::size_t p = 0; p < partials.size(); p++) {
+        const std::vector<SDIF_PartialPoint> &points = partials[p].second;
+        if (points.empty())
+            return "partial " + std::to_string(p) + " has no points";
+        for (std::size_t i = 0; i < points.size(); i++) {
+            if (!std::isfinite(points[i].time) || (i > 0 && !(points[i].time > points[i - 1].time)))
+                return "partial " + std::to_string(p) + ": the time of point " + std::to_string(i) +
+                       " is not a number after the one before";
+            all.push_back({points[i].time, p, i});
+        }
+    }
+    std::stable_sort(all.begin(), all.end(),
+                     [](const At &a, const At &b) { return a.time < b.time; });
+    const bool rbep = frameType == "RBEP";
+    const std::int32_t columns = rbep ? 6 : 4;
+    SDIF_PutGlobalHeader(bytes);
+    std::vector<float> values;
+    std::vector<std::size_t> framesOf(partials.size(), 0); // frames each partial has a row in
+    std::size_t frames = 0;
+    for (std::size_t from = 0; from < all.size();) {
+        std::size_t to = from;
+        values.clear();
+        for (; to < all.size() && all[to].time == all[from].time; to++) {
+            const auto &[index, points] = partials[all[to].partial];
+            const SDIF_PartialPoint &point = points[all[to].point];
+            values.insert(values.end(), {static_cast<float>(index), point.frequency,
+                                         point.amplitude, point.phase});
+            if (rbep)
+                values.insert(values.end(), {point.bandwidth, 0.0f});
+            // In 1TRC a partial goes on only in the frame after its last.
+            if (!rbep && all[to].point > 0 && framesOf[all[to].partial] != frames)
+                return "partial " + std::to_string(all[to].partial) +
+                       " has no point at a time between two of its own where others have "
+                       "one: 1TRC would part it there (RBEP would not)";
+            framesOf[all[to].partial] = frames + 1;
+        }
+        SDIF_PutMatrixFrame(bytes, frameType, all[from].time, stream,
+                            static_cast<std::int32_t>(to - from), columns, values.data());
+        frames++;
+        from = to;
+    }
+    return "";
 }

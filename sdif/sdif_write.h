@@ -46,6 +46,23 @@ void SDIF_PutMatrixFrame(SDIF_Bytes &bytes, const std::string &type, double time
                          std::int32_t stream, std::int32_t rows, std::int32_t columns,
                          const float *values);
 
+// A point of a partial to write: its time, and its row's values.
+struct SDIF_PartialPoint {
+    double time;
+    float frequency, amplitude, phase, bandwidth;
+};
+
+// Partials (index, points by time) written as partial frames of frameType
+// ("1TRC": index, frequency, amplitude, phase; "RBEP": those, the bandwidth
+// and a time offset of 0) in stream, a frame for each time a point has,
+// its rows by partial: a global header, then the frames. Returns "", or why
+// the partials cannot be written so that a reader reads them back as they
+// are (a time that is not a number or not after the one before, a partial
+// of no points, one that 1TRC would split where it has no row in a frame).
+std::string
+SDIF_PutPartials(SDIF_Bytes &bytes, const std::string &frameType, std::int32_t stream,
+                 const std::vector<std::pair<double, std::vector<SDIF_PartialPoint>>> &partials);
+
 // A 1NVT frame holding one text matrix of "name\tvalue\n" lines; tabs and
 // line ends inside names and values become spaces.
 void SDIF_PutNameValueFrame(SDIF_Bytes &bytes, double time, std::int32_t stream,

@@ -23,6 +23,11 @@ __all__ = [
     "TrackmillWarning",
     "Conversion",
     "convert",
+    "Analysis",
+    "Census",
+    "census",
+    "read_sdif",
+    "write_sdif",
     "read_breakpoints",
     "render",
 ]
@@ -117,6 +122,128 @@ def convert(source, output=None, scale=None, partials=None):
         path, data, out, None if scale is None else float(scale),
         None if partials is None else int(partials))
     return Conversion(status, os.fsdecode(stdout), os.fsdecode(stderr), kvb)
+
+
+@dataclass(frozen=True)
+class Analysis:
+    """The partials of an analysis, each a ``float64`` array of shape (n, 5)
+    whose rows are time in s, frequency in Hz, amplitude, phase in radians
+    and bandwidth (0 where the file has none); ``indices``, the index of each
+    in the file; the ``frame_type`` and the ``stream`` they were read from."""
+
+    partials: list
+    indices: list
+    frame_type: str
+    stream: int
+
+
+def read_sdif(source, stream=None):
+    """The partials of an SDIF analysis as ``trackmill-prepare`` reads them:
+    the first stream of partial frames (1TRC, 1HRM or RBEP), or ``stream``;
+    a partial whose index is absent from a 1TRC or 1HRM frame ends there,
+    and one that comes back is another."""
+    path, data = _source(source)
+    read = _trackmill.read_sdif(path, data, None if stream is None else int(stream))
+    if len(read) == 4 and isinstance(read[0], int):
+        _raise(read)
+    partials, indices, frame_type, stream = read
+    return Analysis(partials, indices, frame_type, stream)
+
+
+def write_sdif(partials, path=None, frame_type="RBEP"):
+    """Writes partials, arrays of shape (n, 5) as :func:`read_sdif` gives
+    them, as an SDIF analysis that :func:`read_sdif` and ``trackmill-prepare``
+    read back to the same arrays (in float32 values but for the times): its
+    bytes when ``path`` is ``None``, else the file, written whole or not at
+    all. ``"RBEP"`` frames take any times; ``"1TRC"`` is for partials that
+    share their frames' times (one absent from a frame would be parted
+    there, and is refused). Partial k gets the index k + 1."""
+    if frame_type not in ("RBEP", "1TRC"):
+        raise OptionError(f'frame_type: give "RBEP" or "1TRC", not {frame_type!r}')
+    written = _trackmill.write_sdif(list(partials), frame_type)
+    if isinstance(written, tuple):
+        _raise(written)
+    if path is None:
+        return written
+    failed = _trackmill.write_file(os.fsencode(path), written)
+    if failed is not None:
+        _raise(failed)
+    return None
+
+
+@dataclass(frozen=True)
+class Stream:
+    """The frames of one type in one stream: their count and times; for
+    partial frames (1TRC, 1HRM, RBEP) their rows and indices too."""
+
+    type: str
+    stream: int
+    partial: bool
+    frames: int
+    first_time: float
+    last_time: float
+    rows: int
+    low_index: float
+    high_index: float
+
+
+@dataclass(frozen=True)
+class Verdict:
+    """What ``trackmill`` would do with the file: its exit ``status``, the
+    ``message`` of a failure or of an early end, the ``warnings`` it would
+    print (each a pair of its count and its first text), whether it would
+    write a breakpoint file and how many partials."""
+
+    status: int
+    message: str
+    warnings: list
+    converted: bool
+    partials: int
+
+
+@dataclass(frozen=True)
+class Advice:
+    """A cause the census found, with a remedy: its ``kind`` (such as
+    ``"numbered_from_zero"`` or ``"loud_amplitudes"``), and its numbers and
+    text as ``trackmill-inspect`` prints them."""
+
+    kind: str
+    count: int
+    value: float
+    text: str
+
+
+@dataclass(frozen=True)
+class Census:
+    """The census of an SDIF file: its ``streams``, the ``verdict``, the
+    ``advice`` and the ``damage_offset`` (``None`` for an intact file).
+    ``str(census)`` is exactly ``trackmill-inspect``'s standard output."""
+
+    text: str
+    streams: list
+    verdict: Verdict
+    advice: list
+    damage_offset: int
+
+    def __str__(self):
+        return self.text
+
+
+def census(source):
+    """The census of an SDIF analysis as ``trackmill-inspect`` takes it (a
+    compressed file as what it holds), with its prediction of ``trackmill``."""
+    path, data = _source(source)
+    taken = _trackmill.census(path, data)
+    if len(taken) == 4:
+        _raise(taken)
+    text, streams, verdict, advice, damage = taken
+    status, message, warned, converted, partials = verdict
+    return Census(
+        os.fsdecode(text), [Stream(*s) for s in streams],
+        Verdict(status, os.fsdecode(message),
+                [(count, os.fsdecode(first)) for count, first in warned], converted, partials),
+        [Advice(kind, count, value, os.fsdecode(text)) for kind, count, value, text in advice],
+        damage)
 
 
 def read_breakpoints(source):

@@ -26,6 +26,50 @@ class Conversion:
     stderr: str
     kvb: bytes
 
+class Analysis:
+    partials: List[npt.NDArray[np.float64]]
+    indices: List[float]
+    frame_type: str
+    stream: int
+
+def read_sdif(source: Source, stream: Optional[int] = ...) -> Analysis: ...
+def write_sdif(
+    partials: List[npt.ArrayLike],
+    path: Optional[Union[str, os.PathLike]] = ...,
+    frame_type: str = ...,
+) -> Optional[bytes]: ...
+class Stream:
+    type: str
+    stream: int
+    partial: bool
+    frames: int
+    first_time: Optional[float]
+    last_time: Optional[float]
+    rows: int
+    low_index: Optional[float]
+    high_index: Optional[float]
+
+class Verdict:
+    status: int
+    message: str
+    warnings: List[Tuple[int, str]]
+    converted: bool
+    partials: int
+
+class Advice:
+    kind: str
+    count: int
+    value: float
+    text: str
+
+class Census:
+    text: str
+    streams: List[Stream]
+    verdict: Verdict
+    advice: List[Advice]
+    damage_offset: Optional[int]
+
+def census(source: Source) -> Census: ...
 def convert(
     source: Source,
     output: Optional[Union[str, os.PathLike]] = ...,

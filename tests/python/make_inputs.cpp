@@ -5,6 +5,8 @@
 //                   of, and a 1FQ0 frame it skips
 //   cut.sdif        tone.sdif cut inside its last row
 //   one-frame.sdif  a single frame, which trackmill converts nothing of
+//   rbep.sdif       RBEP frames of six columns (bandwidth, time offset),
+//                   partials numbered from 0, which trackmill refuses
 //
 // usage: make_inputs FOLDER
 #include <cstdio>
@@ -34,6 +36,28 @@ fixture::Bytes mixed() {
                                fixture::track_frame(0.3, {{1, 443, 0.25f, 0}})});
 }
 
+fixture::Bytes rbep() {
+    std::vector<fixture::Frame> frames;
+    for (int f = 0; f < 20; f++) {
+        fixture::Matrix matrix;
+        matrix.type = "RBEP";
+        matrix.columns = 6;
+        for (int k = 0; k < 3; k++)
+            matrix.values.insert(matrix.values.end(),
+                                 {static_cast<float>(k), 200.0f * static_cast<float>(k + 1) + f,
+                                  0.1f / static_cast<float>(k + 1), 0.25f * static_cast<float>(k),
+                                  0.1f * static_cast<float>(f % 3),
+                                  0.001f * static_cast<float>(k)});
+        fixture::Frame frame;
+        frame.type = "RBEP";
+        frame.time = f * 0.01;
+        frame.stream = 1;
+        frame.matrices = {matrix};
+        frames.push_back(frame);
+    }
+    return fixture::sdif_file(frames);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -47,6 +71,7 @@ int main(int argc, char **argv) {
         fixture::write_file(folder + "/loud.sdif", tone(1.5f)) &&
         fixture::write_file(folder + "/mixed.sdif", mixed()) &&
         fixture::write_file(folder + "/cut.sdif", fixture::cut(tone(), 6)) &&
+        fixture::write_file(folder + "/rbep.sdif", rbep()) &&
         fixture::write_file(folder + "/one-frame.sdif",
                             fixture::sdif_file({fixture::track_frame(0, {{1, 440, 0.5f, 0}})}));
     return written ? 0 : 1;
