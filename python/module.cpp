@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -23,10 +24,12 @@
 #include "inspect_messages.h"
 #include "options.h"
 #include "prepare_messages.h"
+#include "prepare_options.h"
 #include "program_files.h"
 #include "render_messages.h"
 #include "render_options.h"
 #include "run.h"
+#include "run_prepare.h"
 #include "run_render.h"
 #include "sdif.h"
 #include "sdif_write.h"
@@ -196,11 +199,11 @@ bool read_command_line(command_line::Outcome (*read)(int, char **, Options *, co
     if (read(static_cast<int>(args->size()), argv.data(), options, console) ==
         command_line::Outcome::Run)
         return true;
-    std::string text;
-    for (const LoggedMessage &message : log.messages)
-        if (message.message->toStderr)
-            text += message.text;
-    *failed = failure(kBadOption, error_text(text, program), -1, std::nullopt);
+    // The message, not the usage that may follow it.
+    const auto said = std::find_if(log.messages.begin(), log.messages.end(),
+                                   [](const LoggedMessage &m) { return m.message->toStderr; });
+    *failed = failure(kBadOption, said != log.messages.end() ? error_text(said->text, program) : "",
+                      -1, std::nullopt);
     return false;
 }
 
@@ -300,6 +303,85 @@ sdif_of(const std::vector<py::array_t<double, py::array::c_style | py::array::fo
     if (!refused.empty())
         return failure(kBadOption, refused, -1, std::nullopt);
     return py::bytes(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+}
+
+// Opens a source as the companions open an analysis: a compressed file as
+// what it holds. Returns true with *input, or false with the failure in the
+// companion's messages.
+bool open_source(const Source &source, const std::string &name, const MessageText &cannotOpen,
+                 const MessageText &sameFile, const MessageText &cannotRead, SDIF_Input *input,
+                 LoggedMessage *failed, Decompressed *found = nullptr) {
+    if (source.path)
+        return open_analysis(name.c_str(), "", input, cannotOpen, sameFile, cannotRead, failed,
+                             found);
+    SDIF_OpenMemory(reinterpret_cast<const unsigned char *>(source.bytes.data()),
+                    source.bytes.size(), input);
+    const Decompressed opened = open_decompressed(input);
+    if (found != nullptr)
+        *found = opened;
+    if (opened.error.empty())
+        return true;
+    *failed = message_of(cannotRead, name.c_str(), opened.error.c_str());
+    return false;
+}
+
+// trackmill-prepare's run in memory: (its file, its partials, one array a
+// slot, its report's text), or a failure.
+py::object prepare_of(const std::optional<py::bytes> &path, const std::optional<py::bytes> &data,
+                      const std::vector<std::string> &args) {
+    const Source source = source_of(path, data);
+    const std::string name = source.path ? *source.path : "<bytes>";
+    std::vector<std::string> line = args;
+    line.insert(line.end(), {"--", name, "<memory>"});
+    prepare::Options options;
+    py::object refused;
+    if (!read_command_line(prepare::read_options, "trackmill-prepare", &line, &options, &refused))
+        return refused;
+    prepare::Report report;
+    std::string sdif, text;
+    prepare::Analysis slots;
+    slots.withPhases = true;
+    {
+        py::gil_scoped_release released;
+        SDIF_Input input;
+        if (open_source(source, name, prepare::MSG_CANNOT_OPEN, prepare::MSG_SAME_FILE,
+                        prepare::MSG_UNREADABLE, &input, &report.failure)) {
+            report = prepare::prepare_in_memory(options, &input, &sdif);
+            SDIF_CloseInput(&input);
+            prepare::free_partials(&report.partials);
+        }
+        if (report.failure.message == nullptr) {
+            text = printed([&](const Console &c) { prepare::print_report(report, c); }, true);
+            SDIF_Input written = input_over(sdif);
+            prepare::read_analysis(&written, false, -1, false, &slots);
+        }
+    }
+    if (report.failure.message != nullptr) {
+        const bool system = report.failure.message == &prepare::MSG_CANNOT_OPEN ||
+                            report.failure.message == &prepare::MSG_WRITE_FAILED;
+        const std::int64_t offset =
+            report.failure.message == &prepare::MSG_UNREADABLE && report.analysis.damagedFrame > 0
+                ? report.analysis.damagedFrame
+                : -1;
+        return failure(system ? kSystem : kBadFile,
+                       error_text(report.failure.text, "trackmill-prepare"), offset, source.path);
+    }
+    // The partials of each slot (the file's index) as one: a reader parts a
+    // slot where it has no row in a frame, and those parts come in time
+    // order.
+    std::stable_sort(slots.partials.begin(), slots.partials.end(),
+                     [](const auto &a, const auto &b) { return a.index < b.index; });
+    std::vector<prepare::Partial> bySlot;
+    for (prepare::Partial &partial : slots.partials) {
+        if (bySlot.empty() || bySlot.back().index != partial.index) {
+            bySlot.push_back(std::move(partial));
+            continue;
+        }
+        prepare::Partial &onto = bySlot.back();
+        onto.points.insert(onto.points.end(), partial.points.begin(), partial.points.end());
+        onto.phases.insert(onto.phases.end(), partial.phases.begin(), partial.phases.end());
+    }
+    return py::make_tuple(py::bytes(sdif), partial_arrays(bySlot), py::bytes(text));
 }
 
 // The names the package gives the kinds of advice.
@@ -477,6 +559,7 @@ PYBIND11_MODULE(_trackmill, module) {
     module.def("write_sdif", &sdif_of, py::arg("partials"), py::arg("frame_type"));
     module.def("write_file", &write_file, py::arg("path"), py::arg("bytes"));
     module.def("census", &census_of, py::arg("path"), py::arg("data"));
+    module.def("prepare", &prepare_of, py::arg("path"), py::arg("data"), py::arg("args"));
 #ifdef TRACKMILL_SOUND
     module.def("render", &render_sound, py::arg("path"), py::arg("data"), py::arg("args"));
 #endif

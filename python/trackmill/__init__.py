@@ -25,6 +25,8 @@ __all__ = [
     "convert",
     "Analysis",
     "Census",
+    "Prepared",
+    "prepare",
     "census",
     "read_sdif",
     "write_sdif",
@@ -84,6 +86,19 @@ def _option(name, value):
     if value is None or value is False:
         return []
     return [f"--{name}={value!r}" if isinstance(value, float) else f"--{name}={value}"]
+
+
+def _options(options):
+    """The long options of keyword arguments: max_partials=8 is
+    --max-partials=8, from_=1.5 is --from=1.5, exact=True is --exact, and
+    band=(100, 2000) is --band=100-2000."""
+    args = []
+    for name, value in options.items():
+        name = name.rstrip("_").replace("_", "-")
+        if isinstance(value, (tuple, list)):
+            value = "-".join(str(v) for v in value)
+        args += _option(name, value)
+    return args
 
 
 def _source(source):
@@ -244,6 +259,41 @@ def census(source):
                 [(count, os.fsdecode(first)) for count, first in warned], converted, partials),
         [Advice(kind, count, value, os.fsdecode(text)) for kind, count, value, text in advice],
         damage)
+
+
+@dataclass(frozen=True)
+class Report:
+    """A program's report: ``str(report)`` is what it prints."""
+
+    text: str
+
+    def __str__(self):
+        return self.text
+
+
+@dataclass(frozen=True)
+class Prepared:
+    """What ``trackmill-prepare`` makes of an analysis: ``sdif``, the bytes of
+    the file it writes; ``partials``, the file's partials as :func:`read_sdif`
+    gives them, one array per slot (a slot's partials one after another);
+    ``report``, its report."""
+
+    sdif: bytes
+    partials: list
+    report: Report
+
+
+def prepare(source, **options):
+    """Prepares an analysis as ``trackmill-prepare`` does, in memory: keyword
+    arguments are its long options (``max_partials``, ``fade``, ``exact``,
+    ``salvage``, ``from_``, ``to``, ``stream``, ``min_duration``,
+    ``min_peak``, ``band``). The report names the file ``<memory>``."""
+    path, data = _source(source)
+    made = _trackmill.prepare(path, data, _options(options))
+    if len(made) == 4:
+        _raise(made)
+    sdif, partials, text = made
+    return Prepared(sdif, partials, Report(os.fsdecode(text)))
 
 
 def read_breakpoints(source):

@@ -70,6 +70,16 @@ class Census:
     damage_offset: Optional[int]
 
 def census(source: Source) -> Census: ...
+
+class Report:
+    text: str
+
+class Prepared:
+    sdif: bytes
+    partials: List[npt.NDArray[np.float64]]
+    report: Report
+
+def prepare(source: Source, **options: object) -> Prepared: ...
 def convert(
     source: Source,
     output: Optional[Union[str, os.PathLike]] = ...,
