@@ -403,18 +403,20 @@ Settings choose_settings(const AnalysisRequest &request, const FundamentalEstima
 
 namespace {
 
-// Opens the sound of the options (or the bytes held of it) and settles what the analysis will be:
-// its rate, channel and part checked, its loudest sample and fundamental
-// found, the settings chosen. Returns false with the failure, the sound
-// closed.
-bool open_and_settle(const Options &options, const std::string *held, Sound *sound,
+// Opens the sound of the options (or the one held in memory) and settles
+// what the analysis will be: its rate, channel and part checked, its
+// loudest sample and fundamental found, the settings chosen. Returns false with the failure, the
+// sound closed.
+bool open_and_settle(const Options &options, const SoundInMemory *held, Sound *sound,
                      Report *report) {
     report->input = options.input;
     sound->channel = options.request.channel;
     const SoundFailure opened =
-        held != nullptr ? open_sound_bytes(reinterpret_cast<const unsigned char *>(held->data()),
-                                           held->size(), sound)
-                        : open_sound(options.input, sound);
+        held == nullptr ? open_sound(options.input, sound)
+        : held->file != nullptr
+            ? open_sound_bytes(reinterpret_cast<const unsigned char *>(held->file->data()),
+                               held->file->size(), sound)
+            : open_sound_samples(held->samples, held->count, held->rate, sound);
     if (opened.kind != SoundFailure::None) {
         report->failure = sound_failure(opened, options.input);
         return false;
@@ -526,10 +528,11 @@ Report run_analyze(const Options &options, std::FILE *progressTo) {
     return report;
 }
 
-Report analyze_in_memory(const Options &options, const std::string &sound, std::string *bytes) {
+Report analyze_in_memory(const Options &options, const SoundInMemory &sound, std::string *bytes) {
     Report report;
     Sound held;
-    if (!open_and_settle(options, &sound, &held, &report))
+    const bool inMemory = sound.file != nullptr || sound.samples != nullptr;
+    if (!open_and_settle(options, inMemory ? &sound : nullptr, &held, &report))
         return report;
     char *buffer = nullptr;
     std::size_t size = 0;

@@ -55,10 +55,19 @@ struct Report {
 // nothing else.
 Report run_analyze(const Options &options, std::FILE *progress);
 
-// The same analysis of the bytes of a sound file, named by the options'
-// input, into *bytes (the options' output only names it, and may be null).
-// The report has no output to put in place.
-Report analyze_in_memory(const Options &options, const std::string &sound, std::string *bytes);
+// A sound in memory: the bytes of a sound file, or samples of one channel
+// at a rate; neither, for the options' input file.
+struct SoundInMemory {
+    const std::string *file = nullptr;
+    const float *samples = nullptr;
+    std::size_t count = 0;
+    int rate = 0;
+};
+
+// The same analysis of a sound in memory (named by the options' input) or
+// of the input file into *bytes (the options' output only names it, and may be null). The
+// report has no output to put in place.
+Report analyze_in_memory(const Options &options, const SoundInMemory &sound, std::string *bytes);
 
 int exit_status(const Report &report);
 

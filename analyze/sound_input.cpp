@@ -65,10 +65,12 @@ sf_count_t tell(void *user) {
     return bytes_of(user).position;
 }
 
-SoundFailure open_virtual(Sound *sound) {
+// Opens the sound's bytes through libsndfile's virtual I/O: a sound file,
+// or (with info given) raw samples of that format.
+SoundFailure open_virtual(Sound *sound, const SF_INFO &given = {}) {
     // libsndfile keeps a copy of the calls.
     SF_VIRTUAL_IO calls = {get_length, seek, read, write, tell};
-    sound->info = {};
+    sound->info = given;
     sound->file = sf_open_virtual(&calls, SFM_READ, &sound->info, &sound->bytes);
     if (sound->file == nullptr) {
         SoundFailure failure{SoundFailure::Unreadable, sf_strerror(nullptr)};
@@ -139,6 +141,16 @@ SoundFailure open_sound_bytes(const unsigned char *data, std::size_t size, Sound
     sound->bytes.data = data;
     sound->bytes.length = static_cast<std::int64_t>(size);
     return open_virtual(sound);
+}
+
+SoundFailure open_sound_samples(const float *samples, std::size_t count, int rate, Sound *sound) {
+    sound->bytes.data = reinterpret_cast<const unsigned char *>(samples);
+    sound->bytes.length = static_cast<std::int64_t>(count * sizeof(float));
+    SF_INFO raw{};
+    raw.samplerate = rate;
+    raw.channels = 1;
+    raw.format = SF_FORMAT_RAW | SF_FORMAT_FLOAT | SF_ENDIAN_CPU;
+    return open_virtual(sound, raw);
 }
 
 std::int64_t read_samples(Sound *sound, float *out, std::int64_t count, SoundFailure *failure) {

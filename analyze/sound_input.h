@@ -40,6 +40,8 @@ struct SoundFailure {
 // with the sound closed.
 SoundFailure open_sound(const char *path, Sound *sound);
 SoundFailure open_sound_bytes(const unsigned char *data, std::size_t size, Sound *sound);
+// Samples of one channel at rate, in memory, as a sound.
+SoundFailure open_sound_samples(const float *samples, std::size_t count, int rate, Sound *sound);
 
 // Reads up to count samples of the chosen channel into out. Returns how
 // many (0 at the end), or -1 when reading fails (*failure says why).

@@ -83,6 +83,20 @@ bool open_analysis(const char *path, const char *output, SDIF_Input *input,
     return true;
 }
 
+bool open_analysis_bytes(std::string_view bytes, const char *path, SDIF_Input *input,
+                         const MessageText &cannotRead, LoggedMessage *failure,
+                         Decompressed *found) {
+    SDIF_OpenMemory(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), input);
+    const Decompressed opened = open_decompressed(input);
+    if (!opened.error.empty()) {
+        *failure = message_of(cannotRead, path, opened.error.c_str());
+        return false;
+    }
+    if (found != nullptr)
+        *found = opened;
+    return true;
+}
+
 Decompressed open_decompressed(SDIF_Input *input) {
     Decompressed found;
     const unsigned char *start;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console.h"
 #include "sdif_read.h"
@@ -31,3 +32,9 @@ bool open_analysis(const char *path, const char *output, SDIF_Input *input,
                    const MessageText &cannotOpen, const MessageText &sameFile,
                    const MessageText &cannotRead, LoggedMessage *failure,
                    Decompressed *found = nullptr);
+
+// The same for the bytes of a file, which outlive the input, named path in
+// the failure: cannotRead.
+bool open_analysis_bytes(std::string_view bytes, const char *path, SDIF_Input *input,
+                         const MessageText &cannotRead, LoggedMessage *failure,
+                         Decompressed *found = nullptr);

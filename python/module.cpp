@@ -27,6 +27,14 @@
 #include "prepare_options.h"
 #include "program_files.h"
 #include "render_messages.h"
+#ifdef TRACKMILL_SOUND
+#include "analyze_messages.h"
+#include "analyze_options.h"
+#include "page.h"
+#include "report_messages.h"
+#include "report_options.h"
+#include "run_analyze.h"
+#endif
 #include "render_options.h"
 #include "run.h"
 #include "run_prepare.h"
@@ -498,6 +506,93 @@ py::object write_file(const py::bytes &path, const py::bytes &bytes) {
 }
 
 #ifdef TRACKMILL_SOUND
+// trackmill-analyze's analysis in memory of a sound file (path or bytes) or
+// of samples at a rate: (partials, indices, frame type, stream) as
+// read_sdif gives them, or a failure.
+py::object analyze_of(
+    const std::optional<py::bytes> &path, const std::optional<py::bytes> &data,
+    const std::optional<py::array_t<float, py::array::c_style | py::array::forcecast>> &samples,
+    int rate, const std::vector<std::string> &args) {
+    const Source source = source_of(path, data);
+    const std::string name = source.path ? *source.path : samples ? "<samples>" : "<bytes>";
+    std::vector<std::string> line = args;
+    line.insert(line.end(), {"--", name, "<memory>"});
+    analyze::Options options;
+    py::object refused;
+    if (!read_command_line(analyze::read_options, "trackmill-analyze", &line, &options, &refused))
+        return refused;
+    if (samples && samples->ndim() != 1)
+        return failure(kBadOption, "samples: give an array of shape (n,)", -1, std::nullopt);
+    const std::string file(source.bytes);
+    analyze::Report report;
+    std::string sdif;
+    prepare::Analysis analysis;
+    analysis.withPhases = true;
+    {
+        py::gil_scoped_release released;
+        analyze::SoundInMemory held;
+        if (samples)
+            held = {.samples = samples->data(),
+                    .count = static_cast<std::size_t>(samples->size()),
+                    .rate = rate};
+        else if (!source.path)
+            held.file = &file;
+        report = analyze::analyze_in_memory(options, held, &sdif);
+        if (report.failure.message == nullptr) {
+            SDIF_Input written = input_over(sdif);
+            prepare::read_analysis(&written, false, -1, false, &analysis);
+        }
+    }
+    if (report.failure.message != nullptr) {
+        const MessageText *m = report.failure.message;
+        const int kind = m == &analyze::MSG_CANNOT_OPEN || m == &analyze::MSG_CANNOT_KEEP ||
+                                 m == &analyze::MSG_READ_FAILED || m == &analyze::MSG_NO_TRANSFORM
+                             ? kSystem
+                         : m == &analyze::MSG_BAD_RATE || m == &analyze::MSG_NO_CHANNEL ? kBadOption
+                                                                                        : kBadFile;
+        return failure(kind, error_text(report.failure.text, "trackmill-analyze"), -1, source.path);
+    }
+    py::list indices;
+    for (const prepare::Partial &partial : analysis.partials)
+        indices.append(partial.index);
+    return py::make_tuple(partial_arrays(analysis.partials), indices, analysis.frameType,
+                          analysis.stream);
+}
+
+// trackmill-report's page of a source, written to page: the summary's
+// text, or a failure.
+py::object report_of(const std::optional<py::bytes> &path, const std::optional<py::bytes> &data,
+                     const py::bytes &page, const std::vector<std::string> &args) {
+    const Source source = source_of(path, data);
+    const std::string name = source.path ? *source.path : "<bytes>";
+    std::vector<std::string> line = args;
+    line.insert(line.end(), {"--", name, std::string(page)});
+    report::Options options;
+    py::object refused;
+    if (!read_command_line(report::read_options, "trackmill-report", &line, &options, &refused))
+        return refused;
+    report::Report made;
+    std::string text;
+    {
+        py::gil_scoped_release released;
+        made = report::run_report(options, source.path ? nullptr : &source.bytes);
+        if (made.failure.message == nullptr) {
+            text = printed([&](const Console &c) { report::print_summary(made, c); }, true);
+            if (!commit_atomic_output(&made.pending))
+                made.failure =
+                    message_of(report::MSG_WRITE_FAILED, options.output, reason_of(errno));
+        }
+    }
+    if (made.failure.message != nullptr) {
+        const MessageText *m = made.failure.message;
+        const bool system = m == &report::MSG_CANNOT_OPEN || m == &report::MSG_CANNOT_CREATE ||
+                            m == &report::MSG_WRITE_FAILED;
+        return failure(system ? kSystem : kBadFile,
+                       error_text(made.failure.text, "trackmill-report"), -1, source.path);
+    }
+    return py::bytes(text);
+}
+
 // The failure of a render, by its kind.
 int render_failure_kind(const MessageText *message) {
     using namespace render;
@@ -561,6 +656,10 @@ PYBIND11_MODULE(_trackmill, module) {
     module.def("census", &census_of, py::arg("path"), py::arg("data"));
     module.def("prepare", &prepare_of, py::arg("path"), py::arg("data"), py::arg("args"));
 #ifdef TRACKMILL_SOUND
+    module.def("analyze", &analyze_of, py::arg("path"), py::arg("data"), py::arg("samples"),
+               py::arg("rate"), py::arg("args"));
+    module.def("report", &report_of, py::arg("path"), py::arg("data"), py::arg("page"),
+               py::arg("args"));
     module.def("render", &render_sound, py::arg("path"), py::arg("data"), py::arg("args"));
 #endif
 }

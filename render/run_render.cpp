@@ -261,17 +261,11 @@ Report render_samples(const Options &o, const std::string_view *bytes, const Con
     SoundFormat format;
     sound_format("samples.wav", "32f", o.rate, &format);
     SDIF_Input input;
-    if (bytes != nullptr) {
-        SDIF_OpenMemory(reinterpret_cast<const unsigned char *>(bytes->data()), bytes->size(),
-                        &input);
-        if (const Decompressed opened = open_decompressed(&input); !opened.error.empty()) {
-            report.failure = message_of(MSG_CANNOT_READ, o.input, opened.error.c_str());
-            return report;
-        }
-    } else if (!open_analysis(o.input, "", &input, MSG_CANNOT_OPEN, MSG_SAME_FILE, MSG_CANNOT_READ,
-                              &report.failure)) {
+    if (bytes != nullptr
+            ? !open_analysis_bytes(*bytes, o.input, &input, MSG_CANNOT_READ, &report.failure)
+            : !open_analysis(o.input, "", &input, MSG_CANNOT_OPEN, MSG_SAME_FILE, MSG_CANNOT_READ,
+                             &report.failure))
         return report;
-    }
     breakpoint_file::Contents contents;
     const bool loaded =
         load_breakpoints(o, &input, trackmill, &contents, &report.failure, &report.nothing);

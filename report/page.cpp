@@ -425,7 +425,7 @@ bool recording_page(const Options &o, SDIF_Input *input, Page *page,
     request.input = o.input;
     request.output = page->path.c_str();
     std::string analysis;
-    page->analysis = analyze::analyze_in_memory(request, *recording, &analysis);
+    page->analysis = analyze::analyze_in_memory(request, {.file = recording}, &analysis);
     if (!page->analysis.written) {
         *failure = page->analysis.failure; // in trackmill-analyze's words
         return false;
@@ -445,13 +445,15 @@ bool recording_page(const Options &o, SDIF_Input *input, Page *page,
 
 } // namespace
 
-bool make_page(const Options &o, Page *page, LoggedMessage *failure) {
+bool make_page(const Options &o, Page *page, LoggedMessage *failure,
+               const std::string_view *bytes) {
     // The input's name without its folders, which the page does not show.
     page->path = std::filesystem::path(o.input).filename().string();
     page->title = o.titleGiven ? o.title : page->path;
     SDIF_Input input;
-    if (!open_analysis(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE, MSG_CANNOT_READ,
-                       failure))
+    if (bytes != nullptr ? !open_analysis_bytes(*bytes, o.input, &input, MSG_CANNOT_READ, failure)
+                         : !open_analysis(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE,
+                                          MSG_CANNOT_READ, failure))
         return false;
     breakpoint_file::Contents contents;
     std::vector<render::ExactPartial> exact;
@@ -478,9 +480,9 @@ bool make_page(const Options &o, Page *page, LoggedMessage *failure) {
            (!page->recording || recording_sound(recording, &page->recordingSound, failure));
 }
 
-Report run_report(const Options &o) {
+Report run_report(const Options &o, const std::string_view *bytes) {
     Report report;
-    if (!make_page(o, &report.page, &report.failure))
+    if (!make_page(o, &report.page, &report.failure, bytes))
         return report;
     if (!open_output(o.output, &report.pending, MSG_CANNOT_CREATE, &report.failure))
         return report;

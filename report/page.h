@@ -86,12 +86,14 @@ struct Report {
 
 // The page of the input of the options: census, conversion in memory,
 // trackmill-prepare's defaults when trackmill would not convert the file,
-// partials and sounds. Returns false with the failure.
-bool make_page(const Options &options, Page *page, LoggedMessage *failure);
+// partials and sounds; of the bytes of the input file, when given. Returns
+// false with the failure.
+bool make_page(const Options &options, Page *page, LoggedMessage *failure,
+               const std::string_view *bytes = nullptr);
 
 // make_page, then the page written into a temporary file for the options'
 // output, left for commit_after_report once the summary is out.
-Report run_report(const Options &options);
+Report run_report(const Options &options, const std::string_view *bytes = nullptr);
 
 int exit_status(const Report &report);
 

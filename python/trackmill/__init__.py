@@ -32,6 +32,8 @@ __all__ = [
     "write_sdif",
     "read_breakpoints",
     "render",
+    "analyze",
+    "report",
 ]
 
 
@@ -326,3 +328,42 @@ def render(source, rate=44100, gain=0.0, normalize=True, tail=None, threads=None
     samples, notes = rendered
     _warn(notes)
     return samples
+
+
+def analyze(source, rate=None, **options):
+    """Analyses a recording as ``trackmill-analyze`` does: a sound file's
+    path or bytes, or a one-dimensional array of samples at ``rate`` Hz.
+    Keyword arguments are its options (``resolution``, ``window``, ``hop``,
+    ``floor``, ``drift``, ``min_duration``, ``f0``, ``from_``, ``to``,
+    ``channel``, ``threads``). Returns the partials as :func:`read_sdif`
+    gives them, the values ``trackmill-analyze`` writes."""
+    samples = None
+    if not isinstance(source, (str, os.PathLike, bytes, bytearray, memoryview)):
+        import numpy
+        samples = numpy.ascontiguousarray(source, dtype=numpy.float32)
+        if rate is None:
+            raise OptionError("rate: give the samples' rate in Hz")
+        path, data = None, None
+    else:
+        if rate is not None:
+            raise OptionError("rate: only for samples; a sound file has its own")
+        path, data = _source(source)
+    made = _trackmill.analyze(path, data, samples, 0 if rate is None else int(rate),
+                              _options(options))
+    if len(made) == 4 and isinstance(made[0], int):
+        _raise(made)
+    partials, indices, frame_type, stream = made
+    return Analysis(partials, indices, frame_type, stream)
+
+
+def report(source, page, **options):
+    """Writes the page ``trackmill-report`` makes of a source (an analysis,
+    a breakpoint file or a recording) to the path ``page``, whole or not at
+    all; keyword arguments are its long options (``compare``, ``title``,
+    ``max_partials``, ...). Returns its summary, whose text is the
+    program's."""
+    path, data = _source(source)
+    made = _trackmill.report(path, data, os.fsencode(page), _options(options))
+    if isinstance(made, tuple):
+        _raise(made)
+    return Report(os.fsdecode(made))

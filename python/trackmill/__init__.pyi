@@ -97,3 +97,9 @@ def render(
     tail: Optional[float] = ...,
     threads: Optional[int] = ...,
 ) -> npt.NDArray[np.float32]: ...
+def analyze(
+    source: Union[Source, npt.ArrayLike], rate: Optional[int] = ..., **options: object
+) -> Analysis: ...
+def report(
+    source: Source, page: Union[str, os.PathLike], **options: object
+) -> Report: ...

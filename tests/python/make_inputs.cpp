@@ -7,13 +7,16 @@
 //   one-frame.sdif  a single frame, which trackmill converts nothing of
 //   rbep.sdif       RBEP frames of six columns (bandwidth, time offset),
 //                   partials numbered from 0, which trackmill refuses
+//   tone.wav        0.4 s of a harmonic tone of 220 Hz, 16-bit at 22050 Hz
 //
 // usage: make_inputs FOLDER
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "sdif_fixture.h"
+#include "wav_fixture.h"
 
 namespace {
 
@@ -72,6 +75,12 @@ int main(int argc, char **argv) {
         fixture::write_file(folder + "/mixed.sdif", mixed()) &&
         fixture::write_file(folder + "/cut.sdif", fixture::cut(tone(), 6)) &&
         fixture::write_file(folder + "/rbep.sdif", rbep()) &&
+        fixture::write_file(folder + "/tone.wav",
+                            fixture::wav_file(0.4, 22050,
+                                              [](double t) {
+                                                  return 0.4 * std::sin(2 * M_PI * 220 * t) +
+                                                         0.2 * std::sin(2 * M_PI * 440 * t);
+                                              })) &&
         fixture::write_file(folder + "/one-frame.sdif",
                             fixture::sdif_file({fixture::track_frame(0, {{1, 440, 0.5f, 0}})}));
     return written ? 0 : 1;
