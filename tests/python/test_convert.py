@@ -1,6 +1,9 @@
 """trackmill.convert and trackmill.read_breakpoints against the programs."""
 
 import os
+import shutil
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -94,3 +97,15 @@ def test_read_breakpoints_raises_with_the_programs_message(tmp_path):
     assert b"trackmill-inspect: " + os.fsencode(str(raised.value)) + b"\n" == err
     with pytest.raises(TypeError):
         trackmill.read_breakpoints(3)
+
+
+def test_the_readme_example_runs(tmp_path, monkeypatch):
+    examples = os.path.join(os.path.dirname(__file__), "..", "..", "examples")
+    (tmp_path / "examples").mkdir()
+    for name in ("tone.sdif", "tone.py"):
+        shutil.copy(os.path.join(examples, name), tmp_path / "examples")
+    monkeypatch.chdir(tmp_path)
+    done = subprocess.run([sys.executable, "examples/tone.py"], capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "8 partials, 1.44 s in tone.wav\n"
+    assert (tmp_path / "tone.wav").stat().st_size > 100000
