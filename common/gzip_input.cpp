@@ -97,6 +97,16 @@ bool open_analysis_bytes(std::string_view bytes, const char *path, SDIF_Input *i
     return true;
 }
 
+bool open_source(const trackmill::Source &source, SDIF_Input *input, const MessageText &cannotOpen,
+                 const MessageText &sameFile, const MessageText &cannotRead, LoggedMessage *failure,
+                 Decompressed *found) {
+    if (source.inMemory)
+        return open_analysis_bytes(source.bytes, source.path.c_str(), input, cannotRead, failure,
+                                   found);
+    return open_analysis(source.path.c_str(), "", input, cannotOpen, sameFile, cannotRead, failure,
+                         found);
+}
+
 Decompressed open_decompressed(SDIF_Input *input) {
     Decompressed found;
     const unsigned char *start;

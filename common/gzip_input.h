@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "trackmill/source.h"
+
 #include "console.h"
 #include "sdif_read.h"
 
@@ -32,6 +34,11 @@ bool open_analysis(const char *path, const char *output, SDIF_Input *input,
                    const MessageText &cannotOpen, const MessageText &sameFile,
                    const MessageText &cannotRead, LoggedMessage *failure,
                    Decompressed *found = nullptr);
+
+// open_analysis of a source of the library: a file, or bytes.
+bool open_source(const trackmill::Source &source, SDIF_Input *input, const MessageText &cannotOpen,
+                 const MessageText &sameFile, const MessageText &cannotRead, LoggedMessage *failure,
+                 Decompressed *found = nullptr);
 
 // The same for the bytes of a file, which outlive the input, named path in
 // the failure: cannotRead.

@@ -137,3 +137,14 @@ bool open_input_not_output(const char *path, const char *output, SDIF_Input *inp
     }
     return true;
 }
+
+trackmill::Failure failure_of(const LoggedMessage &message, const char *program,
+                              trackmill::FailureKind kind, std::string path, std::int64_t offset) {
+    std::string text = message.text;
+    const std::string prefix = std::string(program) + ": ";
+    if (text.compare(0, prefix.size(), prefix) == 0)
+        text.erase(0, prefix.size());
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return trackmill::make_failure(kind, std::move(text), std::move(path), offset);
+}

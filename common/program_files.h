@@ -11,6 +11,13 @@
 #include "breakpoint_reader.h"
 #include "console.h"
 #include "sdif_read.h"
+#include "trackmill/failure.h"
+
+// A companion's message as the library's failure: its text without the
+// program's name before it and the line end after it.
+trackmill::Failure failure_of(const LoggedMessage &message, const char *program,
+                              trackmill::FailureKind kind, std::string path = {},
+                              std::int64_t offset = -1);
 
 // The "s" of a plural in the reports, for a count other than 1.
 inline const char *plural(std::int64_t n) {

@@ -14,6 +14,10 @@ const MessageText &message_form(MessageCode code) {
     return *TRACKMILL_MESSAGES[static_cast<std::size_t>(code)];
 }
 
+bool to_standard_error(MessageCode code) {
+    return message_form(code).toStderr;
+}
+
 namespace {
 
 // The kinds of the format's conversions, in order: 'd', 'f' or 's'.
