@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace command_line {
@@ -194,6 +196,44 @@ bool bad_value(const Program &program, const Console &console, std::size_t optio
                const char *value, const char *why) {
     say(console, MSG_BAD_VALUE, program.name, spelled(program.options[option]).c_str(), value, why);
     return false;
+}
+
+bool take_named(const Program &program, const std::vector<Named> &options, void *context,
+                const Console &console) {
+    for (const Named &given : options) {
+        std::size_t option = 0;
+        while (option < program.options.size() &&
+               (program.options[option].name == nullptr ||
+                std::strcmp(program.options[option].name, given.name) != 0))
+            option++;
+        const bool known = option < program.options.size() &&
+                           (program.options[option].value == Value::None) == !given.value;
+        if (!known) {
+            const std::string name = std::string("--") + given.name;
+            if (program.own != nullptr)
+                say(console, *program.own->unrecognised, name.c_str());
+            else
+                say(console, MSG_UNRECOGNISED, program.name, name.c_str());
+            return false;
+        }
+        if (!program.take(context, option, given.value ? given.value->c_str() : nullptr, console))
+            return false;
+    }
+    return true;
+}
+
+std::string number_text(double value) {
+    char text[32];
+    if (value == std::floor(value) && std::fabs(value) < 1e15) {
+        std::snprintf(text, sizeof text, "%.0f", value);
+        return text;
+    }
+    for (int digits = 1; digits <= 17; digits++) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value)
+            break;
+    }
+    return text;
 }
 
 } // namespace command_line

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -123,6 +124,24 @@ int run_program(int argc, char **argv,
 // program takes. --help and --version end the reading at once, and are
 // printed on console.
 Outcome read(const Program &program, int argc, char **argv, void *context, const Console &console);
+
+// An option of the program given by its long name, with its value (null
+// for a switch), as a front end that holds its settings as values gives
+// it.
+struct Named {
+    const char *name;
+    std::optional<std::string> value;
+};
+
+// Hands each named option, in order, to the program's take with context,
+// as read() hands those of a command line (no getopt: any thread may call
+// it). Returns false after the message of an option the program does not
+// know or of a bad value.
+bool take_named(const Program &program, const std::vector<Named> &options, void *context,
+                const Console &console);
+
+// The shortest text that reads back as value, for take_named.
+std::string number_text(double value);
 
 // A file named on the command line as the program opens it: "-" is
 // standard input for an input, standard output for an output.

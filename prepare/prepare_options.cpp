@@ -169,15 +169,29 @@ const command_line::Program COMMAND_LINE = {
     .take = take,
 };
 
+namespace {
+
+// What the options say together: --to after --from. Returns false after
+// the message.
+bool check_together(const Options &o, const Console &console) {
+    if (!o.shaping.toGiven || o.shaping.to > o.shaping.from)
+        return true;
+    return command_line::bad_value(COMMAND_LINE, console, kTo, std::to_string(o.shaping.to).c_str(),
+                                   "must come after --from");
+}
+
+} // namespace
+
 command_line::Outcome read_options(int argc, char **argv, Options *o, const Console &console) {
     const command_line::Outcome outcome = command_line::read(COMMAND_LINE, argc, argv, o, console);
-    if (outcome == command_line::Outcome::Run && o->shaping.toGiven &&
-        o->shaping.to <= o->shaping.from) {
-        command_line::bad_value(COMMAND_LINE, console, kTo, std::to_string(o->shaping.to).c_str(),
-                                "must come after --from");
+    if (outcome == command_line::Outcome::Run && !check_together(*o, console))
         return command_line::Outcome::Failed;
-    }
     return outcome;
+}
+
+bool take_named_options(const std::vector<command_line::Named> &named, Options *o,
+                        const Console &console) {
+    return command_line::take_named(COMMAND_LINE, named, o, console) && check_together(*o, console);
 }
 
 } // namespace prepare

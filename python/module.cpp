@@ -1,8 +1,8 @@
-// _trackmill: the libraries' steps for the Python package trackmill, which
-// gives them their names, their errors and their types. Each function takes
-// paths and texts as bytes (os.fsencode's) and returns data, or a failure as
-// a tuple (kind, text, offset, path) that the package raises; the work runs
-// with the GIL released.
+// _trackmill: the public library (include/trackmill/) for the Python
+// package trackmill, which gives its steps their names, their errors and
+// their types. Each function takes paths and texts as bytes (os.fsencode's)
+// and returns data, or a failure as a tuple (kind, text, offset, path) that
+// the package raises; the work runs with the GIL released.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -16,26 +16,15 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
-#include "gzip_input.h"
-#include "prepare_messages.h"
-#include "prepare_options.h"
-#include "program_files.h"
-#include "run_prepare.h"
 #include "trackmill/analyses.h"
 #include "trackmill/breakpoints.h"
 #include "trackmill/census.h"
 #include "trackmill/convert.h"
+#include "trackmill/prepare.h"
 #ifdef TRACKMILL_SOUND
-#include "analyze_messages.h"
-#include "analyze_options.h"
-#include "page.h"
-#include "render_messages.h"
-#include "render_options.h"
-#include "report_messages.h"
-#include "report_options.h"
-#include "run_analyze.h"
-#include "run_render.h"
+#include "trackmill/analysis.h"
+#include "trackmill/render.h"
+#include "trackmill/report.h"
 #endif
 
 namespace py = pybind11;
@@ -150,31 +139,6 @@ py::object read_sdif(const std::optional<py::bytes> &path, const std::optional<p
     return read ? py::object(analysis_tuple(analysis)) : py::object(failure(failed));
 }
 
-// The analysis of an SDIF file's bytes that a step made, as read_sdif
-// gives it; with bySlot, the partials of each index as one (a reader parts
-// a prepared file's slot where it has no row in a frame, and those parts
-// come in time order).
-py::tuple analysis_of_bytes(const std::string &sdif, bool bySlot = false) {
-    trackmill::Analysis analysis;
-    trackmill::Failure failed;
-    trackmill::read_sdif(trackmill::bytes_source(sdif), std::nullopt, &analysis, &failed);
-    if (bySlot) {
-        std::vector<trackmill::AnalysisPartial> &parts = analysis.partials;
-        std::stable_sort(parts.begin(), parts.end(),
-                         [](const auto &a, const auto &b) { return a.index < b.index; });
-        std::vector<trackmill::AnalysisPartial> slots;
-        for (trackmill::AnalysisPartial &part : parts) {
-            if (!slots.empty() && slots.back().index == part.index)
-                slots.back().rows.insert(slots.back().rows.end(), part.rows.begin(),
-                                         part.rows.end());
-            else
-                slots.push_back(std::move(part));
-        }
-        parts = std::move(slots);
-    }
-    return analysis_tuple(analysis);
-}
-
 // Partials, arrays of shape (n, 5) as read_sdif gives them, as an SDIF
 // analysis of frameType: its bytes, or why it cannot be written.
 py::object
@@ -254,168 +218,175 @@ py::object census_of(const std::optional<py::bytes> &path, const std::optional<p
         census.damageOffset < 0 ? py::object(py::none()) : py::int_(census.damageOffset));
 }
 
-// A companion's message as a failure for the package to raise.
-py::tuple failure(const LoggedMessage &message, const char *program, trackmill::FailureKind kind,
-                  const trackmill::Source &source, std::int64_t offset = -1) {
-    return failure(failure_of(message, program, kind, source.inMemory ? "" : source.path, offset));
-}
-
-// The texts a log holds, for the package to warn with.
-py::list logged_texts(const MessageLog &log, const char *program) {
-    py::list texts;
-    for (const LoggedMessage &message : log.messages)
-        texts.append(py::bytes(failure_of(message, program, trackmill::FailureKind::None).text));
-    return texts;
-}
-
-// A command line of a companion from the package's keyword arguments,
-// read by the program's own reader: the options as a struct (which points
-// into *args), or the failure of one out of range.
-template <typename Options>
-bool read_command_line(command_line::Outcome (*read)(int, char **, Options *, const Console &),
-                       const char *program, std::vector<std::string> *args, Options *options,
-                       py::object *failed) {
-    args->insert(args->begin(), program);
-    std::vector<char *> argv;
-    for (std::string &arg : *args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    MessageLog log;
-    const Console console{nullptr, nullptr, &log};
-    if (read(static_cast<int>(args->size()), argv.data(), options, console) ==
-        command_line::Outcome::Run)
-        return true;
-    // The message, not the usage that may follow it.
-    const auto said = std::find_if(log.messages.begin(), log.messages.end(),
-                                   [](const LoggedMessage &m) { return m.message->toStderr; });
-    *failed = failure(failure_of(said != log.messages.end() ? *said : LoggedMessage{}, program,
-                                 trackmill::FailureKind::BadOption));
-    return false;
-}
-
-// The command line of a companion for a source and an output: the
-// package's options, then the files.
-std::vector<std::string> command_line_of(std::vector<std::string> args,
-                                         const trackmill::Source &source,
-                                         const std::string &output) {
-    args.insert(args.end(), {"--", source.path, output});
-    return args;
+// trackmill-prepare's settings from the package's keyword arguments, or
+// the failure of one it does not know.
+bool prepare_settings(const py::dict &options, trackmill::PrepareSettings *s, py::object *failed) {
+    const std::pair<const char *, std::optional<double> trackmill::PrepareSettings::*> numbers[] = {
+        {"from_", &trackmill::PrepareSettings::from},
+        {"to", &trackmill::PrepareSettings::to},
+        {"min_duration", &trackmill::PrepareSettings::minDuration},
+        {"min_peak", &trackmill::PrepareSettings::minPeak},
+        {"fade", &trackmill::PrepareSettings::fade},
+    };
+    for (const auto &[key, value] : options) {
+        const std::string name = py::str(key);
+        const auto number = std::find_if(std::begin(numbers), std::end(numbers),
+                                         [&](const auto &n) { return name == n.first; });
+        if (number != std::end(numbers))
+            s->*(number->second) = value.cast<double>();
+        else if (name == "stream")
+            s->stream = value.cast<std::int32_t>();
+        else if (name == "max_partials")
+            s->maxPartials = value.cast<int>();
+        else if (name == "salvage")
+            s->salvage = value.cast<bool>();
+        else if (name == "exact")
+            s->exact = value.cast<bool>();
+        else if (name == "band")
+            s->band = value.cast<std::pair<double, double>>();
+        else {
+            *failed = failure(kBadOption, "unrecognised option --" + name, -1, std::nullopt);
+            return false;
+        }
+    }
+    return true;
 }
 
 // trackmill-prepare's run in memory: (its file, its partials, one array a
 // slot, its report's text), or a failure.
 py::object prepare_of(const std::optional<py::bytes> &path, const std::optional<py::bytes> &data,
-                      const std::vector<std::string> &args) {
-    const trackmill::Source source = source_of(path, data);
-    std::vector<std::string> line = command_line_of(args, source, "<memory>");
-    prepare::Options options;
+                      const py::dict &options) {
+    trackmill::PrepareSettings settings;
     py::object refused;
-    if (!read_command_line(prepare::read_options, "trackmill-prepare", &line, &options, &refused))
+    if (!prepare_settings(options, &settings, &refused))
         return refused;
-    prepare::Report report;
-    std::string sdif, text;
+    const trackmill::Source source = source_of(path, data);
+    trackmill::Prepared prepared;
+    trackmill::Failure failed;
+    bool done = false;
     {
         py::gil_scoped_release released;
-        SDIF_Input input;
-        if (open_source(source, &input, prepare::MSG_CANNOT_OPEN, prepare::MSG_SAME_FILE,
-                        prepare::MSG_UNREADABLE, &report.failure)) {
-            report = prepare::prepare_in_memory(options, &input, &sdif);
-            SDIF_CloseInput(&input);
-            prepare::free_partials(&report.partials);
-        }
-        if (report.failure.message == nullptr)
-            text = printed([&](const Console &c) { prepare::print_report(report, c); }, true);
+        done = trackmill::prepare(source, settings, &prepared, &failed);
     }
-    if (report.failure.message != nullptr) {
-        const MessageText *m = report.failure.message;
-        const bool system = m == &prepare::MSG_CANNOT_OPEN || m == &prepare::MSG_WRITE_FAILED;
-        const std::int64_t offset =
-            m == &prepare::MSG_UNREADABLE && report.analysis.damagedFrame > 0
-                ? report.analysis.damagedFrame
-                : -1;
-        return failure(report.failure, "trackmill-prepare",
-                       system ? trackmill::FailureKind::System : trackmill::FailureKind::BadFile,
-                       source, offset);
-    }
-    return py::make_tuple(py::bytes(sdif), analysis_of_bytes(sdif, true)[0], py::bytes(text));
+    if (!done)
+        return failure(failed);
+    return py::make_tuple(
+        py::bytes(reinterpret_cast<const char *>(prepared.sdif.data()), prepared.sdif.size()),
+        analysis_tuple(prepared.slots)[0], py::bytes(prepared.report));
 }
 
 #ifdef TRACKMILL_SOUND
-// trackmill-analyze's analysis in memory of a sound file (path or bytes) or
-// of samples at a rate: (partials, indices, frame type, stream) as
-// read_sdif gives them, or a failure.
+// trackmill-analyze's settings from the package's keyword arguments, or
+// the failure of one it does not know.
+bool analyze_settings(const py::dict &options, trackmill::AnalyzeSettings *s, py::object *failed) {
+    const std::pair<const char *, std::optional<double> trackmill::AnalyzeSettings::*> numbers[] = {
+        {"resolution", &trackmill::AnalyzeSettings::resolution},
+        {"window", &trackmill::AnalyzeSettings::window},
+        {"hop", &trackmill::AnalyzeSettings::hop},
+        {"floor", &trackmill::AnalyzeSettings::floor},
+        {"drift", &trackmill::AnalyzeSettings::drift},
+        {"min_duration", &trackmill::AnalyzeSettings::minDuration},
+        {"f0", &trackmill::AnalyzeSettings::f0},
+        {"from_", &trackmill::AnalyzeSettings::from},
+        {"to", &trackmill::AnalyzeSettings::to},
+    };
+    for (const auto &[key, value] : options) {
+        const std::string name = py::str(key);
+        const auto number = std::find_if(std::begin(numbers), std::end(numbers),
+                                         [&](const auto &n) { return name == n.first; });
+        if (number != std::end(numbers))
+            s->*(number->second) = value.cast<double>();
+        else if (name == "channel")
+            s->channel = value.cast<int>();
+        else if (name == "threads")
+            s->threads = value.cast<unsigned>();
+        else {
+            *failed = failure(kBadOption, "unrecognised option --" + name, -1, std::nullopt);
+            return false;
+        }
+    }
+    return true;
+}
+
+// trackmill-analyze's analysis of a sound file (path or bytes) or of
+// samples at a rate: (partials, indices, frame type, stream) as read_sdif
+// gives them, or a failure.
 py::object analyze_of(
     const std::optional<py::bytes> &path, const std::optional<py::bytes> &data,
     const std::optional<py::array_t<float, py::array::c_style | py::array::forcecast>> &samples,
-    int rate, const std::vector<std::string> &args) {
-    trackmill::Source source =
-        samples ? trackmill::bytes_source({}, "<samples>") : source_of(path, data);
-    std::vector<std::string> line = command_line_of(args, source, "<memory>");
-    analyze::Options options;
+    int rate, const py::dict &options) {
+    trackmill::AnalyzeSettings settings;
     py::object refused;
-    if (!read_command_line(analyze::read_options, "trackmill-analyze", &line, &options, &refused))
+    if (!analyze_settings(options, &settings, &refused))
         return refused;
     if (samples && samples->ndim() != 1)
         return failure(kBadOption, "samples: give an array of shape (n,)", -1, std::nullopt);
-    const std::string file(source.bytes);
-    analyze::Report report;
-    std::string sdif;
+    trackmill::Recording recording;
+    if (samples) {
+        recording.file = trackmill::bytes_source({}, "<samples>");
+        recording.samples = samples->data();
+        recording.count = static_cast<std::size_t>(samples->size());
+        recording.rate = rate;
+    } else {
+        recording.file = source_of(path, data);
+    }
+    trackmill::Analysis analysis;
+    trackmill::Failure failed;
+    bool analysed = false;
     {
         py::gil_scoped_release released;
-        analyze::SoundInMemory held;
-        if (samples)
-            held = {.samples = samples->data(),
-                    .count = static_cast<std::size_t>(samples->size()),
-                    .rate = rate};
-        else if (source.inMemory)
-            held.file = &file;
-        report = analyze::analyze_in_memory(options, held, &sdif);
+        analysed = trackmill::analyze(recording, settings, &analysis, &failed);
     }
-    if (report.failure.message != nullptr) {
-        const MessageText *m = report.failure.message;
-        using enum trackmill::FailureKind;
-        const trackmill::FailureKind kind =
-            m == &analyze::MSG_CANNOT_OPEN || m == &analyze::MSG_CANNOT_KEEP ||
-                    m == &analyze::MSG_READ_FAILED || m == &analyze::MSG_NO_TRANSFORM
-                ? System
-            : m == &analyze::MSG_BAD_RATE || m == &analyze::MSG_NO_CHANNEL ? BadOption
-                                                                           : BadFile;
-        return failure(report.failure, "trackmill-analyze", kind, source);
+    return analysed ? py::object(analysis_tuple(analysis)) : py::object(failure(failed));
+}
+
+// trackmill-report's settings from the package's keyword arguments, or
+// the failure of one it does not know.
+bool report_settings(const py::dict &options, trackmill::ReportSettings *s, py::object *failed) {
+    for (const auto &[key, value] : options) {
+        const std::string name = py::str(key);
+        if (name == "rate")
+            s->rate = value.cast<int>();
+        else if (name == "gain")
+            s->gain = value.cast<double>();
+        else if (name == "compare")
+            s->compare = value.cast<bool>();
+        else if (name == "title")
+            s->title = value.cast<std::string>();
+        else if (name == "salvage")
+            s->salvage = value.cast<bool>();
+        else if (name == "exact")
+            s->exact = value.cast<bool>();
+        else if (name == "fade")
+            s->fade = value.cast<double>();
+        else if (name == "max_partials")
+            s->maxPartials = value.cast<int>();
+        else {
+            *failed = failure(kBadOption, "unrecognised option --" + name, -1, std::nullopt);
+            return false;
+        }
     }
-    return analysis_of_bytes(sdif);
+    return true;
 }
 
 // trackmill-report's page of a source, written to page: the summary's
 // text, or a failure.
 py::object report_of(const std::optional<py::bytes> &path, const std::optional<py::bytes> &data,
-                     const py::bytes &page, const std::vector<std::string> &args) {
-    const trackmill::Source source = source_of(path, data);
-    std::vector<std::string> line = command_line_of(args, source, std::string(page));
-    report::Options options;
+                     const py::bytes &page, const py::dict &options) {
+    trackmill::ReportSettings settings;
     py::object refused;
-    if (!read_command_line(report::read_options, "trackmill-report", &line, &options, &refused))
+    if (!report_settings(options, &settings, &refused))
         return refused;
-    report::Report made;
-    std::string text;
+    const trackmill::Source source = source_of(path, data);
+    const std::string pagePath = page;
+    std::string summary;
+    trackmill::Failure failed;
+    bool done = false;
     {
         py::gil_scoped_release released;
-        made = report::run_report(options, source.inMemory ? &source.bytes : nullptr);
-        if (made.failure.message == nullptr) {
-            text = printed([&](const Console &c) { report::print_summary(made, c); }, true);
-            if (!commit_atomic_output(&made.pending))
-                made.failure =
-                    message_of(report::MSG_WRITE_FAILED, options.output, reason_of(errno));
-        }
+        done = trackmill::report(source, pagePath, settings, &summary, &failed);
     }
-    if (made.failure.message != nullptr) {
-        const MessageText *m = made.failure.message;
-        const bool system = m == &report::MSG_CANNOT_OPEN || m == &report::MSG_CANNOT_CREATE ||
-                            m == &report::MSG_WRITE_FAILED;
-        return failure(made.failure, "trackmill-report",
-                       system ? trackmill::FailureKind::System : trackmill::FailureKind::BadFile,
-                       source);
-    }
-    return py::bytes(text);
+    return done ? py::object(py::bytes(summary)) : py::object(failure(failed));
 }
 
 // A float32 array that owns the samples.
@@ -430,35 +401,23 @@ py::array_t<float> owning_array(std::vector<float> samples) {
 // The samples trackmill-render writes as 32-bit floats: (samples, the
 // warnings and notices to give), or a failure.
 py::object render_sound(const std::optional<py::bytes> &path, const std::optional<py::bytes> &data,
-                        const std::vector<std::string> &args) {
+                        int rate, double gain, bool normalize, double tail,
+                        std::optional<unsigned> threads) {
     const trackmill::Source source = source_of(path, data);
-    std::vector<std::string> line = command_line_of(args, source, "-");
-    render::Options options;
-    py::object failed;
-    if (!read_command_line(render::read_options, "trackmill-render", &line, &options, &failed))
-        return failed;
-    std::vector<float> samples;
-    MessageLog said;
-    render::Report report;
+    trackmill::Rendered rendered;
+    trackmill::Failure failed;
+    bool done = false;
     {
         py::gil_scoped_release released;
-        const Console trackmill{nullptr, nullptr, &said};
-        report = render::render_samples(options, source.inMemory ? &source.bytes : nullptr,
-                                        trackmill, &samples);
+        done =
+            trackmill::render(source, {rate, gain, normalize, tail, threads}, &rendered, &failed);
     }
-    if (report.failure.message != nullptr) {
-        const MessageText *m = report.failure.message;
-        const bool file = m == &render::MSG_MALFORMED || m == &render::MSG_TRACKMILL_REFUSES ||
-                          m == &render::MSG_BAD_OUTPUT;
-        return failure(report.failure, "trackmill-render",
-                       file ? trackmill::FailureKind::BadFile : trackmill::FailureKind::System,
-                       source);
-    }
-    py::list notes = logged_texts(said, "trackmill-render");
-    if (report.nothing.message != nullptr)
-        notes.append(py::bytes(
-            failure_of(report.nothing, "trackmill-render", trackmill::FailureKind::None).text));
-    return py::make_tuple(owning_array(std::move(samples)), notes);
+    if (!done)
+        return failure(failed);
+    py::list notes;
+    for (const std::string &note : rendered.notes)
+        notes.append(py::bytes(note));
+    return py::make_tuple(owning_array(std::move(rendered.samples)), notes);
 }
 #endif
 
@@ -474,12 +433,13 @@ PYBIND11_MODULE(_trackmill, module) {
     module.def("write_sdif", &sdif_of, py::arg("partials"), py::arg("frame_type"));
     module.def("write_file", &write_file, py::arg("path"), py::arg("bytes"));
     module.def("census", &census_of, py::arg("path"), py::arg("data"));
-    module.def("prepare", &prepare_of, py::arg("path"), py::arg("data"), py::arg("args"));
+    module.def("prepare", &prepare_of, py::arg("path"), py::arg("data"), py::arg("options"));
 #ifdef TRACKMILL_SOUND
     module.def("analyze", &analyze_of, py::arg("path"), py::arg("data"), py::arg("samples"),
-               py::arg("rate"), py::arg("args"));
+               py::arg("rate"), py::arg("options"));
     module.def("report", &report_of, py::arg("path"), py::arg("data"), py::arg("page"),
-               py::arg("args"));
-    module.def("render", &render_sound, py::arg("path"), py::arg("data"), py::arg("args"));
+               py::arg("options"));
+    module.def("render", &render_sound, py::arg("path"), py::arg("data"), py::arg("rate"),
+               py::arg("gain"), py::arg("normalize"), py::arg("tail"), py::arg("threads"));
 #endif
 }

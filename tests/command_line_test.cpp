@@ -2,7 +2,9 @@
 // what it hands to the program, the files, and its messages.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_line.h"
@@ -132,5 +134,38 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"--help from the table, at once", {"--help", "--bogus"}, Outcome::Printed, "", kUsage},
         Case{"--version", {"a", "--version"}, Outcome::Printed, "",
              "prog " TRACKMILL_VERSION "\n"}));
+
+} // namespace
+
+namespace {
+
+// Options held as values go through the same take as a command line's.
+TEST(NamedOptions, GoThroughTheProgramsTakeInOrder) {
+    MessageLog log;
+    std::string taken;
+    EXPECT_TRUE(command_line::take_named(
+        kProgram, {{"count", "3"}, {"salvage", std::nullopt}, {"fade", "2.5"}}, &taken,
+        {nullptr, nullptr, &log}));
+    EXPECT_EQ(taken, "--count=3;--salvage=(none);--fade=2.5;");
+    for (const std::vector<command_line::Named> &wrong :
+         {std::vector<command_line::Named>{{"count", "x"}}, {{"bogus", "1"}}, {{"salvage", "1"}}}) {
+        MessageLog said;
+        EXPECT_FALSE(command_line::take_named(kProgram, wrong, &taken, {nullptr, nullptr, &said}));
+        ASSERT_EQ(said.messages.size(), 1u);
+    }
+}
+
+TEST(NamedOptions, NumbersReadBackAsTheyWere) {
+    for (const auto &[value, text] :
+         std::vector<std::pair<double, std::string>>{{400, "400"},
+                                                     {-3, "-3"},
+                                                     {2.5, "2.5"},
+                                                     {0.1, "0.1"},
+                                                     {1e-7, "1e-07"},
+                                                     {1.0 / 3, "0.3333333333333333"}}) {
+        EXPECT_EQ(command_line::number_text(value), text);
+        EXPECT_EQ(std::strtod(command_line::number_text(value).c_str(), nullptr), value);
+    }
+}
 
 } // namespace

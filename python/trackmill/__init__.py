@@ -81,28 +81,6 @@ def _warn(texts):
         warnings.warn(os.fsdecode(text), TrackmillWarning, stacklevel=3)
 
 
-def _option(name, value):
-    """A long option of the programs for a keyword argument."""
-    if value is True:
-        return [f"--{name}"]
-    if value is None or value is False:
-        return []
-    return [f"--{name}={value!r}" if isinstance(value, float) else f"--{name}={value}"]
-
-
-def _options(options):
-    """The long options of keyword arguments: max_partials=8 is
-    --max-partials=8, from_=1.5 is --from=1.5, exact=True is --exact, and
-    band=(100, 2000) is --band=100-2000."""
-    args = []
-    for name, value in options.items():
-        name = name.rstrip("_").replace("_", "-")
-        if isinstance(value, (tuple, list)):
-            value = "-".join(str(v) for v in value)
-        args += _option(name, value)
-    return args
-
-
 def _source(source):
     """(path, data): a source's path as bytes, or its bytes."""
     if isinstance(source, (bytes, bytearray, memoryview)):
@@ -291,7 +269,7 @@ def prepare(source, **options):
     ``salvage``, ``from_``, ``to``, ``stream``, ``min_duration``,
     ``min_peak``, ``band``). The report names the file ``<memory>``."""
     path, data = _source(source)
-    made = _trackmill.prepare(path, data, _options(options))
+    made = _trackmill.prepare(path, data, options)
     if len(made) == 4:
         _raise(made)
     sdif, partials, text = made
@@ -319,10 +297,9 @@ def render(source, rate=44100, gain=0.0, normalize=True, tail=None, threads=None
     The work runs with the GIL released, on ``threads`` threads (all cores).
     """
     path, data = _source(source)
-    args = (_option("rate", rate) + _option("gain", float(gain))
-            + _option("no-normalize", not normalize) + _option("tail", tail)
-            + _option("threads", threads))
-    rendered = _trackmill.render(path, data, args)
+    rendered = _trackmill.render(path, data, int(rate), float(gain), bool(normalize),
+                                 0.0 if tail is None else float(tail),
+                                 None if threads is None else int(threads))
     if len(rendered) == 4:
         _raise(rendered)
     samples, notes = rendered
@@ -348,8 +325,7 @@ def analyze(source, rate=None, **options):
         if rate is not None:
             raise OptionError("rate: only for samples; a sound file has its own")
         path, data = _source(source)
-    made = _trackmill.analyze(path, data, samples, 0 if rate is None else int(rate),
-                              _options(options))
+    made = _trackmill.analyze(path, data, samples, 0 if rate is None else int(rate), options)
     if len(made) == 4 and isinstance(made[0], int):
         _raise(made)
     partials, indices, frame_type, stream = made
@@ -363,7 +339,7 @@ def report(source, page, **options):
     ``max_partials``, ...). Returns its summary, whose text is the
     program's."""
     path, data = _source(source)
-    made = _trackmill.report(path, data, os.fsencode(page), _options(options))
+    made = _trackmill.report(path, data, os.fsencode(page), options)
     if isinstance(made, tuple):
         _raise(made)
     return Report(os.fsdecode(made))

@@ -10,7 +10,7 @@ from conftest import run
 
 CASES = [
     ("tone.sdif", {}, []),
-    ("rbep.sdif", {"max_partials": 2, "fade": 3}, ["--max-partials=2", "--fade=3"]),
+    ("rbep.sdif", {"max_partials": 2, "fade": 3}, ["--fade=3", "--max-partials=2"]),
     ("rbep.sdif", {"exact": True, "from_": 0.05, "to": 0.15}, ["--exact", "--from=0.05", "--to=0.15"]),
     ("mixed.sdif", {"band": (400, 500)}, ["--band=400-500"]),
     ("cut.sdif", {"salvage": True}, ["--salvage"]),
@@ -42,7 +42,7 @@ def test_prepare_writes_and_reports_what_the_program_does(inputs, tmp_path, monk
 def test_prepare_raises_with_the_programs_messages(inputs, tmp_path):
     for source, options, args, error in [
         (inputs / "tone.sdif", {"max_partials": 0}, ["--max-partials=0"], trackmill.OptionError),
-        (inputs / "tone.sdif", {"bogus": 1}, ["--bogus=1"], trackmill.OptionError),
+        (inputs / "tone.sdif", {"bogus": 1}, ["--bogus"], trackmill.OptionError),
         (inputs / "cut.sdif", {}, [], trackmill.BadFileError),
         (tmp_path / "missing.sdif", {}, [], trackmill.SystemFailureError),
     ]:

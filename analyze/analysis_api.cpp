@@ -1,0 +1,69 @@
+// trackmill-analyze for the library's callers: include/trackmill/analysis.h.
+#include "trackmill/analysis.h"
+
+#include "analyze_messages.h"
+#include "analyze_options.h"
+#include "program_files.h"
+#include "run_analyze.h"
+
+namespace trackmill {
+
+namespace {
+
+// The kind of failure of one of trackmill-analyze's messages.
+FailureKind kind_of(const MessageText *m) {
+    using namespace analyze;
+    if (m == &MSG_CANNOT_OPEN || m == &MSG_CANNOT_KEEP || m == &MSG_READ_FAILED ||
+        m == &MSG_NO_TRANSFORM || m == &MSG_OUT_OF_MEMORY)
+        return FailureKind::System;
+    if (m == &MSG_BAD_RATE || m == &MSG_NO_CHANNEL)
+        return FailureKind::BadOption;
+    return FailureKind::BadFile;
+}
+
+} // namespace
+
+bool analyze(const Recording &recording, const AnalyzeSettings &s, Analysis *analysis,
+             Failure *failure) {
+    std::vector<command_line::Named> named;
+    const auto number = [&](const char *name, const auto &value) {
+        if (value)
+            named.push_back({name, command_line::number_text(static_cast<double>(*value))});
+    };
+    number("resolution", s.resolution);
+    number("window", s.window);
+    number("hop", s.hop);
+    number("floor", s.floor);
+    number("drift", s.drift);
+    number("min-duration", s.minDuration);
+    number("f0", s.f0);
+    number("from", s.from);
+    number("to", s.to);
+    number("channel", s.channel);
+    number("threads", s.threads);
+    analyze::Options options;
+    options.input = recording.file.path.c_str();
+    MessageLog log;
+    const Console console{nullptr, nullptr, &log};
+    const std::string path = recording.file.inMemory ? "" : recording.file.path;
+    if (!analyze::take_named_options(named, &options, console)) {
+        *failure = failure_of(log.messages.front(), "trackmill-analyze", FailureKind::BadOption);
+        return false;
+    }
+    const std::string file(recording.file.bytes);
+    analyze::SoundInMemory held;
+    if (recording.samples != nullptr)
+        held = {.samples = recording.samples, .count = recording.count, .rate = recording.rate};
+    else if (recording.file.inMemory)
+        held.file = &file;
+    std::string sdif;
+    const analyze::Report report = analyze::analyze_in_memory(options, held, &sdif);
+    if (report.failure.message != nullptr) {
+        *failure =
+            failure_of(report.failure, "trackmill-analyze", kind_of(report.failure.message), path);
+        return false;
+    }
+    return read_sdif(bytes_source(sdif), std::nullopt, analysis, failure);
+}
+
+} // namespace trackmill

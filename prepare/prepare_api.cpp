@@ -1,0 +1,95 @@
+// trackmill-prepare for the library's callers: include/trackmill/prepare.h.
+#include "trackmill/prepare.h"
+
+#include <algorithm>
+
+#include "gzip_input.h"
+#include "prepare_messages.h"
+#include "prepare_options.h"
+#include "program_files.h"
+#include "run_prepare.h"
+
+namespace trackmill {
+
+namespace {
+
+// The options of the settings, in the order of trackmill-prepare's table.
+std::vector<command_line::Named> named_options(const PrepareSettings &s) {
+    std::vector<command_line::Named> named;
+    const auto number = [&](const char *name, const auto &value) {
+        if (value)
+            named.push_back({name, command_line::number_text(static_cast<double>(*value))});
+    };
+    number("stream", s.stream);
+    if (s.salvage)
+        named.push_back({"salvage", std::nullopt});
+    if (s.exact)
+        named.push_back({"exact", std::nullopt});
+    number("from", s.from);
+    number("to", s.to);
+    number("min-duration", s.minDuration);
+    number("min-peak", s.minPeak);
+    if (s.band)
+        named.push_back({"band", command_line::number_text(s.band->first) + "-" +
+                                     command_line::number_text(s.band->second)});
+    number("fade", s.fade);
+    number("max-partials", s.maxPartials);
+    return named;
+}
+
+// The partials of each index as one: a reader parts a prepared file's slot
+// where it has no row in a frame, and those parts come in time order.
+void join_slots(Analysis *analysis) {
+    std::vector<AnalysisPartial> &parts = analysis->partials;
+    std::stable_sort(parts.begin(), parts.end(),
+                     [](const auto &a, const auto &b) { return a.index < b.index; });
+    std::vector<AnalysisPartial> slots;
+    for (AnalysisPartial &part : parts) {
+        if (!slots.empty() && slots.back().index == part.index)
+            slots.back().rows.insert(slots.back().rows.end(), part.rows.begin(), part.rows.end());
+        else
+            slots.push_back(std::move(part));
+    }
+    parts = std::move(slots);
+}
+
+} // namespace
+
+bool prepare(const Source &source, const PrepareSettings &settings, Prepared *prepared,
+             Failure *failure) {
+    prepare::Options options;
+    options.input = source.path.c_str();
+    options.output = "<memory>";
+    MessageLog log;
+    if (!prepare::take_named_options(named_options(settings), &options, {nullptr, nullptr, &log})) {
+        *failure = failure_of(log.messages.front(), "trackmill-prepare", FailureKind::BadOption);
+        return false;
+    }
+    const std::string path = source.inMemory ? "" : source.path;
+    prepare::Report report;
+    std::string sdif;
+    SDIF_Input input;
+    if (open_source(source, &input, prepare::MSG_CANNOT_OPEN, prepare::MSG_SAME_FILE,
+                    prepare::MSG_UNREADABLE, &report.failure)) {
+        report = prepare::prepare_in_memory(options, &input, &sdif);
+        SDIF_CloseInput(&input);
+        prepare::free_partials(&report.partials);
+    }
+    if (const MessageText *m = report.failure.message) {
+        const bool system = m == &prepare::MSG_CANNOT_OPEN || m == &prepare::MSG_WRITE_FAILED;
+        *failure = failure_of(report.failure, "trackmill-prepare",
+                              system ? FailureKind::System : FailureKind::BadFile, path,
+                              m == &prepare::MSG_UNREADABLE && report.analysis.damagedFrame > 0
+                                  ? report.analysis.damagedFrame
+                                  : -1);
+        return false;
+    }
+    prepared->report = printed([&](const Console &c) { prepare::print_report(report, c); }, true);
+    prepared->sdif.assign(sdif.begin(), sdif.end());
+    if (!read_sdif(bytes_source(sdif), std::nullopt, &prepared->slots, failure))
+        return false;
+    join_slots(&prepared->slots);
+    return true;
+}
+
+} // namespace trackmill

@@ -1,0 +1,50 @@
+// trackmill-render for the library's callers: include/trackmill/render.h.
+#include "trackmill/render.h"
+
+#include "program_files.h"
+#include "render_messages.h"
+#include "render_options.h"
+#include "run_render.h"
+
+namespace trackmill {
+
+bool render(const Source &source, const RenderSettings &s, Rendered *rendered, Failure *failure) {
+    std::vector<command_line::Named> named = {
+        {"rate", command_line::number_text(s.rate)},
+        {"gain", command_line::number_text(s.gain)},
+        {"tail", command_line::number_text(s.tail)},
+    };
+    if (!s.normalize)
+        named.push_back({"no-normalize", std::nullopt});
+    if (s.threads)
+        named.push_back({"threads", command_line::number_text(*s.threads)});
+    render::Options options;
+    options.input = source.path.c_str();
+    MessageLog log;
+    if (!command_line::take_named(render::COMMAND_LINE, named, &options,
+                                  {nullptr, nullptr, &log})) {
+        *failure = failure_of(log.messages.front(), "trackmill-render", FailureKind::BadOption);
+        return false;
+    }
+    MessageLog said;
+    const render::Report report =
+        render::render_samples(options, source.inMemory ? &source.bytes : nullptr,
+                               {nullptr, nullptr, &said}, &rendered->samples);
+    if (const MessageText *m = report.failure.message) {
+        const bool file = m == &render::MSG_MALFORMED || m == &render::MSG_TRACKMILL_REFUSES ||
+                          m == &render::MSG_BAD_OUTPUT;
+        *failure = failure_of(report.failure, "trackmill-render",
+                              file ? FailureKind::BadFile : FailureKind::System,
+                              source.inMemory ? "" : source.path);
+        return false;
+    }
+    rendered->notes.clear();
+    for (const LoggedMessage &message : said.messages)
+        rendered->notes.push_back(failure_of(message, "trackmill-render", FailureKind::None).text);
+    if (report.nothing.message != nullptr)
+        rendered->notes.push_back(
+            failure_of(report.nothing, "trackmill-render", FailureKind::None).text);
+    return true;
+}
+
+} // namespace trackmill

@@ -1,0 +1,58 @@
+// trackmill-report for the library's callers: include/trackmill/report.h.
+#include "trackmill/report.h"
+
+#include <cerrno>
+
+#include "page.h"
+#include "program_files.h"
+#include "report_messages.h"
+#include "report_options.h"
+
+namespace trackmill {
+
+bool report(const Source &source, const std::string &page, const ReportSettings &s,
+            std::string *summary, Failure *failure) {
+    std::vector<command_line::Named> named;
+    const auto number = [&](const char *name, const auto &value) {
+        if (value)
+            named.push_back({name, command_line::number_text(static_cast<double>(*value))});
+    };
+    number("rate", s.rate);
+    number("gain", s.gain);
+    if (s.compare)
+        named.push_back({"compare", std::nullopt});
+    if (s.title)
+        named.push_back({"title", *s.title});
+    if (s.salvage)
+        named.push_back({"salvage", std::nullopt});
+    if (s.exact)
+        named.push_back({"exact", std::nullopt});
+    number("fade", s.fade);
+    number("max-partials", s.maxPartials);
+    report::Options options;
+    options.input = source.path.c_str();
+    options.output = page.c_str();
+    MessageLog log;
+    if (!command_line::take_named(report::COMMAND_LINE, named, &options,
+                                  {nullptr, nullptr, &log})) {
+        *failure = failure_of(log.messages.front(), "trackmill-report", FailureKind::BadOption);
+        return false;
+    }
+    report::Report made = report::run_report(options, source.inMemory ? &source.bytes : nullptr);
+    if (made.failure.message == nullptr) {
+        *summary = printed([&](const Console &c) { report::print_summary(made, c); }, true);
+        if (!commit_atomic_output(&made.pending))
+            made.failure = message_of(report::MSG_WRITE_FAILED, page.c_str(), reason_of(errno));
+    }
+    if (const MessageText *m = made.failure.message) {
+        const bool system = m == &report::MSG_CANNOT_OPEN || m == &report::MSG_CANNOT_CREATE ||
+                            m == &report::MSG_WRITE_FAILED;
+        *failure = failure_of(made.failure, "trackmill-report",
+                              system ? FailureKind::System : FailureKind::BadFile,
+                              source.inMemory ? "" : source.path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace trackmill
