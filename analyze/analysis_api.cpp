@@ -26,21 +26,17 @@ FailureKind kind_of(const MessageText *m) {
 bool analyze(const Recording &recording, const AnalyzeSettings &s, Analysis *analysis,
              Failure *failure) {
     std::vector<command_line::Named> named;
-    const auto number = [&](const char *name, const auto &value) {
-        if (value)
-            named.push_back({name, command_line::number_text(static_cast<double>(*value))});
-    };
-    number("resolution", s.resolution);
-    number("window", s.window);
-    number("hop", s.hop);
-    number("floor", s.floor);
-    number("drift", s.drift);
-    number("min-duration", s.minDuration);
-    number("f0", s.f0);
-    number("from", s.from);
-    number("to", s.to);
-    number("channel", s.channel);
-    number("threads", s.threads);
+    command_line::add_number(&named, "resolution", s.resolution);
+    command_line::add_number(&named, "window", s.window);
+    command_line::add_number(&named, "hop", s.hop);
+    command_line::add_number(&named, "floor", s.floor);
+    command_line::add_number(&named, "drift", s.drift);
+    command_line::add_number(&named, "min-duration", s.minDuration);
+    command_line::add_number(&named, "f0", s.f0);
+    command_line::add_number(&named, "from", s.from);
+    command_line::add_number(&named, "to", s.to);
+    command_line::add_number(&named, "channel", s.channel);
+    command_line::add_number(&named, "threads", s.threads);
     analyze::Options options;
     options.input = recording.file.path.c_str();
     MessageLog log;

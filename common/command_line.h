@@ -143,6 +143,19 @@ bool take_named(const Program &program, const std::vector<Named> &options, void 
 // The shortest text that reads back as value, for take_named.
 std::string number_text(double value);
 
+// Adds the option name with its number, when it is set.
+template <typename T>
+void add_number(std::vector<Named> *named, const char *name, const std::optional<T> &value) {
+    if (value)
+        named->push_back({name, number_text(static_cast<double>(*value))});
+}
+
+// Adds the switch name, when it is on.
+inline void add_switch(std::vector<Named> *named, const char *name, bool on) {
+    if (on)
+        named->push_back({name, std::nullopt});
+}
+
 // A file named on the command line as the program opens it: "-" is
 // standard input for an input, standard output for an output.
 inline const char *file_named(const char *name, bool output) {

@@ -16,24 +16,18 @@ namespace {
 // The options of the settings, in the order of trackmill-prepare's table.
 std::vector<command_line::Named> named_options(const PrepareSettings &s) {
     std::vector<command_line::Named> named;
-    const auto number = [&](const char *name, const auto &value) {
-        if (value)
-            named.push_back({name, command_line::number_text(static_cast<double>(*value))});
-    };
-    number("stream", s.stream);
-    if (s.salvage)
-        named.push_back({"salvage", std::nullopt});
-    if (s.exact)
-        named.push_back({"exact", std::nullopt});
-    number("from", s.from);
-    number("to", s.to);
-    number("min-duration", s.minDuration);
-    number("min-peak", s.minPeak);
+    command_line::add_number(&named, "stream", s.stream);
+    command_line::add_switch(&named, "salvage", s.salvage);
+    command_line::add_switch(&named, "exact", s.exact);
+    command_line::add_number(&named, "from", s.from);
+    command_line::add_number(&named, "to", s.to);
+    command_line::add_number(&named, "min-duration", s.minDuration);
+    command_line::add_number(&named, "min-peak", s.minPeak);
     if (s.band)
         named.push_back({"band", command_line::number_text(s.band->first) + "-" +
                                      command_line::number_text(s.band->second)});
-    number("fade", s.fade);
-    number("max-partials", s.maxPartials);
+    command_line::add_number(&named, "fade", s.fade);
+    command_line::add_number(&named, "max-partials", s.maxPartials);
     return named;
 }
 

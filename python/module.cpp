@@ -14,6 +14,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "trackmill/analyses.h"
@@ -218,39 +221,60 @@ py::object census_of(const std::optional<py::bytes> &path, const std::optional<p
         census.damageOffset < 0 ? py::object(py::none()) : py::int_(census.damageOffset));
 }
 
-// trackmill-prepare's settings from the package's keyword arguments, or
-// the failure of one it does not know.
-bool prepare_settings(const py::dict &options, trackmill::PrepareSettings *s, py::object *failed) {
-    const std::pair<const char *, std::optional<double> trackmill::PrepareSettings::*> numbers[] = {
-        {"from_", &trackmill::PrepareSettings::from},
-        {"to", &trackmill::PrepareSettings::to},
-        {"min_duration", &trackmill::PrepareSettings::minDuration},
-        {"min_peak", &trackmill::PrepareSettings::minPeak},
-        {"fade", &trackmill::PrepareSettings::fade},
-    };
-    for (const auto &[key, value] : options) {
-        const std::string name = py::str(key);
-        const auto number = std::find_if(std::begin(numbers), std::end(numbers),
-                                         [&](const auto &n) { return name == n.first; });
-        if (number != std::end(numbers))
-            s->*(number->second) = value.cast<double>();
-        else if (name == "stream")
-            s->stream = value.cast<std::int32_t>();
-        else if (name == "max_partials")
-            s->maxPartials = value.cast<int>();
-        else if (name == "salvage")
-            s->salvage = value.cast<bool>();
-        else if (name == "exact")
-            s->exact = value.cast<bool>();
-        else if (name == "band")
-            s->band = value.cast<std::pair<double, double>>();
-        else {
+// What a setting holds: its value, set or not.
+template <typename T> struct Held { using type = T; };
+template <typename T> struct Held<std::optional<T>> { using type = T; };
+
+// A field of a step's settings that a keyword argument of the package
+// sets, by name.
+template <typename Settings> struct Field {
+    const char *name;
+    std::variant<std::optional<double> Settings::*, std::optional<int> Settings::*,
+                 std::optional<unsigned> Settings::*, bool Settings::*, int Settings::*,
+                 double Settings::*, std::optional<std::string> Settings::*,
+                 std::optional<std::pair<double, double>> Settings::*>
+        member;
+};
+
+// A step's settings from the package's keyword arguments, by the fields'
+// table, or the failure of an argument the step does not know.
+template <typename Settings, std::size_t N>
+bool settings_of(const py::dict &options, const Field<Settings> (&fields)[N], Settings *settings,
+                 py::object *failed) {
+    for (const auto &item : options) {
+        const std::string name = py::str(item.first);
+        const py::handle value = item.second;
+        const auto field = std::find_if(std::begin(fields), std::end(fields),
+                                        [&](const Field<Settings> &f) { return name == f.name; });
+        if (field == std::end(fields)) {
             *failed = failure(kBadOption, "unrecognised option --" + name, -1, std::nullopt);
             return false;
         }
+        std::visit(
+            [&](auto member) {
+                using Type = std::remove_reference_t<decltype(settings->*member)>;
+                settings->*member = py::reinterpret_borrow<py::object>(value)
+                                        .template cast<typename Held<Type>::type>();
+            },
+            field->member);
     }
     return true;
 }
+
+using trackmill::PrepareSettings;
+
+const Field<PrepareSettings> kPrepareFields[] = {
+    {"stream", &PrepareSettings::stream},
+    {"salvage", &PrepareSettings::salvage},
+    {"exact", &PrepareSettings::exact},
+    {"from_", &PrepareSettings::from},
+    {"to", &PrepareSettings::to},
+    {"min_duration", &PrepareSettings::minDuration},
+    {"min_peak", &PrepareSettings::minPeak},
+    {"band", &PrepareSettings::band},
+    {"fade", &PrepareSettings::fade},
+    {"max_partials", &PrepareSettings::maxPartials},
+};
 
 // trackmill-prepare's run in memory: (its file, its partials, one array a
 // slot, its report's text), or a failure.
@@ -258,7 +282,7 @@ py::object prepare_of(const std::optional<py::bytes> &path, const std::optional<
                       const py::dict &options) {
     trackmill::PrepareSettings settings;
     py::object refused;
-    if (!prepare_settings(options, &settings, &refused))
+    if (!settings_of(options, kPrepareFields, &settings, &refused))
         return refused;
     const trackmill::Source source = source_of(path, data);
     trackmill::Prepared prepared;
@@ -276,37 +300,21 @@ py::object prepare_of(const std::optional<py::bytes> &path, const std::optional<
 }
 
 #ifdef TRACKMILL_SOUND
-// trackmill-analyze's settings from the package's keyword arguments, or
-// the failure of one it does not know.
-bool analyze_settings(const py::dict &options, trackmill::AnalyzeSettings *s, py::object *failed) {
-    const std::pair<const char *, std::optional<double> trackmill::AnalyzeSettings::*> numbers[] = {
-        {"resolution", &trackmill::AnalyzeSettings::resolution},
-        {"window", &trackmill::AnalyzeSettings::window},
-        {"hop", &trackmill::AnalyzeSettings::hop},
-        {"floor", &trackmill::AnalyzeSettings::floor},
-        {"drift", &trackmill::AnalyzeSettings::drift},
-        {"min_duration", &trackmill::AnalyzeSettings::minDuration},
-        {"f0", &trackmill::AnalyzeSettings::f0},
-        {"from_", &trackmill::AnalyzeSettings::from},
-        {"to", &trackmill::AnalyzeSettings::to},
-    };
-    for (const auto &[key, value] : options) {
-        const std::string name = py::str(key);
-        const auto number = std::find_if(std::begin(numbers), std::end(numbers),
-                                         [&](const auto &n) { return name == n.first; });
-        if (number != std::end(numbers))
-            s->*(number->second) = value.cast<double>();
-        else if (name == "channel")
-            s->channel = value.cast<int>();
-        else if (name == "threads")
-            s->threads = value.cast<unsigned>();
-        else {
-            *failed = failure(kBadOption, "unrecognised option --" + name, -1, std::nullopt);
-            return false;
-        }
-    }
-    return true;
-}
+using trackmill::AnalyzeSettings, trackmill::ReportSettings;
+
+const Field<AnalyzeSettings> kAnalyzeFields[] = {
+    {"resolution", &AnalyzeSettings::resolution},
+    {"window", &AnalyzeSettings::window},
+    {"hop", &AnalyzeSettings::hop},
+    {"floor", &AnalyzeSettings::floor},
+    {"drift", &AnalyzeSettings::drift},
+    {"min_duration", &AnalyzeSettings::minDuration},
+    {"f0", &AnalyzeSettings::f0},
+    {"from_", &AnalyzeSettings::from},
+    {"to", &AnalyzeSettings::to},
+    {"channel", &AnalyzeSettings::channel},
+    {"threads", &AnalyzeSettings::threads},
+};
 
 // trackmill-analyze's analysis of a sound file (path or bytes) or of
 // samples at a rate: (partials, indices, frame type, stream) as read_sdif
@@ -317,7 +325,7 @@ py::object analyze_of(
     int rate, const py::dict &options) {
     trackmill::AnalyzeSettings settings;
     py::object refused;
-    if (!analyze_settings(options, &settings, &refused))
+    if (!settings_of(options, kAnalyzeFields, &settings, &refused))
         return refused;
     if (samples && samples->ndim() != 1)
         return failure(kBadOption, "samples: give an array of shape (n,)", -1, std::nullopt);
@@ -340,34 +348,12 @@ py::object analyze_of(
     return analysed ? py::object(analysis_tuple(analysis)) : py::object(failure(failed));
 }
 
-// trackmill-report's settings from the package's keyword arguments, or
-// the failure of one it does not know.
-bool report_settings(const py::dict &options, trackmill::ReportSettings *s, py::object *failed) {
-    for (const auto &[key, value] : options) {
-        const std::string name = py::str(key);
-        if (name == "rate")
-            s->rate = value.cast<int>();
-        else if (name == "gain")
-            s->gain = value.cast<double>();
-        else if (name == "compare")
-            s->compare = value.cast<bool>();
-        else if (name == "title")
-            s->title = value.cast<std::string>();
-        else if (name == "salvage")
-            s->salvage = value.cast<bool>();
-        else if (name == "exact")
-            s->exact = value.cast<bool>();
-        else if (name == "fade")
-            s->fade = value.cast<double>();
-        else if (name == "max_partials")
-            s->maxPartials = value.cast<int>();
-        else {
-            *failed = failure(kBadOption, "unrecognised option --" + name, -1, std::nullopt);
-            return false;
-        }
-    }
-    return true;
-}
+const Field<ReportSettings> kReportFields[] = {
+    {"rate", &ReportSettings::rate},       {"gain", &ReportSettings::gain},
+    {"compare", &ReportSettings::compare}, {"title", &ReportSettings::title},
+    {"salvage", &ReportSettings::salvage}, {"exact", &ReportSettings::exact},
+    {"fade", &ReportSettings::fade},       {"max_partials", &ReportSettings::maxPartials},
+};
 
 // trackmill-report's page of a source, written to page: the summary's
 // text, or a failure.
@@ -375,7 +361,7 @@ py::object report_of(const std::optional<py::bytes> &path, const std::optional<p
                      const py::bytes &page, const py::dict &options) {
     trackmill::ReportSettings settings;
     py::object refused;
-    if (!report_settings(options, &settings, &refused))
+    if (!settings_of(options, kReportFields, &settings, &refused))
         return refused;
     const trackmill::Source source = source_of(path, data);
     const std::string pagePath = page;
@@ -394,8 +380,8 @@ py::array_t<float> owning_array(std::vector<float> samples) {
     auto *owned = new std::vector<float>(std::move(samples));
     const py::capsule free_samples(owned,
                                    [](void *v) { delete static_cast<std::vector<float> *>(v); });
-    return py::array_t<float>({static_cast<py::ssize_t>(owned->size())}, owned->data(),
-                              free_samples);
+    const std::vector<py::ssize_t> shape = {static_cast<py::ssize_t>(owned->size())};
+    return py::array_t<float>(shape, owned->data(), free_samples);
 }
 
 // The samples trackmill-render writes as 32-bit floats: (samples, the

@@ -170,6 +170,31 @@ RenderFailure sound_of(const Partials &contents, const Options &o, const SoundFo
     return {};
 }
 
+// The input of the options (its bytes, when given) read and mixed, the
+// format fitted to its length, with the report's figures. Returns false
+// with the report's failure, or its notice of nothing to render.
+bool load_and_mix(const Options &o, const std::string_view *bytes, const Console &trackmill,
+                  SoundFormat *format, Mix *mix, Report *report) {
+    SDIF_Input input;
+    if (bytes != nullptr
+            ? !open_analysis_bytes(*bytes, o.input, &input, MSG_CANNOT_READ, &report->failure)
+            : !open_analysis(o.input, o.output != nullptr ? o.output : "", &input, MSG_CANNOT_OPEN,
+                             MSG_SAME_FILE, MSG_CANNOT_READ, &report->failure))
+        return false;
+    breakpoint_file::Contents contents;
+    const bool loaded =
+        load_breakpoints(o, &input, trackmill, &contents, &report->failure, &report->nothing);
+    SDIF_CloseInput(&input);
+    if (!loaded)
+        return false;
+    if (const RenderFailure failed = mix_of(contents, o, format, mix, report);
+        failed.kind != RenderFailure::None) {
+        report->failure = message_for(failed, o);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 Converted convert_in_memory(const char *path, const std::vector<std::string> &trackmillOptions,
@@ -222,22 +247,9 @@ Report run_render(const Options &o, const Console &trackmill) {
         report.failure = message_of(MSG_BAD_OUTPUT, o.output, unfit.c_str());
         return report;
     }
-    SDIF_Input input;
-    if (!open_analysis(o.input, o.output, &input, MSG_CANNOT_OPEN, MSG_SAME_FILE, MSG_CANNOT_READ,
-                       &report.failure))
-        return report;
-    breakpoint_file::Contents contents;
-    const bool loaded =
-        load_breakpoints(o, &input, trackmill, &contents, &report.failure, &report.nothing);
-    SDIF_CloseInput(&input);
-    if (!loaded)
-        return report;
     Mix mix;
-    if (const RenderFailure failed = mix_of(contents, o, &format, &mix, &report);
-        failed.kind != RenderFailure::None) {
-        report.failure = message_for(failed, o);
+    if (!load_and_mix(o, nullptr, trackmill, &format, &mix, &report))
         return report;
-    }
     const bool written = write_output(o, format, mix, report.scale, &report.pending,
                                       &report.clipped, &report.failure);
     close_mix(&mix);
@@ -260,24 +272,9 @@ Report render_samples(const Options &o, const std::string_view *bytes, const Con
     Report report;
     SoundFormat format;
     sound_format("samples.wav", "32f", o.rate, &format);
-    SDIF_Input input;
-    if (bytes != nullptr
-            ? !open_analysis_bytes(*bytes, o.input, &input, MSG_CANNOT_READ, &report.failure)
-            : !open_analysis(o.input, "", &input, MSG_CANNOT_OPEN, MSG_SAME_FILE, MSG_CANNOT_READ,
-                             &report.failure))
-        return report;
-    breakpoint_file::Contents contents;
-    const bool loaded =
-        load_breakpoints(o, &input, trackmill, &contents, &report.failure, &report.nothing);
-    SDIF_CloseInput(&input);
-    if (!loaded)
-        return report;
     Mix mix;
-    if (const RenderFailure failed = mix_of(contents, o, &format, &mix, &report);
-        failed.kind != RenderFailure::None) {
-        report.failure = message_for(failed, o);
+    if (!load_and_mix(o, bytes, trackmill, &format, &mix, &report))
         return report;
-    }
     if (const std::string failed = read_scaled_mix(mix, report.scale, samples, &report.clipped);
         !failed.empty())
         report.failure = message_of(MSG_NO_SCRATCH, failed.c_str());

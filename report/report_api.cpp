@@ -13,22 +13,15 @@ namespace trackmill {
 bool report(const Source &source, const std::string &page, const ReportSettings &s,
             std::string *summary, Failure *failure) {
     std::vector<command_line::Named> named;
-    const auto number = [&](const char *name, const auto &value) {
-        if (value)
-            named.push_back({name, command_line::number_text(static_cast<double>(*value))});
-    };
-    number("rate", s.rate);
-    number("gain", s.gain);
-    if (s.compare)
-        named.push_back({"compare", std::nullopt});
+    command_line::add_number(&named, "rate", s.rate);
+    command_line::add_number(&named, "gain", s.gain);
+    command_line::add_switch(&named, "compare", s.compare);
     if (s.title)
         named.push_back({"title", *s.title});
-    if (s.salvage)
-        named.push_back({"salvage", std::nullopt});
-    if (s.exact)
-        named.push_back({"exact", std::nullopt});
-    number("fade", s.fade);
-    number("max-partials", s.maxPartials);
+    command_line::add_switch(&named, "salvage", s.salvage);
+    command_line::add_switch(&named, "exact", s.exact);
+    command_line::add_number(&named, "fade", s.fade);
+    command_line::add_number(&named, "max-partials", s.maxPartials);
     report::Options options;
     options.input = source.path.c_str();
     options.output = page.c_str();
