@@ -336,6 +336,7 @@ Census take_census(const char *path, const SharedInput &shared,
             if (verdictOfHeader != SDIF_Ok) {
                 census.refusal =
                     message_of(MSG_NOT_SDIF, path, SDIF_PrintableErrorText(verdictOfHeader));
+                census.headerResult = verdictOfHeader;
                 return;
             }
             census.header = walk.header;

@@ -89,6 +89,7 @@ struct Census {
     std::int64_t damageOffset = 0;
     std::int64_t junkOffset = -1; // of bytes after the last frame that begin none; -1: none
     int readError = 0;    // the errno of a read that failed, else 0
+    SdifResult headerResult = SDIF_Ok; // the reader's, of a global header it refused
     bool changed = false; // the file changed while it was read
 };
 

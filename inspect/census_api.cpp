@@ -63,6 +63,7 @@ bool take_census(const Source &source, Census *out, Failure *failure) {
                               failed.message == &inspect::MSG_NOT_SDIF ? FailureKind::BadFile
                                                                        : FailureKind::System,
                               path);
+        failure->readerCode = census.headerResult;
         return false;
     }
     out->text = printed([&](const Console &c) { inspect::print_census(census, c); }, true);

@@ -34,6 +34,7 @@ bool read_sdif(const Source &source, std::optional<std::int32_t> stream, Analysi
     if (!refused.empty()) {
         *failure = make_failure(FailureKind::BadFile, source.path + ": " + refused, path,
                                 read.damagedFrame > 0 ? read.damagedFrame : -1);
+        failure->readerCode = read.headerResult;
         return false;
     }
     analysis->frameType = read.frameType;

@@ -734,8 +734,10 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
     Part &first = parts[0];
     SDIF_Walk &walk = first.reading.walk;
     const SdifResult header = SDIF_WalkStart(&walk, input);
-    if (header != SDIF_Ok)
+    if (header != SDIF_Ok) {
+        analysis->headerResult = header;
         return std::string("not a valid SDIF file: ") + SDIF_PrintableErrorText(header);
+    }
     first.reading.chosen = streamGiven;
     first.reading.stream = stream;
     first.taking.analysis = analysis;

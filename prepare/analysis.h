@@ -74,6 +74,7 @@ struct Analysis {
     std::int64_t sizeMismatches = 0; // frames whose size field disagrees with their matrices
     std::string damage;              // where the walk stopped, with --salvage
     std::int64_t damagedFrame = 0;   // the offset of the frame damaged
+    SdifResult headerResult = SDIF_Ok; // the reader's, of a global header it refused
     std::int64_t inputSize = -1;     // in bytes; -1 when not known (a pipe)
     std::int64_t junkOffset = -1;    // of bytes after the last frame that begin none
     Counts droppedRows;
