@@ -46,6 +46,12 @@ trackmill::Source source_of(const std::optional<py::bytes> &path,
     return trackmill::bytes_source({bytes, static_cast<std::size_t>(size)});
 }
 
+// Runs a step of the library with the GIL released; returns what it does.
+template <typename Step> auto released(const Step &step) {
+    const py::gil_scoped_release released;
+    return step();
+}
+
 // The kinds of failure the package raises as its error's subclasses.
 enum FailureKind { kBadFile = 1, kBadOption = 2, kSystem = 3 };
 
@@ -72,12 +78,9 @@ py::tuple convert(const std::optional<py::bytes> &path, const std::optional<py::
     const trackmill::Source source = source_of(path, data);
     const std::optional<std::string> outputPath =
         output ? std::optional<std::string>(std::string(*output)) : std::nullopt;
-    trackmill::ConvertOutcome outcome;
-    {
-        py::gil_scoped_release released;
-        outcome =
-            trackmill::convert(source, outputPath ? &*outputPath : nullptr, {scale, partials});
-    }
+    const trackmill::ConvertOutcome outcome = released([&] {
+        return trackmill::convert(source, outputPath ? &*outputPath : nullptr, {scale, partials});
+    });
     return py::make_tuple(
         outcome.status, py::bytes(outcome.out), py::bytes(outcome.err),
         py::bytes(reinterpret_cast<const char *>(outcome.kvb.data()), outcome.kvb.size()));
@@ -99,11 +102,8 @@ py::object breakpoints_of(const std::optional<py::bytes> &path,
     const trackmill::Source source = source_of(path, data);
     std::vector<trackmill::BreakpointPartial> partials;
     trackmill::Failure failed;
-    bool read = false;
-    {
-        py::gil_scoped_release released;
-        read = trackmill::read_breakpoints(source, &partials, &failed);
-    }
+    const bool read =
+        released([&] { return trackmill::read_breakpoints(source, &partials, &failed); });
     if (!read)
         return failure(failed);
     py::list list;
@@ -134,11 +134,8 @@ py::object read_sdif(const std::optional<py::bytes> &path, const std::optional<p
     const trackmill::Source source = source_of(path, data);
     trackmill::Analysis analysis;
     trackmill::Failure failed;
-    bool read = false;
-    {
-        py::gil_scoped_release released;
-        read = trackmill::read_sdif(source, stream, &analysis, &failed);
-    }
+    const bool read =
+        released([&] { return trackmill::read_sdif(source, stream, &analysis, &failed); });
     return read ? py::object(analysis_tuple(analysis)) : py::object(failure(failed));
 }
 
@@ -163,11 +160,8 @@ sdif_of(const std::vector<py::array_t<double, py::array::c_style | py::array::fo
     }
     std::vector<unsigned char> bytes;
     trackmill::Failure failed;
-    bool written = false;
-    {
-        py::gil_scoped_release released;
-        written = trackmill::write_sdif(partials, frameType, &bytes, &failed);
-    }
+    const bool written =
+        released([&] { return trackmill::write_sdif(partials, frameType, &bytes, &failed); });
     if (!written)
         return failure(failed);
     return py::bytes(reinterpret_cast<const char *>(bytes.data()), bytes.size());
@@ -178,11 +172,7 @@ py::object write_file(const py::bytes &path, const py::bytes &bytes) {
     const std::string name = path;
     const std::string_view data = bytes;
     trackmill::Failure failed;
-    bool written = false;
-    {
-        py::gil_scoped_release released;
-        written = trackmill::write_file(name, data, &failed);
-    }
+    const bool written = released([&] { return trackmill::write_file(name, data, &failed); });
     return written ? py::object(py::none()) : py::object(failure(failed));
 }
 
@@ -192,11 +182,7 @@ py::object census_of(const std::optional<py::bytes> &path, const std::optional<p
     const trackmill::Source source = source_of(path, data);
     trackmill::Census census;
     trackmill::Failure failed;
-    bool taken = false;
-    {
-        py::gil_scoped_release released;
-        taken = trackmill::take_census(source, &census, &failed);
-    }
+    const bool taken = released([&] { return trackmill::take_census(source, &census, &failed); });
     if (!taken)
         return failure(failed);
     const auto maybe = [](bool set, double value) {
@@ -287,11 +273,8 @@ py::object prepare_of(const std::optional<py::bytes> &path, const std::optional<
     const trackmill::Source source = source_of(path, data);
     trackmill::Prepared prepared;
     trackmill::Failure failed;
-    bool done = false;
-    {
-        py::gil_scoped_release released;
-        done = trackmill::prepare(source, settings, &prepared, &failed);
-    }
+    const bool done =
+        released([&] { return trackmill::prepare(source, settings, &prepared, &failed); });
     if (!done)
         return failure(failed);
     return py::make_tuple(
@@ -340,11 +323,8 @@ py::object analyze_of(
     }
     trackmill::Analysis analysis;
     trackmill::Failure failed;
-    bool analysed = false;
-    {
-        py::gil_scoped_release released;
-        analysed = trackmill::analyze(recording, settings, &analysis, &failed);
-    }
+    const bool analysed =
+        released([&] { return trackmill::analyze(recording, settings, &analysis, &failed); });
     return analysed ? py::object(analysis_tuple(analysis)) : py::object(failure(failed));
 }
 
@@ -367,11 +347,8 @@ py::object report_of(const std::optional<py::bytes> &path, const std::optional<p
     const std::string pagePath = page;
     std::string summary;
     trackmill::Failure failed;
-    bool done = false;
-    {
-        py::gil_scoped_release released;
-        done = trackmill::report(source, pagePath, settings, &summary, &failed);
-    }
+    const bool done =
+        released([&] { return trackmill::report(source, pagePath, settings, &summary, &failed); });
     return done ? py::object(py::bytes(summary)) : py::object(failure(failed));
 }
 
@@ -392,12 +369,10 @@ py::object render_sound(const std::optional<py::bytes> &path, const std::optiona
     const trackmill::Source source = source_of(path, data);
     trackmill::Rendered rendered;
     trackmill::Failure failed;
-    bool done = false;
-    {
-        py::gil_scoped_release released;
-        done =
-            trackmill::render(source, {rate, gain, normalize, tail, threads}, &rendered, &failed);
-    }
+    const bool done = released([&] {
+        return trackmill::render(source, {rate, gain, normalize, tail, threads}, &rendered,
+                                 &failed);
+    });
     if (!done)
         return failure(failed);
     py::list notes;
