@@ -19,6 +19,19 @@ Frame track_frame(double time, const std::vector<Row> &rows, std::int32_t stream
     return frame;
 }
 
+Frame rbep_frame(double time, std::int32_t stream, const std::vector<float> &values) {
+    Matrix matrix;
+    matrix.type = "RBEP";
+    matrix.columns = 6;
+    matrix.values = values;
+    Frame frame;
+    frame.type = "RBEP";
+    frame.time = time;
+    frame.stream = stream;
+    frame.matrices = {matrix};
+    return frame;
+}
+
 Frame other_frame(const std::string &type, double time, std::int32_t stream,
                   const std::vector<float> &values) {
     Frame frame;

@@ -62,6 +62,10 @@ Matrix track_matrix(const std::vector<Row> &rows);
 // A 1TRC frame with one matrix of the given rows.
 Frame track_frame(double time, const std::vector<Row> &rows, std::int32_t stream = 0);
 
+// An RBEP frame with one matrix of six-column rows (index, frequency,
+// amplitude, phase, bandwidth, time offset), the values row by row.
+Frame rbep_frame(double time, std::int32_t stream, const std::vector<float> &values);
+
 // A frame of another type, holding one matrix of that type with one column
 // of values.
 Frame other_frame(const std::string &type, double time, std::int32_t stream,

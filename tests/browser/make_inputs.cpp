@@ -22,9 +22,7 @@ fixture::Bytes rbep_analysis() {
     std::vector<fixture::Frame> frames;
     for (int f = 0; f < 120; f++) {
         const double time = f * 0.01;
-        fixture::Matrix matrix;
-        matrix.type = "RBEP";
-        matrix.columns = 6;
+        std::vector<float> values;
         for (int k = 0; k < 12; k++) {
             const double start = 0.02 * k;
             if (time < start)
@@ -32,17 +30,11 @@ fixture::Bytes rbep_analysis() {
             const double freq = 180.0 * (k + 1) * (1 + 0.002 * k * k) *
                                 (1 + 0.003 * std::sin(2 * 3.14159 * 4.5 * time));
             const double amp = 0.25 / (k + 1) * std::exp(-(time - start) * (2 + 0.6 * k));
-            matrix.values.insert(matrix.values.end(),
-                                 {static_cast<float>(k), static_cast<float>(freq),
-                                  static_cast<float>(amp), 0.0f, 0.5f,
-                                  static_cast<float>(0.001 * (k % 4))});
+            values.insert(values.end(),
+                          {static_cast<float>(k), static_cast<float>(freq), static_cast<float>(amp),
+                           0.0f, 0.5f, static_cast<float>(0.001 * (k % 4))});
         }
-        fixture::Frame frame;
-        frame.type = "RBEP";
-        frame.time = time;
-        frame.stream = 1;
-        frame.matrices = {matrix};
-        frames.push_back(frame);
+        frames.push_back(fixture::rbep_frame(time, 1, values));
     }
     return fixture::sdif_file(frames);
 }

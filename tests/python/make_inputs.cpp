@@ -42,21 +42,13 @@ fixture::Bytes mixed() {
 fixture::Bytes rbep() {
     std::vector<fixture::Frame> frames;
     for (int f = 0; f < 20; f++) {
-        fixture::Matrix matrix;
-        matrix.type = "RBEP";
-        matrix.columns = 6;
+        std::vector<float> values;
         for (int k = 0; k < 3; k++)
-            matrix.values.insert(matrix.values.end(),
-                                 {static_cast<float>(k), 200.0f * static_cast<float>(k + 1) + f,
-                                  0.1f / static_cast<float>(k + 1), 0.25f * static_cast<float>(k),
-                                  0.1f * static_cast<float>(f % 3),
-                                  0.001f * static_cast<float>(k)});
-        fixture::Frame frame;
-        frame.type = "RBEP";
-        frame.time = f * 0.01;
-        frame.stream = 1;
-        frame.matrices = {matrix};
-        frames.push_back(frame);
+            values.insert(values.end(),
+                          {static_cast<float>(k), 200.0f * static_cast<float>(k + 1) + f,
+                           0.1f / static_cast<float>(k + 1), 0.25f * static_cast<float>(k),
+                           0.1f * static_cast<float>(f % 3), 0.001f * static_cast<float>(k)});
+        frames.push_back(fixture::rbep_frame(f * 0.01, 1, values));
     }
     return fixture::sdif_file(frames);
 }
