@@ -41,15 +41,16 @@ constexpr double kAmplitudeTolerance = 0.059253725177289; // 10^(0.5 / 20) - 1
 constexpr std::size_t kLongestStretch = 64;
 
 // Whether the points strictly between run[from] and run[to] lie near the
-// line between them.
-bool near_line(const std::vector<inspect::PlotPoint> &run, std::size_t from, std::size_t to) {
+// line between them; octaves[j] is run[j]'s pitch in octaves above
+// run[from] (log2 of their frequencies' ratio), for j from from to to.
+bool near_line(const std::vector<inspect::PlotPoint> &run, std::size_t from, std::size_t to,
+               const std::vector<double> &octaves) {
     const inspect::PlotPoint &a = run[from], &b = run[to];
     const double span = b.time - a.time;
-    const double octaves = std::log2(b.frequency / a.frequency);
     for (std::size_t i = from + 1; i < to; i++) {
         const inspect::PlotPoint &p = run[i];
         const double x = span > 0 ? (p.time - a.time) / span : 0;
-        const double pitch = std::log2(p.frequency / a.frequency) - x * octaves;
+        const double pitch = octaves[i - from] - x * octaves[to - from];
         const double amplitude = a.amplitude + x * (b.amplitude - a.amplitude);
         if (std::fabs(pitch) * 1200 > kCentsTolerance ||
             std::fabs(p.amplitude - amplitude) >
@@ -70,11 +71,23 @@ std::vector<DrawnPoint> simplified(const std::vector<inspect::PlotPoint> &run) {
     };
     std::vector<DrawnPoint> kept{drawn(run.front())};
     std::size_t anchor = 0;
+    // The pitches above the anchor, each worked out once while the anchor
+    // stays.
+    std::vector<double> octaves;
+    const auto from_anchor = [&](std::size_t to) {
+        while (anchor + octaves.size() <= to)
+            octaves.push_back(
+                std::log2(run[anchor + octaves.size()].frequency / run[anchor].frequency));
+    };
     for (std::size_t i = 2; i < run.size(); i++) {
-        if (i - anchor > kLongestStretch || !near_line(run, anchor, i)) {
-            anchor = i - 1;
-            kept.push_back(drawn(run[anchor]));
+        if (i - anchor <= kLongestStretch) {
+            from_anchor(i);
+            if (near_line(run, anchor, i, octaves))
+                continue;
         }
+        anchor = i - 1;
+        octaves.clear();
+        kept.push_back(drawn(run[anchor]));
     }
     if (run.size() > 1)
         kept.push_back(drawn(run.back()));
