@@ -9,7 +9,6 @@
 
 namespace trackmill {
 
-
 namespace {
 
 // atoi's rules (leading white space, optional sign, digits up to the first

@@ -6,7 +6,6 @@
 
 namespace trackmill {
 
-
 namespace {
 
 // Writes one track: its mark, the (time, value) pair of every breakpoint,
