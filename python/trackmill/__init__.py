@@ -25,6 +25,10 @@ __all__ = [
     "convert",
     "Analysis",
     "Census",
+    "Stream",
+    "Verdict",
+    "Advice",
+    "Report",
     "Prepared",
     "prepare",
     "census",
@@ -153,8 +157,6 @@ def write_sdif(partials, path=None, frame_type="RBEP"):
     all. ``"RBEP"`` frames take any times; ``"1TRC"`` is for partials that
     share their frames' times (one absent from a frame would be parted
     there, and is refused). Partial k gets the index k + 1."""
-    if frame_type not in ("RBEP", "1TRC"):
-        raise OptionError(f'frame_type: give "RBEP" or "1TRC", not {frame_type!r}')
     written = _trackmill.write_sdif(list(partials), frame_type)
     if isinstance(written, tuple):
         _raise(written)
