@@ -42,7 +42,7 @@ bool analyze(const Recording &recording, const AnalyzeSettings &s, Analysis *ana
     MessageLog log;
     const Console console{nullptr, nullptr, &log};
     const std::string path = recording.file.inMemory ? "" : recording.file.path;
-    if (!analyze::take_named_options(named, &options, console)) {
+    if (!command_line::take_named(analyze::COMMAND_LINE, named, &options, console)) {
         *failure = failure_of(log.messages.front(), "trackmill-analyze", FailureKind::BadOption);
         return false;
     }

@@ -92,6 +92,16 @@ bool take(void *context, std::size_t option, const char *text, const Console &co
     return true;
 }
 
+// What the options say together: --to after --from. Returns false after
+// the message.
+bool check_together(const void *context, const Console &console) {
+    const Options &o = *static_cast<const Options *>(context);
+    if (o.request.to < 0 || o.request.to > o.request.from)
+        return true;
+    return command_line::bad_value(COMMAND_LINE, console, kTo, o.toText,
+                                   "give a time after --from");
+}
+
 } // namespace
 
 const command_line::Program COMMAND_LINE = {
@@ -104,31 +114,11 @@ const command_line::Program COMMAND_LINE = {
     .take = take,
     .notes = "        the sound: any file libsndfile reads (WAV, AIFF, FLAC, Ogg), - for standard "
              "input\n",
+    .together = check_together,
 };
 
-namespace {
-
-// What the options say together: --to after --from. Returns false after
-// the message.
-bool check_together(const Options &o, const Console &console) {
-    if (o.request.to < 0 || o.request.to > o.request.from)
-        return true;
-    return command_line::bad_value(COMMAND_LINE, console, kTo, o.toText,
-                                   "give a time after --from");
-}
-
-} // namespace
-
 command_line::Outcome read_options(int argc, char **argv, Options *o, const Console &console) {
-    const command_line::Outcome outcome = command_line::read(COMMAND_LINE, argc, argv, o, console);
-    if (outcome == command_line::Outcome::Run && !check_together(*o, console))
-        return command_line::Outcome::Failed;
-    return outcome;
-}
-
-bool take_named_options(const std::vector<command_line::Named> &named, Options *o,
-                        const Console &console) {
-    return command_line::take_named(COMMAND_LINE, named, o, console) && check_together(*o, console);
+    return command_line::read(COMMAND_LINE, argc, argv, o, console);
 }
 
 } // namespace analyze

@@ -32,10 +32,4 @@ extern const command_line::Program COMMAND_LINE;
 
 command_line::Outcome read_options(int argc, char **argv, Options *options, const Console &console);
 
-// The options given by name and value, as a front end that holds them as
-// values gives them (command_line::take_named). Returns false after the
-// message.
-bool take_named_options(const std::vector<command_line::Named> &named, Options *options,
-                        const Console &console);
-
 } // namespace analyze

@@ -155,6 +155,8 @@ Outcome read(const Program &program, int argc, char **argv, void *context, const
         if (!program.take(context, FILE_ARGUMENT, argv[i], console))
             return Outcome::Failed;
     }
+    if (program.together != nullptr && !program.together(context, console))
+        return Outcome::Failed;
     return Outcome::Run;
 }
 
@@ -219,7 +221,7 @@ bool take_named(const Program &program, const std::vector<Named> &options, void 
         if (!program.take(context, option, given.value ? given.value->c_str() : nullptr, console))
             return false;
     }
-    return true;
+    return program.together == nullptr || program.together(context, console);
 }
 
 std::string number_text(double value) {

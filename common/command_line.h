@@ -81,6 +81,9 @@ struct Program {
     const char *notes = "";           // lines after the options, before --help, --version
     std::size_t files = 2;            // how many it takes
     const OwnMessages *own = nullptr; // its own messages; the usage then follows a missing value
+    // What the options say together, once all are taken (such as --to
+    // after --from): false after the message. Null when nothing.
+    bool (*together)(const void *context, const Console &console) = nullptr;
 };
 
 // What a run asks for.
@@ -135,8 +138,8 @@ struct Named {
 
 // Hands each named option, in order, to the program's take with context,
 // as read() hands those of a command line (no getopt: any thread may call
-// it). Returns false after the message of an option the program does not
-// know or of a bad value.
+// it), then checks them together. Returns false after the message of an
+// option the program does not know or of a bad value.
 bool take_named(const Program &program, const std::vector<Named> &options, void *context,
                 const Console &console);
 

@@ -55,7 +55,8 @@ bool prepare(const Source &source, const PrepareSettings &settings, Prepared *pr
     options.input = source.path.c_str();
     options.output = "<memory>";
     MessageLog log;
-    if (!prepare::take_named_options(named_options(settings), &options, {nullptr, nullptr, &log})) {
+    if (!command_line::take_named(prepare::COMMAND_LINE, named_options(settings), &options,
+                                  {nullptr, nullptr, &log})) {
         *failure = failure_of(log.messages.front(), "trackmill-prepare", FailureKind::BadOption);
         return false;
     }

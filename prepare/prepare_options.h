@@ -33,12 +33,6 @@ extern const command_line::Option SALVAGE_OPTION, EXACT_OPTION, FADE_OPTION, MAX
 bool take_shared_option(const command_line::Program &program, std::size_t option, const char *text,
                         const Console &console, Options *o);
 
-// The options given by name and value, as a front end that holds them as
-// values gives them (command_line::take_named). Returns false after the
-// message.
-bool take_named_options(const std::vector<command_line::Named> &named, Options *options,
-                        const Console &console);
-
 // Reads the options of argv. Returns Run with the options, Printed after
 // --help or --version, or Failed after the message (and the usage where it
 // belongs).
