@@ -1,8 +1,8 @@
 // _trackmill: the public library (include/trackmill/) for the Python
 // package trackmill, which gives its steps their names, their errors and
 // their types. Each function takes paths and texts as bytes (os.fsencode's)
-// and returns data, or a failure as a tuple (kind, text, offset, path) that
-// the package raises; the work runs with the GIL released.
+// and returns data, or raises the package's error of a failure; the work
+// runs with the GIL released.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -52,23 +52,27 @@ template <typename Step> auto released(const Step &step) {
     return step();
 }
 
-// The kinds of failure the package raises as its error's subclasses.
-enum FailureKind { kBadFile = 1, kBadOption = 2, kSystem = 3 };
-
-py::tuple failure(int kind, const std::string &text, std::int64_t offset,
-                  const std::optional<std::string> &path) {
-    return py::make_tuple(kind, py::bytes(text),
-                          offset < 0 ? py::object(py::none()) : py::int_(offset),
-                          path ? py::object(py::bytes(*path)) : py::object(py::none()));
+// Raises the package's error of kind ("BadFileError", "OptionError" or
+// "SystemFailureError") with the text, the offset and the path, decoded as
+// os.fsdecode decodes.
+[[noreturn]] void raise_error(const char *kind, const std::string &text, std::int64_t offset = -1,
+                              const std::string &path = {}) {
+    const py::object fsdecode = py::module_::import("os").attr("fsdecode");
+    const py::object error =
+        py::module_::import("trackmill")
+            .attr(kind)(fsdecode(py::bytes(text)),
+                        offset < 0 ? py::object(py::none()) : py::int_(offset),
+                        path.empty() ? py::object(py::none()) : fsdecode(py::bytes(path)));
+    PyErr_SetObject(reinterpret_cast<PyObject *>(Py_TYPE(error.ptr())), error.ptr());
+    throw py::error_already_set();
 }
 
-// A failure of the library, for the package to raise.
-py::tuple failure(const trackmill::Failure &f) {
-    const int kind = f.kind == trackmill::FailureKind::BadFile     ? kBadFile
-                     : f.kind == trackmill::FailureKind::BadOption ? kBadOption
-                                                                   : kSystem;
-    return failure(kind, f.text, f.offset,
-                   f.path.empty() ? std::nullopt : std::optional<std::string>(f.path));
+// Raises a failure of the library as the package's error of its kind.
+[[noreturn]] void raise_error(const trackmill::Failure &f) {
+    raise_error(f.kind == trackmill::FailureKind::BadFile     ? "BadFileError"
+                : f.kind == trackmill::FailureKind::BadOption ? "OptionError"
+                                                              : "SystemFailureError",
+                f.text, f.offset, f.path);
 }
 
 // trackmill's run: (status, stdout, stderr, the breakpoint file's bytes).
@@ -96,7 +100,7 @@ py::array_t<std::int16_t> track_array(const std::vector<trackmill::BreakpointPoi
 }
 
 // The partials of a breakpoint file, as (amplitude, frequency) pairs of
-// tracks, or a failure.
+// tracks.
 py::object breakpoints_of(const std::optional<py::bytes> &path,
                           const std::optional<py::bytes> &data) {
     const trackmill::Source source = source_of(path, data);
@@ -105,7 +109,7 @@ py::object breakpoints_of(const std::optional<py::bytes> &path,
     const bool read =
         released([&] { return trackmill::read_breakpoints(source, &partials, &failed); });
     if (!read)
-        return failure(failed);
+        raise_error(failed);
     py::list list;
     for (const trackmill::BreakpointPartial &partial : partials)
         list.append(py::make_tuple(track_array(partial.amplitude), track_array(partial.frequency)));
@@ -128,7 +132,7 @@ py::tuple analysis_tuple(const trackmill::Analysis &analysis) {
     return py::make_tuple(arrays, indices, analysis.frameType, analysis.stream);
 }
 
-// An analysis as trackmill-prepare reads it, or a failure.
+// An analysis as trackmill-prepare reads it.
 py::object read_sdif(const std::optional<py::bytes> &path, const std::optional<py::bytes> &data,
                      std::optional<std::int32_t> stream) {
     const trackmill::Source source = source_of(path, data);
@@ -136,11 +140,13 @@ py::object read_sdif(const std::optional<py::bytes> &path, const std::optional<p
     trackmill::Failure failed;
     const bool read =
         released([&] { return trackmill::read_sdif(source, stream, &analysis, &failed); });
-    return read ? py::object(analysis_tuple(analysis)) : py::object(failure(failed));
+    if (!read)
+        raise_error(failed);
+    return analysis_tuple(analysis);
 }
 
 // Partials, arrays of shape (n, 5) as read_sdif gives them, as an SDIF
-// analysis of frameType: its bytes, or why it cannot be written.
+// analysis of frameType: its bytes.
 py::object
 sdif_of(const std::vector<py::array_t<double, py::array::c_style | py::array::forcecast>> &arrays,
         const std::string &frameType) {
@@ -148,9 +154,8 @@ sdif_of(const std::vector<py::array_t<double, py::array::c_style | py::array::fo
     for (std::size_t p = 0; p < arrays.size(); p++) {
         const auto &array = arrays[p];
         if (array.ndim() != 2 || array.shape(1) != 5)
-            return failure(kBadOption,
-                           "partial " + std::to_string(p) + " is not an array of shape (n, 5)", -1,
-                           std::nullopt);
+            raise_error("OptionError",
+                        "partial " + std::to_string(p) + " is not an array of shape (n, 5)");
         trackmill::AnalysisPartial &partial = partials.emplace_back();
         partial.index = static_cast<double>(p + 1);
         partial.rows.resize(static_cast<std::size_t>(array.shape(0)));
@@ -163,28 +168,30 @@ sdif_of(const std::vector<py::array_t<double, py::array::c_style | py::array::fo
     const bool written =
         released([&] { return trackmill::write_sdif(partials, frameType, &bytes, &failed); });
     if (!written)
-        return failure(failed);
+        raise_error(failed);
     return py::bytes(reinterpret_cast<const char *>(bytes.data()), bytes.size());
 }
 
-// Writes bytes as the file path, whole or not at all: None, or the failure.
+// Writes bytes as the file path, whole or not at all.
 py::object write_file(const py::bytes &path, const py::bytes &bytes) {
     const std::string name = path;
     const std::string_view data = bytes;
     trackmill::Failure failed;
     const bool written = released([&] { return trackmill::write_file(name, data, &failed); });
-    return written ? py::object(py::none()) : py::object(failure(failed));
+    if (!written)
+        raise_error(failed);
+    return py::none();
 }
 
 // The census of an SDIF file as trackmill-inspect takes it: (text,
-// streams, verdict, advice, damage offset), or a failure.
+// streams, verdict, advice, damage offset).
 py::object census_of(const std::optional<py::bytes> &path, const std::optional<py::bytes> &data) {
     const trackmill::Source source = source_of(path, data);
     trackmill::Census census;
     trackmill::Failure failed;
     const bool taken = released([&] { return trackmill::take_census(source, &census, &failed); });
     if (!taken)
-        return failure(failed);
+        raise_error(failed);
     const auto maybe = [](bool set, double value) {
         return set ? py::object(py::float_(value)) : py::object(py::none());
     };
@@ -223,19 +230,16 @@ template <typename Settings> struct Field {
 };
 
 // A step's settings from the package's keyword arguments, by the fields'
-// table, or the failure of an argument the step does not know.
+// table; raises OptionError for an argument the step does not know.
 template <typename Settings, std::size_t N>
-bool settings_of(const py::dict &options, const Field<Settings> (&fields)[N], Settings *settings,
-                 py::object *failed) {
+void settings_of(const py::dict &options, const Field<Settings> (&fields)[N], Settings *settings) {
     for (const auto &item : options) {
         const std::string name = py::str(item.first);
         const py::handle value = item.second;
         const auto field = std::find_if(std::begin(fields), std::end(fields),
                                         [&](const Field<Settings> &f) { return name == f.name; });
-        if (field == std::end(fields)) {
-            *failed = failure(kBadOption, "unrecognised option --" + name, -1, std::nullopt);
-            return false;
-        }
+        if (field == std::end(fields))
+            raise_error("OptionError", "unrecognised option --" + name);
         std::visit(
             [&](auto member) {
                 using Type = std::remove_reference_t<decltype(settings->*member)>;
@@ -244,7 +248,6 @@ bool settings_of(const py::dict &options, const Field<Settings> (&fields)[N], Se
             },
             field->member);
     }
-    return true;
 }
 
 using trackmill::PrepareSettings;
@@ -263,20 +266,18 @@ const Field<PrepareSettings> kPrepareFields[] = {
 };
 
 // trackmill-prepare's run in memory: (its file, its partials, one array a
-// slot, its report's text), or a failure.
+// slot, its report's text).
 py::object prepare_of(const std::optional<py::bytes> &path, const std::optional<py::bytes> &data,
                       const py::dict &options) {
     trackmill::PrepareSettings settings;
-    py::object refused;
-    if (!settings_of(options, kPrepareFields, &settings, &refused))
-        return refused;
+    settings_of(options, kPrepareFields, &settings);
     const trackmill::Source source = source_of(path, data);
     trackmill::Prepared prepared;
     trackmill::Failure failed;
     const bool done =
         released([&] { return trackmill::prepare(source, settings, &prepared, &failed); });
     if (!done)
-        return failure(failed);
+        raise_error(failed);
     return py::make_tuple(
         py::bytes(reinterpret_cast<const char *>(prepared.sdif.data()), prepared.sdif.size()),
         analysis_tuple(prepared.slots)[0], py::bytes(prepared.report));
@@ -301,17 +302,15 @@ const Field<AnalyzeSettings> kAnalyzeFields[] = {
 
 // trackmill-analyze's analysis of a sound file (path or bytes) or of
 // samples at a rate: (partials, indices, frame type, stream) as read_sdif
-// gives them, or a failure.
+// gives them.
 py::object analyze_of(
     const std::optional<py::bytes> &path, const std::optional<py::bytes> &data,
     const std::optional<py::array_t<float, py::array::c_style | py::array::forcecast>> &samples,
     int rate, const py::dict &options) {
     trackmill::AnalyzeSettings settings;
-    py::object refused;
-    if (!settings_of(options, kAnalyzeFields, &settings, &refused))
-        return refused;
+    settings_of(options, kAnalyzeFields, &settings);
     if (samples && samples->ndim() != 1)
-        return failure(kBadOption, "samples: give an array of shape (n,)", -1, std::nullopt);
+        raise_error("OptionError", "samples: give an array of shape (n,)");
     trackmill::Recording recording;
     if (samples) {
         recording.file = trackmill::bytes_source({}, "<samples>");
@@ -325,7 +324,9 @@ py::object analyze_of(
     trackmill::Failure failed;
     const bool analysed =
         released([&] { return trackmill::analyze(recording, settings, &analysis, &failed); });
-    return analysed ? py::object(analysis_tuple(analysis)) : py::object(failure(failed));
+    if (!analysed)
+        raise_error(failed);
+    return analysis_tuple(analysis);
 }
 
 const Field<ReportSettings> kReportFields[] = {
@@ -336,20 +337,20 @@ const Field<ReportSettings> kReportFields[] = {
 };
 
 // trackmill-report's page of a source, written to page: the summary's
-// text, or a failure.
+// text.
 py::object report_of(const std::optional<py::bytes> &path, const std::optional<py::bytes> &data,
                      const py::bytes &page, const py::dict &options) {
     trackmill::ReportSettings settings;
-    py::object refused;
-    if (!settings_of(options, kReportFields, &settings, &refused))
-        return refused;
+    settings_of(options, kReportFields, &settings);
     const trackmill::Source source = source_of(path, data);
     const std::string pagePath = page;
     std::string summary;
     trackmill::Failure failed;
     const bool done =
         released([&] { return trackmill::report(source, pagePath, settings, &summary, &failed); });
-    return done ? py::object(py::bytes(summary)) : py::object(failure(failed));
+    if (!done)
+        raise_error(failed);
+    return py::bytes(summary);
 }
 
 // A float32 array that owns the samples.
@@ -362,7 +363,7 @@ py::array_t<float> owning_array(std::vector<float> samples) {
 }
 
 // The samples trackmill-render writes as 32-bit floats: (samples, the
-// warnings and notices to give), or a failure.
+// warnings and notices to give).
 py::object render_sound(const std::optional<py::bytes> &path, const std::optional<py::bytes> &data,
                         int rate, double gain, bool normalize, double tail,
                         std::optional<unsigned> threads) {
@@ -374,7 +375,7 @@ py::object render_sound(const std::optional<py::bytes> &path, const std::optiona
                                  &failed);
     });
     if (!done)
-        return failure(failed);
+        raise_error(failed);
     py::list notes;
     for (const std::string &note : rendered.notes)
         notes.append(py::bytes(note));

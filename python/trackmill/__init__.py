@@ -70,16 +70,6 @@ class TrackmillWarning(UserWarning):
     """A warning or notice of the programs, given as they give it."""
 
 
-_KINDS = {1: BadFileError, 2: OptionError, 3: SystemFailureError}
-
-
-def _raise(failed):
-    kind, text, offset, path = failed
-    raise _KINDS[kind](
-        os.fsdecode(text), offset, None if path is None else os.fsdecode(path)
-    )
-
-
 def _warn(texts):
     for text in texts:
         warnings.warn(os.fsdecode(text), TrackmillWarning, stacklevel=3)
@@ -142,10 +132,8 @@ def read_sdif(source, stream=None):
     a partial whose index is absent from a 1TRC or 1HRM frame ends there,
     and one that comes back is another."""
     path, data = _source(source)
-    read = _trackmill.read_sdif(path, data, None if stream is None else int(stream))
-    if len(read) == 4 and isinstance(read[0], int):
-        _raise(read)
-    partials, indices, frame_type, stream = read
+    partials, indices, frame_type, stream = _trackmill.read_sdif(
+        path, data, None if stream is None else int(stream))
     return Analysis(partials, indices, frame_type, stream)
 
 
@@ -158,13 +146,9 @@ def write_sdif(partials, path=None, frame_type="RBEP"):
     share their frames' times (one absent from a frame would be parted
     there, and is refused). Partial k gets the index k + 1."""
     written = _trackmill.write_sdif(list(partials), frame_type)
-    if isinstance(written, tuple):
-        _raise(written)
     if path is None:
         return written
-    failed = _trackmill.write_file(os.fsencode(path), written)
-    if failed is not None:
-        _raise(failed)
+    _trackmill.write_file(os.fsencode(path), written)
     return None
 
 
@@ -230,10 +214,7 @@ def census(source):
     """The census of an SDIF analysis as ``trackmill-inspect`` takes it (a
     compressed file as what it holds), with its prediction of ``trackmill``."""
     path, data = _source(source)
-    taken = _trackmill.census(path, data)
-    if len(taken) == 4:
-        _raise(taken)
-    text, streams, verdict, advice, damage = taken
+    text, streams, verdict, advice, damage = _trackmill.census(path, data)
     status, message, warned, converted, partials = verdict
     return Census(
         os.fsdecode(text), [Stream(*s) for s in streams],
@@ -271,10 +252,7 @@ def prepare(source, **options):
     ``salvage``, ``from_``, ``to``, ``stream``, ``min_duration``,
     ``min_peak``, ``band``). The report names the file ``<memory>``."""
     path, data = _source(source)
-    made = _trackmill.prepare(path, data, options)
-    if len(made) == 4:
-        _raise(made)
-    sdif, partials, text = made
+    sdif, partials, text = _trackmill.prepare(path, data, options)
     return Prepared(sdif, partials, Report(os.fsdecode(text)))
 
 
@@ -283,10 +261,7 @@ def read_breakpoints(source):
     pairs of ``int16`` arrays of shape (n, 2), each row (milliseconds,
     value)."""
     path, data = _source(source)
-    read = _trackmill.read_breakpoints(path, data)
-    if isinstance(read, tuple):
-        _raise(read)
-    return read
+    return _trackmill.read_breakpoints(path, data)
 
 
 def render(source, rate=44100, gain=0.0, normalize=True, tail=None, threads=None):
@@ -299,12 +274,9 @@ def render(source, rate=44100, gain=0.0, normalize=True, tail=None, threads=None
     The work runs with the GIL released, on ``threads`` threads (all cores).
     """
     path, data = _source(source)
-    rendered = _trackmill.render(path, data, int(rate), float(gain), bool(normalize),
-                                 0.0 if tail is None else float(tail),
-                                 None if threads is None else int(threads))
-    if len(rendered) == 4:
-        _raise(rendered)
-    samples, notes = rendered
+    samples, notes = _trackmill.render(path, data, int(rate), float(gain), bool(normalize),
+                                       0.0 if tail is None else float(tail),
+                                       None if threads is None else int(threads))
     _warn(notes)
     return samples
 
@@ -327,10 +299,8 @@ def analyze(source, rate=None, **options):
         if rate is not None:
             raise OptionError("rate: only for samples; a sound file has its own")
         path, data = _source(source)
-    made = _trackmill.analyze(path, data, samples, 0 if rate is None else int(rate), options)
-    if len(made) == 4 and isinstance(made[0], int):
-        _raise(made)
-    partials, indices, frame_type, stream = made
+    partials, indices, frame_type, stream = _trackmill.analyze(
+        path, data, samples, 0 if rate is None else int(rate), options)
     return Analysis(partials, indices, frame_type, stream)
 
 
@@ -341,7 +311,4 @@ def report(source, page, **options):
     ``max_partials``, ...). Returns its summary, whose text is the
     program's."""
     path, data = _source(source)
-    made = _trackmill.report(path, data, os.fsencode(page), options)
-    if isinstance(made, tuple):
-        _raise(made)
-    return Report(os.fsdecode(made))
+    return Report(os.fsdecode(_trackmill.report(path, data, os.fsencode(page), options)))
