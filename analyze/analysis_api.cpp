@@ -39,13 +39,9 @@ bool analyze(const Recording &recording, const AnalyzeSettings &s, Analysis *ana
     command_line::add_number(&named, "threads", s.threads);
     analyze::Options options;
     options.input = recording.file.path.c_str();
-    MessageLog log;
-    const Console console{nullptr, nullptr, &log};
     const std::string path = recording.file.inMemory ? "" : recording.file.path;
-    if (!command_line::take_named(analyze::COMMAND_LINE, named, &options, console)) {
-        *failure = failure_of(log.messages.front(), "trackmill-analyze", FailureKind::BadOption);
+    if (!command_line::take_settings(analyze::COMMAND_LINE, named, &options, failure))
         return false;
-    }
     const std::string file(recording.file.bytes);
     analyze::SoundInMemory held;
     if (recording.samples != nullptr)

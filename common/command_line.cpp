@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "program_files.h"
+
 namespace command_line {
 
 namespace {
@@ -222,6 +224,15 @@ bool take_named(const Program &program, const std::vector<Named> &options, void 
             return false;
     }
     return program.together == nullptr || program.together(context, console);
+}
+
+bool take_settings(const Program &program, const std::vector<Named> &options, void *context,
+                   trackmill::Failure *failure) {
+    MessageLog log;
+    if (take_named(program, options, context, {nullptr, nullptr, &log}))
+        return true;
+    *failure = failure_of(log.messages.front(), program.name, trackmill::FailureKind::BadOption);
+    return false;
 }
 
 std::string number_text(double value) {

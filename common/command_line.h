@@ -16,6 +16,7 @@
 
 #include "console.h"
 #include "temporary_names.h"
+#include "trackmill/failure.h"
 
 namespace command_line {
 
@@ -142,6 +143,11 @@ struct Named {
 // option the program does not know or of a bad value.
 bool take_named(const Program &program, const std::vector<Named> &options, void *context,
                 const Console &console);
+
+// take_named for a step of the public library: false with the failure of
+// a setting (BadOption, the program's message without its name).
+bool take_settings(const Program &program, const std::vector<Named> &options, void *context,
+                   trackmill::Failure *failure);
 
 // The shortest text that reads back as value, for take_named.
 std::string number_text(double value);

@@ -54,12 +54,9 @@ bool prepare(const Source &source, const PrepareSettings &settings, Prepared *pr
     prepare::Options options;
     options.input = source.path.c_str();
     options.output = "<memory>";
-    MessageLog log;
-    if (!command_line::take_named(prepare::COMMAND_LINE, named_options(settings), &options,
-                                  {nullptr, nullptr, &log})) {
-        *failure = failure_of(log.messages.front(), "trackmill-prepare", FailureKind::BadOption);
+    if (!command_line::take_settings(prepare::COMMAND_LINE, named_options(settings), &options,
+                                     failure))
         return false;
-    }
     const std::string path = source.inMemory ? "" : source.path;
     prepare::Report report;
     std::string sdif;

@@ -20,12 +20,8 @@ bool render(const Source &source, const RenderSettings &s, Rendered *rendered, F
         named.push_back({"threads", command_line::number_text(*s.threads)});
     render::Options options;
     options.input = source.path.c_str();
-    MessageLog log;
-    if (!command_line::take_named(render::COMMAND_LINE, named, &options,
-                                  {nullptr, nullptr, &log})) {
-        *failure = failure_of(log.messages.front(), "trackmill-render", FailureKind::BadOption);
+    if (!command_line::take_settings(render::COMMAND_LINE, named, &options, failure))
         return false;
-    }
     MessageLog said;
     const render::Report report =
         render::render_samples(options, source.inMemory ? &source.bytes : nullptr,

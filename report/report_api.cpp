@@ -25,12 +25,8 @@ bool report(const Source &source, const std::string &page, const ReportSettings 
     report::Options options;
     options.input = source.path.c_str();
     options.output = page.c_str();
-    MessageLog log;
-    if (!command_line::take_named(report::COMMAND_LINE, named, &options,
-                                  {nullptr, nullptr, &log})) {
-        *failure = failure_of(log.messages.front(), "trackmill-report", FailureKind::BadOption);
+    if (!command_line::take_settings(report::COMMAND_LINE, named, &options, failure))
         return false;
-    }
     report::Report made = report::run_report(options, source.inMemory ? &source.bytes : nullptr);
     if (made.failure.message == nullptr) {
         *summary = printed([&](const Console &c) { report::print_summary(made, c); }, true);
