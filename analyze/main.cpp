@@ -20,7 +20,10 @@ int analyze_file(const Options &options, const Console &console) {
     // report goes to standard error.
     const Console report_to =
         same_file(STDOUT_FILENO, options.output) ? Console{stderr, stderr} : console;
-    Report report = run_analyze(options, isatty(STDERR_FILENO) ? stderr : nullptr);
+    ProgressWatcher watcher;
+    if (isatty(STDERR_FILENO) != 0)
+        watcher.see = [](void *, const ProgressShown &shown) { print_progress(shown, stderr); };
+    Report report = run_analyze(options, watcher);
     print_report(report, report_to);
     return commit_after_report(&report.pending, exit_status(report), report_to, MSG_WRITE_FAILED);
 }

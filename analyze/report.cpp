@@ -1,6 +1,7 @@
 // trackmill-analyze's report on standard output.
 #include <cstdio>
 
+#include "analyze_messages.h"
 #include "breakpoint_format.h"
 #include "program_files.h"
 #include "run_analyze.h"
@@ -75,6 +76,14 @@ void print_report(const Report &report, const Console &console) {
         print_written(report, console.out);
     }
     say_kept(console, report.failure);
+}
+
+void print_progress(const ProgressShown &shown, std::FILE *out) {
+    if (shown.finished)
+        std::fputs(MSG_PROGRESS_END.format, out);
+    else
+        std::fprintf(out, MSG_PROGRESS.format, shown.percent, shown.timesRealTime);
+    std::fflush(out);
 }
 
 } // namespace analyze

@@ -202,39 +202,40 @@ bool read_window(Sound *sound, std::int64_t start, std::int64_t end, std::int64_
     return true;
 }
 
-// Shows how far the analysis is, a few times a second.
+// Tells the watcher how far the analysis is, a few times a second.
 struct Progress {
-    std::FILE *to = nullptr;
+    const ProgressWatcher *watcher = nullptr;
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point shown = started;
     bool any = false;
 };
 
 void show_progress(Progress *p, std::int64_t done, std::int64_t count, double rate) {
-    if (p->to == nullptr)
+    if (p->watcher->see == nullptr)
         return;
     const auto now = std::chrono::steady_clock::now();
     if (now - p->shown < std::chrono::milliseconds(250))
         return;
     p->shown = now;
     const double elapsed = std::chrono::duration<double>(now - p->started).count();
-    const int percent = static_cast<int>(100 * done / std::max<std::int64_t>(count, 1));
-    std::fprintf(p->to, MSG_PROGRESS.format, percent,
-                 elapsed > 0 ? static_cast<double>(done) / rate / elapsed : 0.0);
-    std::fflush(p->to);
+    ProgressShown shown;
+    shown.percent = static_cast<int>(100 * done / std::max<std::int64_t>(count, 1));
+    shown.timesRealTime = elapsed > 0 ? static_cast<double>(done) / rate / elapsed : 0.0;
+    p->watcher->see(p->watcher->context, shown);
     p->any = true;
 }
 
 void end_progress(Progress *p) {
     if (p->any) {
-        std::fputs(MSG_PROGRESS_END.format, p->to);
-        std::fflush(p->to);
+        ProgressShown shown;
+        shown.finished = true;
+        p->watcher->see(p->watcher->context, shown);
     }
 }
 
 // The analysis itself, once the sound is open and the output too.
 void analyse(const Options &options, Sound *sound, const Settings &s, Writer *writer,
-             Tracker *tracker, Report *report, std::FILE *progressTo) {
+             Tracker *tracker, Report *report, const ProgressWatcher &watcher) {
     SpectrumShape shape;
     shape.rate = s.rate;
     shape.length = s.windowLength;
@@ -276,7 +277,7 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
         std::vector<std::vector<Peak>>(static_cast<std::size_t>(batch))};
     SampleWindow window;
     SoundFailure failure;
-    Progress progress{progressTo};
+    Progress progress{&watcher};
     Crew crew;
     bool read = seek_sound(sound, s.from);
     if (!read)
@@ -472,8 +473,8 @@ bool open_and_settle(const Options &options, const SoundInMemory *held, Sound *s
 // Analyses the settled sound into out, and closes the sound. Returns false
 // with the failure; a write that fails sets *writeError (0 for a short
 // one).
-bool analyse_into(const Options &options, Sound *sound, std::FILE *out, std::FILE *progressTo,
-                  Report *report, int *writeError) {
+bool analyse_into(const Options &options, Sound *sound, std::FILE *out,
+                  const ProgressWatcher &watcher, Report *report, int *writeError) {
     const Settings &s = report->settings;
     Writer writer;
     writer.out = out;
@@ -486,7 +487,7 @@ bool analyse_into(const Options &options, Sound *sound, std::FILE *out, std::FIL
     tracker.settings.bands[1].drift = kLowDrift * s.lowBand.mainLobe;
     tracker.settings.bands[1].patience = s.lowBand.every + 2;
     tracker.settings.leastFrames = s.leastFrames;
-    analyse(options, sound, s, &writer, &tracker, report, progressTo);
+    analyse(options, sound, s, &writer, &tracker, report, watcher);
     close_sound(sound);
     flush_bytes(&writer);
     if (writer.failed)
@@ -504,7 +505,7 @@ bool analyse_into(const Options &options, Sound *sound, std::FILE *out, std::FIL
 
 } // namespace
 
-Report run_analyze(const Options &options, std::FILE *progressTo) {
+Report run_analyze(const Options &options, const ProgressWatcher &watcher) {
     Report report;
     Sound sound;
     if (!open_and_settle(options, nullptr, &sound, &report))
@@ -516,7 +517,7 @@ Report run_analyze(const Options &options, std::FILE *progressTo) {
     report.outputPath = options.output;
     int writeError = -1;
     const bool analysed =
-        analyse_into(options, &sound, report.pending.file, progressTo, &report, &writeError);
+        analyse_into(options, &sound, report.pending.file, watcher, &report, &writeError);
     if (report.failure.message == nullptr)
         flush_output(&report.pending, writeError >= 0 ? reason_of(writeError) : nullptr,
                      MSG_WRITE_FAILED, &report.failure);
@@ -540,7 +541,8 @@ Report analyze_in_memory(const Options &options, const SoundInMemory &sound, std
     if (out == nullptr)
         throw std::bad_alloc();
     int writeError = -1;
-    const bool analysed = analyse_into(options, &held, out, nullptr, &report, &writeError);
+    const bool analysed =
+        analyse_into(options, &held, out, ProgressWatcher{}, &report, &writeError);
     const bool closed = std::fclose(out) == 0;
     if (analysed && closed)
         bytes->assign(buffer, size);

@@ -49,11 +49,23 @@ struct Report {
     LoggedMessage failure; // empty after a run that succeeded
 };
 
+// How far an analysis is, as its watcher is told a few times a second;
+// once more, finished, at the end of an analysis that told any.
+struct ProgressShown {
+    int percent = 0;
+    double timesRealTime = 0;
+    bool finished = false;
+};
+
+struct ProgressWatcher {
+    void (*see)(void *context, const ProgressShown &shown) = nullptr; // null: nobody watches
+    void *context = nullptr;
+};
+
 // Analyses the input of the options into a temporary file for their
-// output, left for commit_after_report once the report is out. Shows its
-// progress on progress when that is a terminal (null: nowhere). Prints
-// nothing else.
-Report run_analyze(const Options &options, std::FILE *progress);
+// output, left for commit_after_report once the report is out, telling the
+// watcher how far it is.
+Report run_analyze(const Options &options, const ProgressWatcher &watcher);
 
 // A sound in memory: the bytes of a sound file, or samples of one channel
 // at a rate; neither, for the options' input file.
@@ -74,6 +86,10 @@ int exit_status(const Report &report);
 // Prints the report on console's standard output, the failure on its
 // standard error.
 void print_report(const Report &report, const Console &console);
+
+// Shows how far the analysis is on out, a line rewritten in place, and
+// clears it once finished.
+void print_progress(const ProgressShown &shown, std::FILE *out);
 
 // The settings for a sound at rate from the request and the estimate of
 // its fundamental.

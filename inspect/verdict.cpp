@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <new>
 
-#include "console_messages.h"
+#include "conversion_messages.h"
 #include "messages.h"
 #include "options.h"
 #include "program_files.h"
@@ -44,14 +44,40 @@ void note_written(const PartialTable &table, std::int32_t outputCount, Verdict *
     }
 }
 
+// The kinds of warning a verdict counts, in the order it tells them.
+constexpr MessageCode kWarnings[] = {MessageCode::PTooHigh, MessageCode::MultipleStreams,
+                                     MessageCode::HighIndex, MessageCode::TimeLimit};
+constexpr std::size_t kWarningKinds = sizeof kWarnings / sizeof kWarnings[0];
+
+// What trackmill would print, as the verdict keeps it.
+struct Heard {
+    Verdict *verdict;
+    std::string text;
+    VerdictWarning warnings[kWarningKinds];
+};
+
+// The error is the last message on standard error, the stream warning
+// aside (it has no line end, and the error may follow it directly); of
+// each kind of warning, the count and the first.
+void hear(void *context, const Message &message) {
+    auto *heard = static_cast<Heard *>(context);
+    message_text(message, &heard->text);
+    if (message_form(message.code).toStderr && message.code != MessageCode::MultipleStreams)
+        heard->verdict->error = one_line(heard->text);
+    for (std::size_t kind = 0; kind < kWarningKinds; ++kind) {
+        if (message.code == kWarnings[kind] && heard->warnings[kind].count++ == 0)
+            heard->warnings[kind].first = one_line(heard->text);
+    }
+}
+
 } // namespace
 
 Verdict predict_trackmill(const char *path, SDIF_Input *input,
                           const std::vector<std::string> &options) {
     Verdict verdict;
-    const Console console{nullptr, nullptr, &verdict.log};
-    ConsolePrinter printer{&console, {}};
-    const MessageSink sink = printer_sink(&printer);
+    Heard heard{&verdict, {}, {}};
+    const MessageSink sink{[](void *context, const Message &message) { hear(context, message); },
+                           &heard};
     RunSettings settings;
     if (!read_trackmill_options(options, &settings, sink))
         verdict.status = 1;
@@ -66,25 +92,9 @@ Verdict predict_trackmill(const char *path, SDIF_Input *input,
     // Memory that ran out here says nothing of trackmill's run.
     if (verdict.conversion.outOfMemory)
         throw std::bad_alloc();
-    // The error is the last message on standard error, the stream warning
-    // aside (it has no line end, and the error may follow it directly).
-    for (const LoggedMessage &message : verdict.log.messages) {
-        if (message.message->toStderr && message.message != &MSG_MULTIPLE_STREAMS)
-            verdict.error = one_line(message.text);
-    }
-    for (const MessageText *warning :
-         {&MSG_P_TOO_HIGH, &MSG_MULTIPLE_STREAMS, &MSG_HIGH_INDEX, &MSG_TIME_LIMIT}) {
-        VerdictWarning seen{count_of(verdict.log, *warning), ""};
-        if (seen.count == 0)
-            continue;
-        for (const LoggedMessage &message : verdict.log.messages) {
-            if (message.message == warning) {
-                seen.first = one_line(message.text);
-                break;
-            }
-        }
-        verdict.warnings.push_back(seen);
-    }
+    for (const VerdictWarning &seen : heard.warnings)
+        if (seen.count > 0)
+            verdict.warnings.push_back(seen);
     return verdict;
 }
 

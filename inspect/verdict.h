@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "conversion.h"
-#include "console.h"
 #include "sdif_read.h"
 
 namespace inspect {
@@ -21,7 +20,6 @@ struct VerdictWarning {
 
 struct Verdict {
     int status = 0;
-    MessageLog log;         // what trackmill would print, in order
     trackmill::Conversion conversion; // its outcome; the table is released
     std::string error;      // the message of status 1, or of an early end, without line ends
     std::vector<VerdictWarning> warnings; // in a fixed order of their kinds

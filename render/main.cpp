@@ -19,9 +19,14 @@ namespace {
 int render_file(const Options &options, const Console &console) {
     // A sound sent to standard output leaves it to the sound: the report
     // goes to standard error.
-    const Console report_to =
+    Console report_to =
         same_file(STDOUT_FILENO, options.output) ? Console{stderr, stderr} : console;
-    Report report = run_render(options, report_to);
+    const trackmill::MessageSink trackmill{[](void *context, const trackmill::Message &message) {
+                                               print_trackmill_warning(
+                                                   message, *static_cast<const Console *>(context));
+                                           },
+                                           &report_to};
+    Report report = run_render(options, trackmill);
     print_report(report, report_to);
     return commit_after_report(&report.pending, exit_status(report), report_to, MSG_WRITE_FAILED);
 }

@@ -22,10 +22,16 @@ bool render(const Source &source, const RenderSettings &s, Rendered *rendered, F
     options.input = source.path.c_str();
     if (!command_line::take_settings(render::COMMAND_LINE, named, &options, failure))
         return false;
-    MessageLog said;
-    const render::Report report =
-        render::render_samples(options, source.inMemory ? &source.bytes : nullptr,
-                               {nullptr, nullptr, &said}, &rendered->samples);
+    rendered->notes.clear();
+    const MessageSink notes{[](void *context, const Message &message) {
+                                std::string text = message_text(message);
+                                while (!text.empty() && text.back() == '\n')
+                                    text.pop_back();
+                                static_cast<std::vector<std::string> *>(context)->push_back(text);
+                            },
+                            &rendered->notes};
+    const render::Report report = render::render_samples(
+        options, source.inMemory ? &source.bytes : nullptr, notes, &rendered->samples);
     if (const MessageText *m = report.failure.message) {
         const bool file = m == &render::MSG_MALFORMED || m == &render::MSG_TRACKMILL_REFUSES ||
                           m == &render::MSG_BAD_OUTPUT;
@@ -34,9 +40,6 @@ bool render(const Source &source, const RenderSettings &s, Rendered *rendered, F
                               source.inMemory ? "" : source.path);
         return false;
     }
-    rendered->notes.clear();
-    for (const LoggedMessage &message : said.messages)
-        rendered->notes.push_back(failure_of(message, "trackmill-render", FailureKind::None).text);
     if (report.nothing.message != nullptr)
         rendered->notes.push_back(
             failure_of(report.nothing, "trackmill-render", FailureKind::None).text);

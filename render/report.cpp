@@ -42,4 +42,10 @@ void print_report(const Report &r, const Console &console) {
                      r.nyquistPartials, plural(r.nyquistPartials));
 }
 
+void print_trackmill_warning(const trackmill::Message &message, const Console &console) {
+    const std::string text = trackmill::message_text(message);
+    std::fputs(text.c_str(),
+               trackmill::message_form(message.code).toStderr ? console.err : console.out);
+}
+
 } // namespace render

@@ -15,8 +15,8 @@
 
 #include "atomic_output.h"
 #include "breakpoint_reader.h"
-#include "console_messages.h"
 #include "conversion.h"
+#include "conversion_messages.h"
 #include "gzip_input.h"
 #include "messages.h"
 #include "mix.h"
@@ -33,13 +33,12 @@ namespace {
 
 // trackmill's warnings and errors, not its banner, summary and end, nor
 // its want of memory, which the companion says in its own form.
-bool trackmill_diagnostic(const MessageText &message) {
-    using namespace trackmill;
-    for (const MessageText *quiet :
-         {&MSG_BANNER, &trackmill::MSG_NO_MEMORY, &MSG_TOTAL_PARTIALS, &MSG_MAX_BREAKPOINTS,
-          &MSG_MAX_FREQUENCY, &MSG_MIN_FREQUENCY, &MSG_MAX_AMPLITUDE, &MSG_LAST_FRAME_TIME,
-          &MSG_COMPLETED, &MSG_WRITTEN}) {
-        if (&message == quiet)
+bool trackmill_diagnostic(trackmill::MessageCode code) {
+    using enum trackmill::MessageCode;
+    for (const trackmill::MessageCode quiet :
+         {Banner, NoMemory, TotalPartials, MaxBreakpoints, MaxFrequency, MinFrequency, MaxAmplitude,
+          LastFrameTime, Completed, Written}) {
+        if (code == quiet)
             return false;
     }
     return true;
@@ -47,19 +46,39 @@ bool trackmill_diagnostic(const MessageText &message) {
 
 // trackmill's errors, and its notices of nothing to convert: its messages
 // on standard error but for the stream warning.
-bool trackmill_error(const MessageText &message) {
-    return message.toStderr && &message != &trackmill::MSG_MULTIPLE_STREAMS;
+bool trackmill_error(trackmill::MessageCode code) {
+    return trackmill::message_form(code).toStderr &&
+           code != trackmill::MessageCode::MultipleStreams;
 }
 
-// What a user can do of a file trackmill refuses for message.
-const char *remedy_for(const MessageText *message) {
-    using namespace trackmill;
-    if (message == &MSG_ILLEGAL_INDEX || message == &MSG_NOT_FLOATS || message == &MSG_FEW_COLUMNS)
+// What a user can do of a file trackmill refuses for its message of code.
+const char *remedy_for(trackmill::MessageCode code) {
+    using enum trackmill::MessageCode;
+    if (code == IllegalIndex || code == NotFloats || code == FewColumns)
         return "; trackmill-prepare makes it convertible";
-    if (message == &MSG_SKIP_FAILED || message == &MSG_MATRIX_HEADER || message == &MSG_ROW_FAILED)
+    if (code == SkipFailed || code == MatrixHeader || code == RowFailed)
         return "; it is damaged: trackmill-inspect shows where, trackmill-prepare --salvage "
                "converts the frames before it";
     return "";
+}
+
+// trackmill's messages during a conversion in memory: its warnings handed
+// on as they come, its last error kept.
+struct Heard {
+    const trackmill::MessageSink *warnings;
+    Converted *converted;
+};
+
+void hear(void *context, const trackmill::Message &message) {
+    const auto *heard = static_cast<const Heard *>(context);
+    if (!trackmill_diagnostic(message.code))
+        return;
+    if (!trackmill_error(message.code)) {
+        trackmill::tell(*heard->warnings, message);
+        return;
+    }
+    heard->converted->refusal = message.code;
+    trackmill::message_text(message, &heard->converted->why);
 }
 
 // Writes the mix times scale into a temporary file, left open for the
@@ -78,7 +97,7 @@ bool write_output(const Options &o, const SoundFormat &format, const Mix &mix, d
 // The breakpoint file of the input: as it is, or converted from SDIF.
 // Returns true, or false with the failure, or with the notice of an input
 // trackmill converts nothing of in *nothing.
-bool load_breakpoints(const Options &o, SDIF_Input *input, const Console &trackmill,
+bool load_breakpoints(const Options &o, SDIF_Input *input, const trackmill::MessageSink &trackmill,
                       breakpoint_file::Contents *contents, LoggedMessage *failure,
                       LoggedMessage *nothing) {
     if (!SDIF_StartsAsSdif(input)) {
@@ -92,7 +111,7 @@ bool load_breakpoints(const Options &o, SDIF_Input *input, const Console &trackm
             convert_in_memory(o.input, o.trackmillOptions, input, trackmill, &kvb);
         if (converted.outcome == Converted::Refused) {
             *failure = message_of(MSG_TRACKMILL_REFUSES, o.input, converted.why.c_str(),
-                                  remedy_for(converted.message));
+                                  remedy_for(converted.refusal));
             return false;
         }
         if (converted.outcome == Converted::Nothing) {
@@ -173,8 +192,9 @@ RenderFailure sound_of(const Partials &contents, const Options &o, const SoundFo
 // The input of the options (its bytes, when given) read and mixed, the
 // format fitted to its length, with the report's figures. Returns false
 // with the report's failure, or its notice of nothing to render.
-bool load_and_mix(const Options &o, const std::string_view *bytes, const Console &trackmill,
-                  SoundFormat *format, Mix *mix, Report *report) {
+bool load_and_mix(const Options &o, const std::string_view *bytes,
+                  const trackmill::MessageSink &trackmill, SoundFormat *format, Mix *mix,
+                  Report *report) {
     SDIF_Input input;
     if (bytes != nullptr
             ? !open_analysis_bytes(*bytes, o.input, &input, MSG_CANNOT_READ, &report->failure)
@@ -198,19 +218,11 @@ bool load_and_mix(const Options &o, const std::string_view *bytes, const Console
 } // namespace
 
 Converted convert_in_memory(const char *path, const std::vector<std::string> &trackmillOptions,
-                            SDIF_Input *input, const Console &console,
+                            SDIF_Input *input, const trackmill::MessageSink &warnings,
                             std::vector<unsigned char> *bytes) {
-    // trackmill's warnings are printed as they come; its errors kept, for
-    // the companion to say in its own form.
-    MessageLog errors;
-    Console trackmillConsole = console;
-    trackmillConsole.shown = trackmill_diagnostic;
-    if (trackmillConsole.log == nullptr) {
-        trackmillConsole.log = &errors;
-        trackmillConsole.kept = trackmill_error;
-    }
-    trackmill::ConsolePrinter printer{&trackmillConsole, {}};
-    const trackmill::MessageSink sink = trackmill::printer_sink(&printer);
+    Converted converted;
+    Heard heard{&warnings, &converted};
+    const trackmill::MessageSink sink{hear, &heard};
     trackmill::RunSettings settings;
     trackmill::Conversion conversion;
     int status = 1;
@@ -224,22 +236,15 @@ Converted convert_in_memory(const char *path, const std::vector<std::string> &tr
     // Memory that ran out is the companion's failure, said in its own form.
     if (conversion.outOfMemory)
         throw std::bad_alloc();
-    Converted converted;
     converted.outcome = status != 0            ? Converted::Refused
                         : conversion.converted ? Converted::File
                                                : Converted::Nothing;
-    for (const LoggedMessage &message : trackmillConsole.log->messages) {
-        if (trackmill_error(*message.message)) {
-            converted.message = message.message;
-            converted.why = message.text;
-        }
-    }
     converted.why.erase(std::remove(converted.why.begin(), converted.why.end(), '\n'),
                         converted.why.end());
     return converted;
 }
 
-Report run_render(const Options &o, const Console &trackmill) {
+Report run_render(const Options &o, const trackmill::MessageSink &trackmill) {
     Report report;
     SoundFormat format;
     const std::string unfit = sound_format(o.output, o.bits, o.rate, &format);
@@ -267,8 +272,8 @@ RenderFailure render_in_memory(const std::vector<ExactPartial> &partials, const 
     return sound_of(partials, o, format, sound, report);
 }
 
-Report render_samples(const Options &o, const std::string_view *bytes, const Console &trackmill,
-                      std::vector<float> *samples) {
+Report render_samples(const Options &o, const std::string_view *bytes,
+                      const trackmill::MessageSink &trackmill, std::vector<float> *samples) {
     Report report;
     SoundFormat format;
     sound_format("samples.wav", "32f", o.rate, &format);

@@ -10,6 +10,7 @@
 #include "atomic_output.h"
 #include "breakpoint_reader.h"
 #include "console.h"
+#include "conversion_messages.h"
 #include "mix.h"
 #include "render_options.h"
 #include "sdif_read.h"
@@ -35,9 +36,9 @@ struct Report {
 
 // Renders the input of the options into a temporary file for their output,
 // left for commit_after_report once the report is out. An SDIF input is
-// converted as trackmill would convert it, its warnings and errors going to
-// trackmill's console as they come. Prints nothing else.
-Report run_render(const Options &options, const Console &trackmill);
+// converted as trackmill would convert it, its warnings handed to trackmill
+// as they come (its errors are the report's).
+Report run_render(const Options &options, const trackmill::MessageSink &trackmill);
 
 // What trackmill's conversion came to: a breakpoint file, nothing to
 // convert (status 0: too few frames), or a refusal (status 1); why, as
@@ -45,15 +46,15 @@ Report run_render(const Options &options, const Console &trackmill);
 struct Converted {
     enum Outcome { File, Nothing, Refused } outcome = Refused;
     std::string why;
-    const MessageText *message = nullptr;
+    trackmill::MessageCode refusal = trackmill::MessageCode::Usage;
 };
 
 // Converts the SDIF input, open at its start, in memory as trackmill would
 // convert path with its options (-sN, -pN) into bytes, trackmill's warnings
-// going to console as they come; its errors and its notice of nothing to
-// convert are returned (and logged where console logs).
+// handed to warnings as they come; its errors and its notice of nothing to
+// convert are returned.
 Converted convert_in_memory(const char *path, const std::vector<std::string> &trackmillOptions,
-                            SDIF_Input *input, const Console &console,
+                            SDIF_Input *input, const trackmill::MessageSink &warnings,
                             std::vector<unsigned char> *bytes);
 
 // Why a render failed: the format cannot hold its length (reason: why),
@@ -81,7 +82,7 @@ RenderFailure render_in_memory(const std::vector<ExactPartial> &partials, const 
 // threads, normalised as they say: into *samples, with the report (no
 // output, nothing pending).
 Report render_samples(const Options &options, const std::string_view *bytes,
-                      const Console &trackmill, std::vector<float> *samples);
+                      const trackmill::MessageSink &trackmill, std::vector<float> *samples);
 
 // The exit status of a run: 0, or 1 after a failure (and nothing left of
 // the output).
@@ -90,5 +91,9 @@ int exit_status(const Report &report);
 // Prints the report on console's standard output, the failure on its
 // standard error.
 void print_report(const Report &report, const Console &console);
+
+// Prints a warning of trackmill's on its stream of console, as trackmill
+// prints it.
+void print_trackmill_warning(const trackmill::Message &message, const Console &console);
 
 } // namespace render

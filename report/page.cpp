@@ -254,11 +254,9 @@ bool converted(const char *path, const SharedInput &shared, const Options &o,
                breakpoint_file::Contents *contents) {
     SDIF_Input reader;
     open_reader(shared, &reader);
-    MessageLog log;
-    const Console quiet{nullptr, nullptr, &log};
     std::vector<unsigned char> kvb;
-    const render::Converted outcome =
-        render::convert_in_memory(path, o.trackmillOptions, &reader, quiet, &kvb);
+    const render::Converted outcome = render::convert_in_memory(path, o.trackmillOptions, &reader,
+                                                                trackmill::IGNORED_MESSAGES, &kvb);
     SDIF_CloseInput(&reader);
     if (outcome.outcome != render::Converted::File)
         return false;
