@@ -8,21 +8,6 @@
 
 namespace trackmill {
 
-namespace {
-
-// The kind of failure of one of trackmill-analyze's messages.
-FailureKind kind_of(const MessageText *m) {
-    using namespace analyze;
-    if (m == &MSG_CANNOT_OPEN || m == &MSG_CANNOT_KEEP || m == &MSG_READ_FAILED ||
-        m == &MSG_NO_TRANSFORM || m == &MSG_OUT_OF_MEMORY)
-        return FailureKind::System;
-    if (m == &MSG_BAD_RATE || m == &MSG_NO_CHANNEL)
-        return FailureKind::BadOption;
-    return FailureKind::BadFile;
-}
-
-} // namespace
-
 bool analyze(const Recording &recording, const AnalyzeSettings &s, Analysis *analysis,
              Failure *failure) {
     std::vector<command_line::Named> named;
@@ -39,7 +24,6 @@ bool analyze(const Recording &recording, const AnalyzeSettings &s, Analysis *ana
     command_line::add_number(&named, "threads", s.threads);
     analyze::Options options;
     options.input = recording.file.path.c_str();
-    const std::string path = recording.file.inMemory ? "" : recording.file.path;
     if (!command_line::take_settings(analyze::COMMAND_LINE, named, &options, failure))
         return false;
     const std::string file(recording.file.bytes);
@@ -51,8 +35,8 @@ bool analyze(const Recording &recording, const AnalyzeSettings &s, Analysis *ana
     std::string sdif;
     const analyze::Report report = analyze::analyze_in_memory(options, held, &sdif);
     if (report.failure.message != nullptr) {
-        *failure =
-            failure_of(report.failure, "trackmill-analyze", kind_of(report.failure.message), path);
+        *failure = failure_of(report.failure, "trackmill-analyze",
+                              recording.file.inMemory || recording.samples != nullptr);
         return false;
     }
     return read_sdif(bytes_source(sdif), std::nullopt, analysis, failure);

@@ -33,11 +33,14 @@ constexpr double kDuplicate = 0.25;          // of the main lobe: peaks closer a
 constexpr double kLowDrift = 0.25;           // of the low band's main lobe
 
 LoggedMessage sound_failure(const SoundFailure &failure, const char *path) {
+    const char *reason = failure.reason.c_str();
     switch (failure.kind) {
-    case SoundFailure::CannotOpen: return message_of(MSG_CANNOT_OPEN, path, failure.reason.c_str());
-    case SoundFailure::CannotKeep: return message_of(MSG_CANNOT_KEEP, path, failure.reason.c_str());
-    case SoundFailure::Unreadable: return message_of(MSG_UNREADABLE, path, failure.reason.c_str());
-    default: return message_of(MSG_READ_FAILED, path, failure.reason.c_str());
+    case SoundFailure::CannotOpen:
+        return system_failure(failure.error, path, MSG_CANNOT_OPEN, path, reason);
+    case SoundFailure::CannotKeep:
+        return system_failure(failure.error, path, MSG_CANNOT_KEEP, path, reason);
+    case SoundFailure::Unreadable: return bad_file(path, MSG_UNREADABLE, path, reason);
+    default: return system_failure(failure.error, path, MSG_READ_FAILED, path, reason);
     }
 }
 
@@ -247,14 +250,14 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
     shape.timeLimit = s.windowLength / 4.0;
     SpectrumTools tools;
     if (!make_spectrum_tools(shape, &tools)) {
-        report->failure = message_of(MSG_NO_TRANSFORM, s.transform);
+        report->failure = system_failure(ENOMEM, nullptr, MSG_NO_TRANSFORM, s.transform);
         return;
     }
     LowBand low;
     const bool lowBand = s.lowBand.decimation > 0;
     if (lowBand && !make_low_band(s.lowBand, s.rate, shape.floor, &low)) {
         free_spectrum_tools(&tools);
-        report->failure = message_of(MSG_NO_TRANSFORM, s.lowBand.transform);
+        report->failure = system_failure(ENOMEM, nullptr, MSG_NO_TRANSFORM, s.lowBand.transform);
         return;
     }
     const unsigned threads = options.threads > 0 ? options.threads : all_cores();
@@ -335,7 +338,7 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
         show_progress(&progress, std::min(next * s.hopSamples, s.samples), s.samples, s.rate);
     }
     if (!tracked && tracker->tooManyPartials)
-        report->failure = message_of(MSG_TOO_MANY_PARTIALS);
+        report->failure = bad_file(options.input, MSG_TOO_MANY_PARTIALS);
     const bool ok = read && tracked;
     end_progress(&progress);
     for (SpectrumScratch &room : scratch)
@@ -424,7 +427,7 @@ bool open_and_settle(const Options &options, const SoundInMemory *held, Sound *s
     }
     if (options.output != nullptr && sound->bytes.kept == nullptr &&
         same_file(sound->bytes.fd, options.output)) {
-        report->failure = message_of(MSG_SAME_FILE, options.output);
+        report->failure = bad_option(options.output, MSG_SAME_FILE, options.output);
         close_sound(sound);
         return false;
     }
@@ -434,9 +437,9 @@ bool open_and_settle(const Options &options, const SoundInMemory *held, Sound *s
     report->soundSamples = sound->info.frames;
     const double rate = sound->info.samplerate;
     if (report->rate < 8000 || report->rate > 192000) {
-        report->failure = message_of(MSG_BAD_RATE, options.input, report->rate);
+        report->failure = bad_option(options.input, MSG_BAD_RATE, options.input, report->rate);
     } else if (options.request.channel > report->channels) {
-        report->failure = message_of(MSG_NO_CHANNEL, options.input, report->channels,
+        report->failure = bad_option(options.input, MSG_NO_CHANNEL, options.input, report->channels,
                                      plural(report->channels), options.request.channel);
     }
     const AnalysisRequest &r = options.request;
@@ -445,8 +448,8 @@ bool open_and_settle(const Options &options, const SoundInMemory *held, Sound *s
     const std::int64_t to =
         r.to < 0 ? frames : std::min<std::int64_t>(std::llround(r.to * rate), frames);
     if (report->failure.message == nullptr && to <= from)
-        report->failure =
-            message_of(MSG_NO_SAMPLES, options.input, frames > 0 ? " in the part asked for" : "");
+        report->failure = bad_file(options.input, MSG_NO_SAMPLES, options.input,
+                                   frames > 0 ? " in the part asked for" : "");
     Survey found;
     SoundFailure failure;
     if (report->failure.message == nullptr &&
@@ -460,8 +463,8 @@ bool open_and_settle(const Options &options, const SoundInMemory *held, Sound *s
         s.from = from;
         s.samples = to - from;
         if (s.samples < s.windowLength)
-            report->failure = message_of(MSG_TOO_SHORT, options.input,
-                                         static_cast<long long>(s.samples), s.windowLength);
+            report->failure = bad_file(options.input, MSG_TOO_SHORT, options.input,
+                                       static_cast<long long>(s.samples), s.windowLength);
     }
     if (report->failure.message != nullptr) {
         close_sound(sound);

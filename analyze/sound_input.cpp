@@ -84,7 +84,7 @@ SoundFailure open_virtual(Sound *sound, const SF_INFO &given = {}) {
 SoundFailure keep_stream(int fd, Sound *sound) {
     std::FILE *kept = std::tmpfile();
     if (kept == nullptr)
-        return {SoundFailure::CannotKeep, std::strerror(errno)};
+        return {SoundFailure::CannotKeep, std::strerror(errno), errno};
     sound->bytes.kept = kept;
     std::vector<char> block(1 << 16);
     std::int64_t total = 0;
@@ -93,16 +93,16 @@ SoundFailure keep_stream(int fd, Sound *sound) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return {SoundFailure::CannotOpen, std::strerror(errno)};
+            return {SoundFailure::CannotOpen, std::strerror(errno), errno};
         if (got == 0)
             break;
         if (std::fwrite(block.data(), 1, static_cast<std::size_t>(got), kept) !=
             static_cast<std::size_t>(got))
-            return {SoundFailure::CannotKeep, std::strerror(errno)};
+            return {SoundFailure::CannotKeep, std::strerror(errno), errno};
         total += got;
     }
     if (std::fflush(kept) != 0)
-        return {SoundFailure::CannotKeep, std::strerror(errno)};
+        return {SoundFailure::CannotKeep, std::strerror(errno), errno};
     sound->bytes.fd = fileno(kept);
     sound->bytes.length = total;
     return {};
@@ -115,13 +115,13 @@ SoundFailure open_sound(const char *path, Sound *sound) {
     // The sound keeps a descriptor of its own, even of standard input.
     const int fd = standardInput ? dup(STDIN_FILENO) : open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return {SoundFailure::CannotOpen, std::strerror(errno)};
+        return {SoundFailure::CannotOpen, std::strerror(errno), errno};
     struct stat info {};
     SoundFailure failure;
     if (fstat(fd, &info) != 0)
-        failure = {SoundFailure::CannotOpen, std::strerror(errno)};
+        failure = {SoundFailure::CannotOpen, std::strerror(errno), errno};
     else if (S_ISDIR(info.st_mode))
-        failure = {SoundFailure::CannotOpen, std::strerror(EISDIR)};
+        failure = {SoundFailure::CannotOpen, std::strerror(EISDIR), EISDIR};
     if (failure.kind == SoundFailure::None && S_ISREG(info.st_mode)) {
         sound->bytes.fd = fd;
         sound->bytes.length = info.st_size;

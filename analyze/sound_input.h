@@ -34,6 +34,7 @@ struct Sound {
 struct SoundFailure {
     enum Kind { None, CannotOpen, CannotKeep, Unreadable, ReadFailed } kind = None;
     std::string reason; // the system's, or libsndfile's
+    int error = 0;      // the system's errno, where the system failed
 };
 
 // Opens path ("-": standard input) as a sound. Returns None, or the failure

@@ -231,7 +231,9 @@ bool take_settings(const Program &program, const std::vector<Named> &options, vo
     MessageLog log;
     if (take_named(program, options, context, {nullptr, nullptr, &log}))
         return true;
-    *failure = failure_of(log.messages.front(), program.name, trackmill::FailureKind::BadOption);
+    LoggedMessage refused = log.messages.front();
+    refused.kind = trackmill::FailureKind::BadOption;
+    *failure = failure_of(refused, program.name);
     return false;
 }
 

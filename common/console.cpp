@@ -5,8 +5,11 @@
 #include <cstring>
 
 void log_message(MessageLog *log, const MessageText &message, std::string text) {
-    if (log->messages.size() < MESSAGE_LOG_LIMIT)
-        log->messages.push_back({&message, std::move(text)});
+    if (log->messages.size() < MESSAGE_LOG_LIMIT) {
+        LoggedMessage &logged = log->messages.emplace_back();
+        logged.message = &message;
+        logged.text = std::move(text);
+    }
     for (auto &[kind, count] : log->counts) {
         if (kind == &message) {
             count++;

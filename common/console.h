@@ -11,10 +11,19 @@
 #include <vector>
 
 #include "message_text.h"
+#include "trackmill/failure.h"
 
+// What a step says instead of printing it: which of its program's texts,
+// as printed; for a failure, its kind and what it applies to, which the
+// library's callers get as a trackmill::Failure (failure_of).
 struct LoggedMessage {
     const MessageText *message = nullptr;
     std::string text; // as it would have been printed
+    trackmill::FailureKind kind = trackmill::FailureKind::None;
+    std::string path;         // the file it applies to; empty where none
+    std::int64_t offset = -1; // the byte of that file; -1 where none
+    int error = 0;            // the system's errno, where there is one
+    int readerCode = 0;       // the SDIF reader's result, for a header it refused
 };
 
 // The messages of a run, in order: the first MESSAGE_LOG_LIMIT in full (a
@@ -70,7 +79,44 @@ std::string format_message(const MessageText &message, Args... args) {
 // returns instead of printing.
 template <typename... Args>
 LoggedMessage message_of(const MessageText &message, Args... args) {
-    return {&message, format_message(message, args...)};
+    LoggedMessage said;
+    said.message = &message;
+    said.text = format_message(message, args...);
+    return said;
+}
+
+// A failure of kind on path (null: none), said as message formatted with
+// args.
+template <typename... Args>
+LoggedMessage failure_of_kind(trackmill::FailureKind kind, const char *path,
+                              const MessageText &message, Args... args) {
+    LoggedMessage failed = message_of(message, args...);
+    failed.kind = kind;
+    if (path != nullptr)
+        failed.path = path;
+    return failed;
+}
+
+// A file on path that is not what the step reads.
+template <typename... Args>
+LoggedMessage bad_file(const char *path, const MessageText &message, Args... args) {
+    return failure_of_kind(trackmill::FailureKind::BadFile, path, message, args...);
+}
+
+// A setting out of its range, or an output on path that cannot be the one.
+template <typename... Args>
+LoggedMessage bad_option(const char *path, const MessageText &message, Args... args) {
+    return failure_of_kind(trackmill::FailureKind::BadOption, path, message, args...);
+}
+
+// A file on path the system cannot open, read or write (error: its errno,
+// or 0 for a short write), or memory that ran out (no path).
+template <typename... Args>
+LoggedMessage system_failure(int error, const char *path, const MessageText &message,
+                             Args... args) {
+    LoggedMessage failed = failure_of_kind(trackmill::FailureKind::System, path, message, args...);
+    failed.error = error;
+    return failed;
 }
 
 // What print(console) prints on a console of memory: standard output and

@@ -21,8 +21,9 @@ namespace {
 constexpr std::size_t kChunk = std::size_t{1} << 18;
 constexpr std::size_t kHeadBytes = 64; // more than trackmill reads of a header it refuses
 
-// Inflates the rest of input into fd. Returns "" or why not.
-std::string inflate_into(SDIF_Input *input, int fd) {
+// Inflates the rest of input into fd. Returns "" or why not, with the
+// system's errno in *systemError where the system failed.
+std::string inflate_into(SDIF_Input *input, int fd, int *systemError) {
     z_stream z{};
     if (inflateInit2(&z, 15 + 16) != Z_OK)
         return "zlib cannot start";
@@ -33,6 +34,7 @@ std::string inflate_into(SDIF_Input *input, int fd) {
         if (z.avail_in == 0) {
             const std::size_t got = SDIF_ReadUpTo(in.data(), in.size(), input);
             if (input->failed) {
+                *systemError = input->error;
                 error = std::strerror(input->error);
                 break;
             }
@@ -58,12 +60,21 @@ std::string inflate_into(SDIF_Input *input, int fd) {
         }
         const std::size_t made = out.size() - z.avail_out;
         if (made > 0 && !write_fully(fd, out.data(), made)) {
+            *systemError = errno;
             error = reason_of(errno);
             break;
         }
     }
     inflateEnd(&z);
     return error;
+}
+
+// The failure of bytes that could not be decompressed or kept.
+LoggedMessage opened_failure(const Decompressed &opened, const char *path,
+                             const MessageText &cannotRead) {
+    return opened.systemError != 0
+               ? system_failure(opened.systemError, path, cannotRead, path, opened.error.c_str())
+               : bad_file(path, cannotRead, path, opened.error.c_str());
 }
 
 } // namespace
@@ -75,7 +86,7 @@ bool open_analysis(const char *path, const char *output, SDIF_Input *input,
         return false;
     const Decompressed opened = open_decompressed(input);
     if (!opened.error.empty()) {
-        *failure = message_of(cannotRead, path, opened.error.c_str());
+        *failure = opened_failure(opened, path, cannotRead);
         return false;
     }
     if (found != nullptr)
@@ -89,7 +100,7 @@ bool open_analysis_bytes(std::string_view bytes, const char *path, SDIF_Input *i
     SDIF_OpenMemory(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), input);
     const Decompressed opened = open_decompressed(input);
     if (!opened.error.empty()) {
-        *failure = message_of(cannotRead, path, opened.error.c_str());
+        *failure = opened_failure(opened, path, cannotRead);
         return false;
     }
     if (found != nullptr)
@@ -117,6 +128,7 @@ Decompressed open_decompressed(SDIF_Input *input) {
     found.head.assign(reinterpret_cast<const char *>(start), seen);
     std::FILE *held = std::tmpfile();
     if (held == nullptr) {
+        found.systemError = errno;
         found.error = std::strerror(errno);
         SDIF_CloseInput(input);
         return found;
@@ -124,16 +136,19 @@ Decompressed open_decompressed(SDIF_Input *input) {
     const int fd = dup(fileno(held));
     std::fclose(held); // the duplicate keeps the unnamed file
     if (fd < 0) {
+        found.systemError = errno;
         found.error = std::strerror(errno);
         SDIF_CloseInput(input);
         return found;
     }
-    found.error = inflate_into(input, fd);
+    found.error = inflate_into(input, fd, &found.systemError);
     if (!found.error.empty())
         found.error = "gzip data: " + found.error;
     SDIF_CloseInput(input);
-    if (found.error.empty() && lseek(fd, 0, SEEK_SET) != 0)
+    if (found.error.empty() && lseek(fd, 0, SEEK_SET) != 0) {
+        found.systemError = errno;
         found.error = std::strerror(errno);
+    }
     if (!found.error.empty()) {
         close(fd);
         return found;

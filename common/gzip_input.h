@@ -16,6 +16,7 @@ struct Decompressed {
     bool compressed = false;
     std::string head;  // the first bytes as they were, for what trackmill makes of them
     std::string error; // why the bytes could not be decompressed or kept, to follow the path
+    int systemError = 0; // the errno where the system failed them, not the bytes
 };
 
 // Where input, open at its start, holds gzip-compressed bytes, decompresses

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -87,19 +88,19 @@ bool open_output(const char *path, AtomicOutput *output, const MessageText &cann
                  LoggedMessage *failure) {
     if (open_atomic_output(path, output))
         return true;
-    *failure = message_of(cannotCreate, path, std::strerror(errno));
+    *failure = system_failure(errno, path, cannotCreate, path, std::strerror(errno));
     return false;
 }
 
 bool flush_output(AtomicOutput *output, const char *why, const MessageText &writeFailed,
                   LoggedMessage *failure) {
-    const std::string reason = why != nullptr                   ? why
-                               : std::fflush(output->file) != 0 ? std::strerror(errno)
-                                                                : "";
+    const int error = why != nullptr ? 0 : std::fflush(output->file) != 0 ? errno : -1;
+    const std::string reason = why != nullptr ? why : error >= 0 ? std::strerror(error) : "";
     if (reason.empty())
         return true;
     abandon_atomic_output(output);
-    *failure = message_of(writeFailed, output->path.c_str(), reason.c_str());
+    *failure = system_failure(std::max(error, 0), output->path.c_str(), writeFailed,
+                              output->path.c_str(), reason.c_str());
     return false;
 }
 
@@ -127,24 +128,27 @@ bool open_input_not_output(const char *path, const char *output, SDIF_Input *inp
                            const MessageText &cannotOpen, const MessageText &sameFile,
                            LoggedMessage *failure) {
     if (SDIF_OpenFile(path, input) != SDIF_Ok) {
-        *failure = message_of(cannotOpen, path, std::strerror(errno));
+        *failure = system_failure(errno, path, cannotOpen, path, std::strerror(errno));
         return false;
     }
     if (same_file(input->fd, output)) {
         SDIF_CloseInput(input);
-        *failure = message_of(sameFile, output);
+        *failure = bad_option(output, sameFile, output);
         return false;
     }
     return true;
 }
 
-trackmill::Failure failure_of(const LoggedMessage &message, const char *program,
-                              trackmill::FailureKind kind, std::string path, std::int64_t offset) {
+trackmill::Failure failure_of(const LoggedMessage &message, const char *program, bool inMemory) {
     std::string text = message.text;
     const std::string prefix = std::string(program) + ": ";
     if (text.compare(0, prefix.size(), prefix) == 0)
         text.erase(0, prefix.size());
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
-    return trackmill::make_failure(kind, std::move(text), std::move(path), offset);
+    trackmill::Failure failed = trackmill::make_failure(message.kind, std::move(text),
+                                                        inMemory ? std::string() : message.path,
+                                                        message.offset, message.error);
+    failed.readerCode = message.readerCode;
+    return failed;
 }

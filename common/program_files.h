@@ -13,11 +13,11 @@
 #include "sdif_read.h"
 #include "trackmill/failure.h"
 
-// A companion's message as the library's failure: its text without the
-// program's name before it and the line end after it.
+// A companion's failure as the library's: its text without the program's
+// name before it and the line end after it; without its path where the
+// step read bytes the caller named (inMemory).
 trackmill::Failure failure_of(const LoggedMessage &message, const char *program,
-                              trackmill::FailureKind kind, std::string path = {},
-                              std::int64_t offset = -1);
+                              bool inMemory = false);
 
 // The "s" of a plural in the reports, for a count other than 1.
 inline const char *plural(std::int64_t n) {

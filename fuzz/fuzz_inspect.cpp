@@ -43,10 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         const Census census = take_census(inputPath.c_str(), shared, {"-p3"});
         print_census(census, Console{sink, sink});
-        Damage damage;
-        print_sdif_csv(file, sink, &damage);
+        LoggedMessage failure;
+        print_sdif_csv(file, "input", sink, &failure);
+        failure = {};
         Plot plot;
-        if (sdif_plot(file, -1, &plot, &damage))
+        if (sdif_plot(file, "input", -1, &plot, &failure))
             write_svg(plot, sink);
     } else {
         const std::string bytes(reinterpret_cast<const char *>(data), size);

@@ -335,7 +335,8 @@ Census take_census(const char *path, const SharedInput &shared,
             const SdifResult verdictOfHeader = SDIF_WalkStart(&walk, &input);
             if (verdictOfHeader != SDIF_Ok) {
                 census.refusal =
-                    message_of(MSG_NOT_SDIF, path, SDIF_PrintableErrorText(verdictOfHeader));
+                    bad_file(path, MSG_NOT_SDIF, path, SDIF_PrintableErrorText(verdictOfHeader));
+                census.refusal.readerCode = verdictOfHeader;
                 census.headerResult = verdictOfHeader;
                 return;
             }

@@ -38,7 +38,6 @@ const char *advice_name(inspect::AdviceKind kind) {
 } // namespace
 
 bool take_census(const Source &source, Census *out, Failure *failure) {
-    const std::string path = source.inMemory ? "" : source.path;
     const char *name = source.path.c_str();
     SDIF_Input input;
     Decompressed found;
@@ -48,22 +47,20 @@ bool take_census(const Source &source, Census *out, Failure *failure) {
                     inspect::MSG_CANNOT_READ, &failed, &found)) {
         SharedInput shared;
         if (!share_input(&input, &shared))
-            failed = message_of(inspect::MSG_CANNOT_READ, name, std::strerror(input.error));
+            failed = system_failure(input.error, name, inspect::MSG_CANNOT_READ, name,
+                                    std::strerror(input.error));
         else
             census =
                 inspect::take_census(name, shared, {}, found.compressed ? &found.head : nullptr);
         SDIF_CloseInput(&input);
         if (census.readError != 0)
-            failed = message_of(inspect::MSG_CANNOT_READ, name, std::strerror(census.readError));
+            failed = system_failure(census.readError, name, inspect::MSG_CANNOT_READ, name,
+                                    std::strerror(census.readError));
         else if (census.refusal.message != nullptr)
             failed = census.refusal;
     }
     if (failed.message != nullptr) {
-        *failure = failure_of(failed, "trackmill-inspect",
-                              failed.message == &inspect::MSG_NOT_SDIF ? FailureKind::BadFile
-                                                                       : FailureKind::System,
-                              path);
-        failure->readerCode = census.headerResult;
+        *failure = failure_of(failed, "trackmill-inspect", source.inMemory);
         return false;
     }
     out->text = printed([&](const Console &c) { inspect::print_census(census, c); }, true);

@@ -60,22 +60,15 @@ int inspect_breakpoints(const Options &options, SDIF_Input *input, AtomicOutput 
     return svg->file == nullptr ? 0 : write_svg_file(options, svg, plot_of(contents), console);
 }
 
-int report_damage(const Options &options, const Damage &damage, const Console &console) {
-    if (damage.what.rfind("not a valid", 0) == 0)
-        std::fprintf(console.err, "%s: %s\n", options.path, damage.what.c_str());
-    else
-        say(console, MSG_DAMAGED, options.path, static_cast<long long>(damage.offset),
-            damage.what.c_str());
-    return 1;
-}
-
 int inspect_sdif(const Options &options, SDIF_Input *input, const std::string *trackmillReads,
                  AtomicOutput *svg, const Console &console) {
-    Damage damage;
-    if (options.csv)
-        return print_sdif_csv(input, console.out, &damage)
-                   ? 0
-                   : report_damage(options, damage, console);
+    LoggedMessage failure;
+    if (options.csv) {
+        if (print_sdif_csv(input, options.path, console.out, &failure))
+            return 0;
+        say_kept(console, failure);
+        return 1;
+    }
     SharedInput shared;
     if (!share_input(input, &shared)) {
         say(console, MSG_CANNOT_READ, options.path, std::strerror(input->error));
@@ -94,7 +87,9 @@ int inspect_sdif(const Options &options, SDIF_Input *input, const std::string *t
     if (svg->file == nullptr)
         take();
     else
-        run_beside([&] { drawn = sdif_plot(&forPlot, options.stream, &plot, &damage); }, take);
+        run_beside(
+            [&] { drawn = sdif_plot(&forPlot, options.path, options.stream, &plot, &failure); },
+            take);
     const int readError = forPlot.failed ? forPlot.error : census.readError;
     SDIF_CloseInput(&forPlot);
     if (readError != 0) {
@@ -110,8 +105,10 @@ int inspect_sdif(const Options &options, SDIF_Input *input, const std::string *t
     const int status = exit_status(census);
     if (svg->file == nullptr || status != 0)
         return status;
-    if (!drawn)
-        return report_damage(options, damage, console);
+    if (!drawn) {
+        say_kept(console, failure);
+        return 1;
+    }
     // A stream asked for that holds no partial frames draws nothing.
     if (options.streamGiven &&
         std::none_of(census.streams.begin(), census.streams.end(), [&](const FrameStream &s) {

@@ -8,25 +8,30 @@
 #include <unordered_map>
 #include <vector>
 
+#include "inspect_messages.h"
 #include "sdif.h"
 
 namespace inspect {
 
 namespace {
 
-bool start(SDIF_Input *input, SDIF_Walk *walk, Damage *damage) {
+bool start(SDIF_Input *input, const char *path, SDIF_Walk *walk, LoggedMessage *failure) {
     SDIF_Rewind(input); // a pipe is read once, from where it stands
     const SdifResult result = SDIF_WalkStart(walk, input);
     if (result == SDIF_Ok)
         return true;
-    damage->what = std::string("not a valid SDIF file: ") + SDIF_PrintableErrorText(result);
+    *failure = bad_file(path, MSG_NOT_SDIF, path, SDIF_PrintableErrorText(result));
+    failure->readerCode = result;
     return false;
 }
 
-bool finish(const SDIF_Walk &walk, Damage *damage) {
-    damage->what = walk.damage;
-    damage->offset = walk.damageOffset;
-    return walk.damage.empty();
+bool finish(const SDIF_Walk &walk, const char *path, LoggedMessage *failure) {
+    if (walk.damage.empty())
+        return true;
+    *failure = bad_file(path, MSG_DAMAGED, path, static_cast<long long>(walk.damageOffset),
+                        walk.damage.c_str());
+    failure->offset = walk.damageOffset;
+    return false;
 }
 
 // The shortest text that reads back as the value, in the precision of the
@@ -61,10 +66,10 @@ struct Streams {
     std::unordered_map<std::int32_t, StreamSize> sizes;
 };
 
-Streams partial_streams(SDIF_Input *input, Damage *damage) {
+Streams partial_streams(SDIF_Input *input, const char *path, LoggedMessage *failure) {
     Streams streams;
     SDIF_Walk walk;
-    if (!start(input, &walk, damage))
+    if (!start(input, path, &walk, failure))
         return streams;
     std::int32_t tracks = -1, partials = -1;
     bool anyTracks = false, anyPartials = false;
@@ -93,9 +98,9 @@ Streams partial_streams(SDIF_Input *input, Damage *damage) {
 
 } // namespace
 
-bool print_sdif_csv(SDIF_Input *input, std::FILE *out, Damage *damage) {
+bool print_sdif_csv(SDIF_Input *input, const char *path, std::FILE *out, LoggedMessage *failure) {
     SDIF_Walk walk;
-    if (!start(input, &walk, damage))
+    if (!start(input, path, &walk, failure))
         return false;
     std::fputs("stream,frame_type,time_s,index,frequency_hz,amplitude\n", out);
     std::vector<SDIF_PartialRow> rows;
@@ -114,12 +119,13 @@ bool print_sdif_csv(SDIF_Input *input, std::FILE *out, Damage *damage) {
                              number(row.amplitude, single).c_str());
         }
     }
-    return finish(walk, damage);
+    return finish(walk, path, failure);
 }
 
-bool sdif_plot(SDIF_Input *input, std::int32_t stream, Plot *plot, Damage *damage) {
-    const Streams streams = partial_streams(input, damage);
-    if (!damage->what.empty())
+bool sdif_plot(SDIF_Input *input, const char *path, std::int32_t stream, Plot *plot,
+               LoggedMessage *failure) {
+    const Streams streams = partial_streams(input, path, failure);
+    if (failure->message != nullptr)
         return false;
     if (stream == -1)
         stream = streams.chosen;
@@ -143,7 +149,7 @@ bool sdif_plot(SDIF_Input *input, std::int32_t stream, Plot *plot, Damage *damag
                  : INT64_MAX;
     std::vector<PointThinner> thinners;
     SDIF_Walk walk;
-    if (!start(input, &walk, damage))
+    if (!start(input, path, &walk, failure))
         return false;
     std::vector<PlotPartial> partials;
     std::vector<double> indices; // of each partial
@@ -203,7 +209,7 @@ bool sdif_plot(SDIF_Input *input, std::int32_t stream, Plot *plot, Damage *damag
             std::stable_sort(partial.points.begin(), partial.points.end(), earlier);
         plot->partials.push_back(std::move(partial));
     }
-    return finish(walk, damage);
+    return finish(walk, path, failure);
 }
 
 } // namespace inspect

@@ -9,6 +9,7 @@
 #include "gzip_input.h"
 #include "prepare_messages.h"
 #include "program_files.h"
+#include "run_prepare.h"
 #include "sdif_write.h"
 
 namespace trackmill {
@@ -19,22 +20,17 @@ bool read_sdif(const Source &source, std::optional<std::int32_t> stream, Analysi
     read.withPhases = true;
     SDIF_Input input;
     LoggedMessage failed;
-    const std::string path = source.inMemory ? "" : source.path;
     if (!open_source(source, &input, prepare::MSG_CANNOT_OPEN, prepare::MSG_SAME_FILE,
                      prepare::MSG_UNREADABLE, &failed)) {
-        *failure = failure_of(failed, "trackmill-prepare",
-                              failed.message == &prepare::MSG_CANNOT_OPEN ? FailureKind::System
-                                                                          : FailureKind::BadFile,
-                              path);
+        *failure = failure_of(failed, "trackmill-prepare", source.inMemory);
         return false;
     }
     const std::string refused =
         prepare::read_analysis(&input, stream.has_value(), stream.value_or(-1), false, &read);
     SDIF_CloseInput(&input);
     if (!refused.empty()) {
-        *failure = make_failure(FailureKind::BadFile, source.path + ": " + refused, path,
-                                read.damagedFrame > 0 ? read.damagedFrame : -1);
-        failure->readerCode = read.headerResult;
+        *failure = failure_of(prepare::unreadable(source.path.c_str(), refused, read),
+                              "trackmill-prepare", source.inMemory);
         return false;
     }
     analysis->frameType = read.frameType;

@@ -57,7 +57,6 @@ bool prepare(const Source &source, const PrepareSettings &settings, Prepared *pr
     if (!command_line::take_settings(prepare::COMMAND_LINE, named_options(settings), &options,
                                      failure))
         return false;
-    const std::string path = source.inMemory ? "" : source.path;
     prepare::Report report;
     std::string sdif;
     SDIF_Input input;
@@ -67,13 +66,8 @@ bool prepare(const Source &source, const PrepareSettings &settings, Prepared *pr
         SDIF_CloseInput(&input);
         prepare::free_partials(&report.partials);
     }
-    if (const MessageText *m = report.failure.message) {
-        const bool system = m == &prepare::MSG_CANNOT_OPEN || m == &prepare::MSG_WRITE_FAILED;
-        *failure = failure_of(report.failure, "trackmill-prepare",
-                              system ? FailureKind::System : FailureKind::BadFile, path,
-                              m == &prepare::MSG_UNREADABLE && report.analysis.damagedFrame > 0
-                                  ? report.analysis.damagedFrame
-                                  : -1);
+    if (report.failure.message != nullptr) {
+        *failure = failure_of(report.failure, "trackmill-prepare", source.inMemory);
         return false;
     }
     prepared->report = printed([&](const Console &c) { prepare::print_report(report, c); }, true);

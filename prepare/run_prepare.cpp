@@ -45,7 +45,7 @@ bool write_output(const Options &o, const std::vector<Partial> &partials, int sl
         return flush_output(output, reason_of(error), MSG_WRITE_FAILED, failure);
     if (written->frames < 2) {
         abandon_atomic_output(output);
-        *failure = message_of(MSG_ONE_FRAME);
+        *failure = bad_file(o.input, MSG_ONE_FRAME);
         return false;
     }
     return flush_output(output, nullptr, MSG_WRITE_FAILED, failure);
@@ -59,7 +59,7 @@ bool read_and_shape(const Options &o, SDIF_Input *input, Report *report,
     const std::string refused = read_analysis(input, o.streamGiven, o.stream, o.salvage,
                                               &report->analysis, kReadInPartsFrom, crew);
     if (!refused.empty()) {
-        report->failure = message_of(MSG_UNREADABLE, o.input, refused.c_str());
+        report->failure = unreadable(o.input, refused, report->analysis);
         return false;
     }
     report->read = true;
@@ -82,7 +82,7 @@ bool read_and_shape(const Options &o, SDIF_Input *input, Report *report,
 #endif
     report->shaped = true;
     if (partials->empty()) {
-        report->failure = message_of(MSG_NOTHING_LEFT);
+        report->failure = bad_file(o.input, MSG_NOTHING_LEFT);
         return false;
     }
     return true;
@@ -97,6 +97,14 @@ void written_to(const char *path, Report *report) {
 }
 
 } // namespace
+
+LoggedMessage unreadable(const char *path, const std::string &refused, const Analysis &analysis) {
+    LoggedMessage failed = bad_file(path, MSG_UNREADABLE, path, refused.c_str());
+    if (analysis.damagedFrame > 0)
+        failed.offset = analysis.damagedFrame;
+    failed.readerCode = analysis.headerResult;
+    return failed;
+}
 
 Report run_prepare(const Options &o) {
     Report report;
@@ -134,11 +142,12 @@ Report prepare_in_memory(const Options &o, SDIF_Input *input, std::string *bytes
         bytes->assign(held, size);
     std::free(held);
     if (!written) {
-        report.failure = message_of(MSG_WRITE_FAILED, "it in memory", std::strerror(ENOMEM));
+        report.failure = system_failure(ENOMEM, nullptr, MSG_WRITE_FAILED, "it in memory",
+                                        std::strerror(ENOMEM));
         return report;
     }
     if (report.output.frames < 2) {
-        report.failure = message_of(MSG_ONE_FRAME);
+        report.failure = bad_file(o.input, MSG_ONE_FRAME);
         return report;
     }
     written_to(o.output != nullptr ? o.output : "", &report);

@@ -46,6 +46,10 @@ Report prepare_in_memory(const Options &options, SDIF_Input *input, std::string 
 // the output).
 int exit_status(const Report &report);
 
+// The failure of an analysis read_analysis refused on path: the reason,
+// where the damage starts, the reader's result for a header it refused.
+LoggedMessage unreadable(const char *path, const std::string &refused, const Analysis &analysis);
+
 // Prints the report on console's standard output, the failure on its
 // standard error.
 void print_report(const Report &report, const Console &console);

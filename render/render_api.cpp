@@ -32,17 +32,12 @@ bool render(const Source &source, const RenderSettings &s, Rendered *rendered, F
                             &rendered->notes};
     const render::Report report = render::render_samples(
         options, source.inMemory ? &source.bytes : nullptr, notes, &rendered->samples);
-    if (const MessageText *m = report.failure.message) {
-        const bool file = m == &render::MSG_MALFORMED || m == &render::MSG_TRACKMILL_REFUSES ||
-                          m == &render::MSG_BAD_OUTPUT;
-        *failure = failure_of(report.failure, "trackmill-render",
-                              file ? FailureKind::BadFile : FailureKind::System,
-                              source.inMemory ? "" : source.path);
+    if (report.failure.message != nullptr) {
+        *failure = failure_of(report.failure, "trackmill-render", source.inMemory);
         return false;
     }
     if (report.nothing.message != nullptr)
-        rendered->notes.push_back(
-            failure_of(report.nothing, "trackmill-render", FailureKind::None).text);
+        rendered->notes.push_back(failure_of(report.nothing, "trackmill-render").text);
     return true;
 }
 

@@ -102,7 +102,8 @@ bool load_breakpoints(const Options &o, SDIF_Input *input, const trackmill::Mess
                       LoggedMessage *nothing) {
     if (!SDIF_StartsAsSdif(input)) {
         if (!read_breakpoints(input, contents)) {
-            *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(input->error));
+            *failure = system_failure(input->error, o.input, MSG_CANNOT_READ, o.input,
+                                      std::strerror(input->error));
             return false;
         }
     } else {
@@ -110,8 +111,8 @@ bool load_breakpoints(const Options &o, SDIF_Input *input, const trackmill::Mess
         const Converted converted =
             convert_in_memory(o.input, o.trackmillOptions, input, trackmill, &kvb);
         if (converted.outcome == Converted::Refused) {
-            *failure = message_of(MSG_TRACKMILL_REFUSES, o.input, converted.why.c_str(),
-                                  remedy_for(converted.refusal));
+            *failure = bad_file(o.input, MSG_TRACKMILL_REFUSES, o.input, converted.why.c_str(),
+                                remedy_for(converted.refusal));
             return false;
         }
         if (converted.outcome == Converted::Nothing) {
@@ -122,43 +123,35 @@ bool load_breakpoints(const Options &o, SDIF_Input *input, const trackmill::Mess
             std::string_view(reinterpret_cast<const char *>(kvb.data()), kvb.size()));
     }
     if (!contents->error.empty()) {
-        *failure =
-            message_of(MSG_MALFORMED, o.input, breakpoint_file::error_text(*contents).c_str());
+        *failure = bad_file(o.input, MSG_MALFORMED, o.input,
+                            breakpoint_file::error_text(*contents).c_str());
         return false;
     }
     return true;
 }
 
-// The failure of a render as this program says it.
-LoggedMessage message_for(const RenderFailure &failure, const Options &o) {
-    switch (failure.kind) {
-    case RenderFailure::TooLong:
-        return message_of(MSG_BAD_OUTPUT, o.output, failure.reason.c_str());
-    case RenderFailure::Memory: return message_of(MSG_NO_MEMORY);
-    case RenderFailure::Scratch: return message_of(MSG_NO_SCRATCH, failure.reason.c_str());
-    case RenderFailure::None: break;
-    }
-    return {};
-}
-
 // The mix of a breakpoint file's partials or of exact ones, into *mix, the
-// format fitted to its length, with the report's figures.
+// format fitted to its length, with the report's figures. Returns true, or
+// false with the report's failure in the words given.
 template <typename Partials>
-RenderFailure mix_of(const Partials &contents, const Options &o, SoundFormat *format, Mix *mix,
-                     Report *report) {
+bool mix_of(const Partials &contents, const Options &o, const RenderMessages &say,
+            SoundFormat *format, Mix *mix, Report *report) {
     const std::int64_t frames = render_frames(contents, o.rate, o.tailMs);
-    if (std::string tooLong = fit_length(frames, format); !tooLong.empty())
-        return {RenderFailure::TooLong, std::move(tooLong)};
+    if (const std::string tooLong = fit_length(frames, format); !tooLong.empty()) {
+        report->failure = bad_file(o.output, *say.tooLong, o.output, tooLong.c_str());
+        return false;
+    }
     const unsigned threads = o.threads > 0 ? o.threads : all_cores();
     Synth synth;
     plan_synth(contents, o.rate, frames, threads, &synth);
     const MixFailure failed = render_mix(synth, std::pow(10.0, o.gainDb / 20), threads, mix);
     if (failed != MixFailure::None) {
-        RenderFailure failure{RenderFailure::Memory, {}};
-        if (failed == MixFailure::Scratch)
-            failure = {RenderFailure::Scratch, reason_of(mix->error)};
+        report->failure =
+            failed == MixFailure::Scratch
+                ? system_failure(mix->error, nullptr, *say.noScratch, reason_of(mix->error))
+                : system_failure(ENOMEM, nullptr, *say.noMemory);
         close_mix(mix);
-        return failure;
+        return false;
     }
     report->partials = synth.partials.size();
     report->frames = synth.frames;
@@ -168,26 +161,30 @@ RenderFailure mix_of(const Partials &contents, const Options &o, SoundFormat *fo
     // A mix beyond full scale is scaled down to a peak of -1 dBFS, or clipped.
     report->scale = o.normalize && mix->peak > 1 ? std::pow(10.0, -1.0 / 20) / mix->peak : 1;
     report->nyquistPartials = synth.nyquistPartials;
-    return {};
+    return true;
 }
 
 // The sound file of a mix_of.
 template <typename Partials>
-RenderFailure sound_of(const Partials &contents, const Options &o, const SoundFormat &format,
-                       std::string *sound, Report *report) {
+bool sound_of(const Partials &contents, const Options &o, const SoundFormat &format,
+              const RenderMessages &say, std::string *sound, Report *report) {
     SoundFormat fitted = format;
     Mix mix;
-    if (RenderFailure failed = mix_of(contents, o, &fitted, &mix, report);
-        failed.kind != RenderFailure::None)
-        return failed;
-    std::string failed =
+    if (!mix_of(contents, o, say, &fitted, &mix, report))
+        return false;
+    const std::string failed =
         write_sound_in_memory(fitted, o.rate, mix, report->scale, &report->clipped, sound);
     close_mix(&mix);
-    if (!failed.empty())
-        return {RenderFailure::Scratch, std::move(failed)};
+    if (!failed.empty()) {
+        report->failure = system_failure(0, nullptr, *say.noScratch, failed.c_str());
+        return false;
+    }
     report->rendered = true;
-    return {};
+    return true;
 }
+
+// How this program says a render's failure.
+constexpr RenderMessages kSaid{&MSG_BAD_OUTPUT, &MSG_NO_MEMORY, &MSG_NO_SCRATCH};
 
 // The input of the options (its bytes, when given) read and mixed, the
 // format fitted to its length, with the report's figures. Returns false
@@ -207,12 +204,7 @@ bool load_and_mix(const Options &o, const std::string_view *bytes,
     SDIF_CloseInput(&input);
     if (!loaded)
         return false;
-    if (const RenderFailure failed = mix_of(contents, o, format, mix, report);
-        failed.kind != RenderFailure::None) {
-        report->failure = message_for(failed, o);
-        return false;
-    }
-    return true;
+    return mix_of(contents, o, kSaid, format, mix, report);
 }
 
 } // namespace
@@ -249,7 +241,7 @@ Report run_render(const Options &o, const trackmill::MessageSink &trackmill) {
     SoundFormat format;
     const std::string unfit = sound_format(o.output, o.bits, o.rate, &format);
     if (!unfit.empty()) {
-        report.failure = message_of(MSG_BAD_OUTPUT, o.output, unfit.c_str());
+        report.failure = bad_option(o.output, MSG_BAD_OUTPUT, o.output, unfit.c_str());
         return report;
     }
     Mix mix;
@@ -262,14 +254,16 @@ Report run_render(const Options &o, const trackmill::MessageSink &trackmill) {
     return report;
 }
 
-RenderFailure render_in_memory(const breakpoint_file::Contents &contents, const Options &o,
-                               const SoundFormat &format, std::string *sound, Report *report) {
-    return sound_of(contents, o, format, sound, report);
+bool render_in_memory(const breakpoint_file::Contents &contents, const Options &o,
+                      const SoundFormat &format, const RenderMessages &say, std::string *sound,
+                      Report *report) {
+    return sound_of(contents, o, format, say, sound, report);
 }
 
-RenderFailure render_in_memory(const std::vector<ExactPartial> &partials, const Options &o,
-                               const SoundFormat &format, std::string *sound, Report *report) {
-    return sound_of(partials, o, format, sound, report);
+bool render_in_memory(const std::vector<ExactPartial> &partials, const Options &o,
+                      const SoundFormat &format, const RenderMessages &say, std::string *sound,
+                      Report *report) {
+    return sound_of(partials, o, format, say, sound, report);
 }
 
 Report render_samples(const Options &o, const std::string_view *bytes,
@@ -282,7 +276,7 @@ Report render_samples(const Options &o, const std::string_view *bytes,
         return report;
     if (const std::string failed = read_scaled_mix(mix, report.scale, samples, &report.clipped);
         !failed.empty())
-        report.failure = message_of(MSG_NO_SCRATCH, failed.c_str());
+        report.failure = system_failure(0, nullptr, MSG_NO_SCRATCH, failed.c_str());
     close_mix(&mix);
     report.rendered = report.failure.message == nullptr;
     return report;

@@ -57,24 +57,27 @@ Converted convert_in_memory(const char *path, const std::vector<std::string> &tr
                             SDIF_Input *input, const trackmill::MessageSink &warnings,
                             std::vector<unsigned char> *bytes);
 
-// Why a render failed: the format cannot hold its length (reason: why),
-// memory ran out, or the scratch file failed (reason: the system's).
-struct RenderFailure {
-    enum Kind { None, TooLong, Memory, Scratch } kind = None;
-    std::string reason;
+// The texts a program says a render's failure with: a format that cannot
+// hold its length (the output, why), memory that ran out, a scratch file
+// that failed (the system's reason).
+struct RenderMessages {
+    const MessageText *tooLong, *noMemory, *noScratch;
 };
 
 // Renders contents at the options' rate, gain, tail and threads, as
 // run_render does, and appends the sound file in format to *sound, with
 // the report's figures: its length, peak, the scale it is written with
 // (normalised or not, as the options say), the samples clipped and its
-// partials.
-RenderFailure render_in_memory(const breakpoint_file::Contents &contents, const Options &options,
-                               const SoundFormat &format, std::string *sound, Report *report);
+// partials. Returns true, or false with the report's failure said as say
+// says it.
+bool render_in_memory(const breakpoint_file::Contents &contents, const Options &options,
+                      const SoundFormat &format, const RenderMessages &say, std::string *sound,
+                      Report *report);
 
 // The same for partials in double precision: an analysis's own values.
-RenderFailure render_in_memory(const std::vector<ExactPartial> &partials, const Options &options,
-                               const SoundFormat &format, std::string *sound, Report *report);
+bool render_in_memory(const std::vector<ExactPartial> &partials, const Options &options,
+                      const SoundFormat &format, const RenderMessages &say, std::string *sound,
+                      Report *report);
 
 // The samples run_render writes as 32-bit floats (--bits 32f) for the
 // options' input, a path or, when given, the bytes of a file that

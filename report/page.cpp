@@ -188,22 +188,16 @@ bool make_sound(const Partials &partials, const Options &o, PageSound *sound,
     if (const std::string unfit =
             render::sound_format("sound.flac", settings.bits, o.rate, &format);
         !unfit.empty()) {
-        *failure = message_of(MSG_MALFORMED, o.output, unfit.c_str());
+        *failure = bad_file(o.output, MSG_MALFORMED, o.output, unfit.c_str());
         return false;
     }
-    const render::RenderFailure failed =
-        render::render_in_memory(partials, settings, format, &sound->flac, &sound->figures);
-    switch (failed.kind) {
-    case render::RenderFailure::None: sound->made = true; return true;
-    case render::RenderFailure::Memory: *failure = message_of(MSG_NO_MEMORY); break;
-    case render::RenderFailure::TooLong:
-        *failure = message_of(MSG_MALFORMED, o.output, failed.reason.c_str());
-        break;
-    case render::RenderFailure::Scratch:
-        *failure = message_of(MSG_NO_SCRATCH, failed.reason.c_str());
-        break;
+    const render::RenderMessages say{&MSG_MALFORMED, &MSG_NO_MEMORY, &MSG_NO_SCRATCH};
+    if (!render::render_in_memory(partials, settings, format, say, &sound->flac, &sound->figures)) {
+        *failure = sound->figures.failure;
+        return false;
     }
-    return false;
+    sound->made = true;
+    return true;
 }
 
 // The analysis as read, for --compare: the partials of the stream the
@@ -323,7 +317,8 @@ bool sdif_page(const Options &o, SDIF_Input *input, Page *page, breakpoint_file:
     const bool preparing = page->recording;
     SharedInput shared;
     if (!share_input(input, &shared)) {
-        *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(input->error));
+        *failure = system_failure(input->error, o.input, MSG_CANNOT_READ, o.input,
+                                  std::strerror(input->error));
         return false;
     }
     bool playable = false;
@@ -335,11 +330,12 @@ bool sdif_page(const Options &o, SDIF_Input *input, Page *page, breakpoint_file:
     if ((!playable || preparing) && page->census.refusal.message == nullptr)
         playable = prepared(o, shared, page, contents) || playable;
     if (page->census.readError != 0) {
-        *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(page->census.readError));
+        *failure = system_failure(page->census.readError, o.input, MSG_CANNOT_READ, o.input,
+                                  std::strerror(page->census.readError));
         return false;
     }
     if (page->census.changed || changed_since_shared(shared)) {
-        *failure = message_of(MSG_CHANGED, o.input);
+        *failure = system_failure(0, o.input, MSG_CHANGED, o.input);
         return false;
     }
     page->playable = playable;
@@ -359,12 +355,13 @@ bool sdif_page(const Options &o, SDIF_Input *input, Page *page, breakpoint_file:
 bool breakpoint_page(const Options &o, SDIF_Input *input, Page *page,
                      breakpoint_file::Contents *contents, LoggedMessage *failure) {
     if (!read_breakpoints(input, contents)) {
-        *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(input->error));
+        *failure = system_failure(input->error, o.input, MSG_CANNOT_READ, o.input,
+                                  std::strerror(input->error));
         return false;
     }
     if (!contents->error.empty()) {
-        *failure =
-            message_of(MSG_MALFORMED, o.input, breakpoint_file::error_text(*contents).c_str());
+        *failure = bad_file(o.input, MSG_MALFORMED, o.input,
+                            breakpoint_file::error_text(*contents).c_str());
         return false;
     }
     page->check = inspect::summarize_partials(*contents);
@@ -409,7 +406,7 @@ bool recording_sound(const std::string &recording, PageSound *sound, LoggedMessa
                                                &sound->flac);
     render::close_mix(&mix);
     if (!failed.empty()) {
-        *failure = message_of(MSG_NO_SCRATCH, failed.c_str());
+        *failure = system_failure(0, nullptr, MSG_NO_SCRATCH, failed.c_str());
         return false;
     }
     sound->made = true;
@@ -424,7 +421,8 @@ bool recording_page(const Options &o, SDIF_Input *input, Page *page,
                     breakpoint_file::Contents *contents, std::vector<render::ExactPartial> *exact,
                     std::string *recording, LoggedMessage *failure) {
     if (!read_all(input, recording)) {
-        *failure = message_of(MSG_CANNOT_READ, o.input, std::strerror(input->error));
+        *failure = system_failure(input->error, o.input, MSG_CANNOT_READ, o.input,
+                                  std::strerror(input->error));
         return false;
     }
     page->recording = true;

@@ -31,14 +31,11 @@ bool report(const Source &source, const std::string &page, const ReportSettings 
     if (made.failure.message == nullptr) {
         *summary = printed([&](const Console &c) { report::print_summary(made, c); }, true);
         if (!commit_atomic_output(&made.pending))
-            made.failure = message_of(report::MSG_WRITE_FAILED, page.c_str(), reason_of(errno));
+            made.failure = system_failure(errno, page.c_str(), report::MSG_WRITE_FAILED,
+                                          page.c_str(), reason_of(errno));
     }
-    if (const MessageText *m = made.failure.message) {
-        const bool system = m == &report::MSG_CANNOT_OPEN || m == &report::MSG_CANNOT_CREATE ||
-                            m == &report::MSG_WRITE_FAILED;
-        *failure = failure_of(made.failure, "trackmill-report",
-                              system ? FailureKind::System : FailureKind::BadFile,
-                              source.inMemory ? "" : source.path);
+    if (made.failure.message != nullptr) {
+        *failure = failure_of(made.failure, "trackmill-report", source.inMemory);
         return false;
     }
     return true;
