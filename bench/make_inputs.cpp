@@ -22,9 +22,13 @@
 //                 1024 partials x 8190, 16380 and 32760 frames at 1 ms
 //                 (~134, ~268 and ~537 MB), the last the most frames the
 //                 time limit lets trackmill use
+//   dense-16x.sdif
+//                 the dense case with 16 times its frames, every 0.625 ms
+//                 (~860 MB), for how the time grows with the frames
 //
 // usage: make_inputs FOLDER
 //        make_inputs --huge FOLDER
+//        make_inputs --sixteen FOLDER
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -205,13 +209,16 @@ bool write_huge_inputs(const std::string &folder) {
 } // namespace
 
 int main(int argc, char **argv) {
-    const bool huge = argc == 3 && std::string(argv[1]) == "--huge";
-    if (argc != 2 && !huge) {
-        std::fputs("usage: make_inputs [--huge] FOLDER\n", stderr);
+    const std::string mode = argc == 3 ? argv[1] : "";
+    if (argc != 2 && mode != "--huge" && mode != "--sixteen") {
+        std::fputs("usage: make_inputs [--huge | --sixteen] FOLDER\n", stderr);
         return 1;
     }
     const std::string folder = argv[argc - 1];
-    const bool ok = huge ? write_huge_inputs(folder) : write_inputs(folder);
+    const bool ok = mode == "--huge" ? write_huge_inputs(folder)
+                    : mode == "--sixteen"
+                        ? write_input(folder + "/dense-16x.sdif", 3276 * 16, 0.000625, 1024, 4, 0)
+                        : write_inputs(folder);
     if (!ok)
         std::fputs("make_inputs: cannot write the inputs\n", stderr);
     return ok ? 0 : 1;

@@ -7,6 +7,7 @@
 // puts an output in place.
 #pragma once
 
+#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -22,8 +23,13 @@
 
 #include "temporary_names.h"
 
-// The threads to work on when none are asked for: as many as the cores.
+// The threads to work on when none are asked for: as many as the cores
+// this process may run on (a container's or taskset's share of them, not
+// every core of the machine).
 inline unsigned all_cores() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
     return std::max(1u, std::thread::hardware_concurrency());
 }
 

@@ -28,6 +28,7 @@
 
 #include "breakpoint_format.h"
 #include "constant_text.h"
+#include "mechanisms.h"
 #include "parallel.h"
 #include "sdif.h"
 #include "sdif_bytes.h"
@@ -518,7 +519,7 @@ void read_part(Part *part, bool alone) {
                 return raise_kept(failure);
         }
     };
-    if (!alone || !run_along(read_all, take_all)) {
+    if (!alone || without("beside") || !run_along(read_all, take_all)) {
         // One thread: a batch read, then taken.
         Batch &batch = batches[0];
         do {
@@ -612,7 +613,7 @@ template <typename T> void release(std::vector<T> *items) {
     const auto begin = reinterpret_cast<std::uintptr_t>(items->data());
     const std::uintptr_t end = begin + items->capacity() * sizeof(T);
     const std::uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
-    if (last >= first + 16 * page) // smaller ones are not worth a call
+    if (last >= first + 16 * page && !without("release")) // smaller ones are not worth a call
         madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
     std::vector<T>().swap(*items);
 }
@@ -750,7 +751,7 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
     const std::int64_t share = input->size / kParts;
     first.reading.withPhases = analysis->withPhases;
     if (input->size >= inPartsFrom && !analysis->withPhases && walk.damage.empty() &&
-        (streamGiven || first_stream(walk, share, &chosen))) {
+        !without("parts") && (streamGiven || first_stream(walk, share, &chosen))) {
         for (; count < kParts; count++) {
             Part &part = parts[count];
             const std::int64_t after = parts[count - 1].reading.walk.input->offset;

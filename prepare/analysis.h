@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "mechanisms.h"
 #include "parallel.h"
 #include "sdif_read.h"
 
@@ -105,7 +106,7 @@ inline constexpr unsigned kPassThreads = 4;
 inline constexpr std::size_t kManyPartials = std::size_t{1} << 15;
 
 inline unsigned threads_for(Pass pass, std::size_t partials) {
-    return pass == Pass::OverPoints || partials >= kManyPartials
+    return (pass == Pass::OverPoints || partials >= kManyPartials) && !without("passes")
                ? std::min(all_cores(), kPassThreads)
                : 1;
 }

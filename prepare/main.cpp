@@ -3,6 +3,7 @@
 // partial that fits, and says what it changed.
 #include <unistd.h>
 
+#include "mechanisms.h"
 #include "parallel.h"
 #include "prepare_messages.h"
 #include "prepare_options.h"
@@ -23,12 +24,17 @@ int prepare_file(const Options &options, const Console &console) {
         same_file(STDOUT_FILENO, options.output) ? Console{stderr, stderr} : console;
     Report report = run_prepare(options);
     int status = 1;
-    run_beside([&] { free_partials(&report.partials); },
-               [&] {
-                   print_report(report, report_to);
-                   status = commit_after_report(&report.pending, exit_status(report), report_to,
-                                                MSG_WRITE_FAILED);
-               });
+    const auto finish = [&] {
+        print_report(report, report_to);
+        status =
+            commit_after_report(&report.pending, exit_status(report), report_to, MSG_WRITE_FAILED);
+    };
+    if (without("free-beside")) {
+        finish();
+        free_partials(&report.partials);
+    } else {
+        run_beside([&] { free_partials(&report.partials); }, finish);
+    }
     return status;
 }
 

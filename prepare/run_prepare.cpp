@@ -4,6 +4,7 @@
 #include "run_prepare.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "atomic_output.h"
 #include "gzip_input.h"
+#include "mechanisms.h"
 #include "options.h"
 #include "prepare_messages.h"
 #include "program_files.h"
@@ -56,8 +58,10 @@ bool write_output(const Options &o, const std::vector<Partial> &partials, int sl
 // failure.
 bool read_and_shape(const Options &o, SDIF_Input *input, Report *report,
                     std::vector<Partial> *partials, Crew *crew) {
-    const std::string refused = read_analysis(input, o.streamGiven, o.stream, o.salvage,
-                                              &report->analysis, kReadInPartsFrom, crew);
+    // On one core, parts read one after the other only cost their joining.
+    const std::string refused =
+        read_analysis(input, o.streamGiven, o.stream, o.salvage, &report->analysis,
+                      all_cores() > 1 ? kReadInPartsFrom : INT64_MAX, crew);
     if (!refused.empty()) {
         report->failure = unreadable(o.input, refused, report->analysis);
         return false;
@@ -78,7 +82,8 @@ bool read_and_shape(const Options &o, SDIF_Input *input, Report *report,
     // its buffers: glibc may keep them, as it raises the size at which a
     // block gets pages of its own, and the writing threads' heaps could not
     // use them. A run's peak memory would then hang on the threads' timing.
-    malloc_trim(0);
+    if (!without("release"))
+        malloc_trim(0);
 #endif
     report->shaped = true;
     if (partials->empty()) {
@@ -113,11 +118,12 @@ Report run_prepare(const Options &o) {
                        &report.failure))
         return report;
     Crew crew; // for every pass of the run
+    Crew *passes = without("crew") ? nullptr : &crew;
     std::vector<Partial> partials;
-    const bool shaped = read_and_shape(o, &input, &report, &partials, &crew);
+    const bool shaped = read_and_shape(o, &input, &report, &partials, passes);
     SDIF_CloseInput(&input);
     const bool written = shaped && write_output(o, partials, report.shaping.slots, &report.pending,
-                                                &report.output, &report.failure, &crew);
+                                                &report.output, &report.failure, passes);
     report.partials = std::move(partials);
     if (written)
         written_to(o.output, &report);

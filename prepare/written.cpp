@@ -16,6 +16,7 @@
 
 #include "atomic_output.h"
 #include "breakpoint_format.h"
+#include "mechanisms.h"
 #include "parallel.h"
 
 namespace prepare {
@@ -272,13 +273,13 @@ bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int sl
             written->rows += w.rows;
             largest = std::max(largest, w.largestAmplitude);
             pass_turn(&turn, piece + 1);
-            if (writeBehind)
+            if (writeBehind && !without("behind"))
                 write_out_behind(out, pieceStart,
                                  pieceStart + static_cast<long long>(bytes.size()));
         }
         raise_kept(failure);
     };
-    share_out(std::min(all_cores(), kWorkers), write_pieces, crew);
+    share_out(without("writers") ? 1 : std::min(all_cores(), kWorkers), write_pieces, crew);
     written->largestAmplitude = std::max(written->largestAmplitude, largest);
     *error = writeError;
     return ok;

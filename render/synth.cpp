@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "breakpoint_format.h"
+#include "mechanisms.h"
 #include "parallel.h"
 #include "wide_oscillators.h"
 
@@ -386,6 +387,7 @@ void plan_tracks(const std::vector<std::pair<const Track *, const Track *>> &tra
                  std::int64_t frames, unsigned threads, Synth *synth) {
     synth->wide =
         wide_oscillators_available() && std::getenv("TRACKMILL_RENDER_BASELINE") == nullptr;
+    synth->widePairs = !without("pairs");
     std::vector<SynthPartial> partials(tracks.size());
     // A few threads: a partial whose frequencies stay below half the rate
     // takes a look at its values only, and more threads cost more to start.
@@ -442,8 +444,8 @@ void render_block_wide(const Synth &synth, std::int64_t block, PartialsAt at, do
         std::int64_t steadyStart = 0;
         const auto add_steady = [&] {
             if (!steady.empty())
-                add_wide_stretch(steadyPhase, steadyW, steady.data(), steady.size(), &carry,
-                                 buffer.data() + (steadyStart - start));
+                add_wide_stretch(steadyPhase, steadyW, steady.data(), steady.size(),
+                                 synth.widePairs, &carry, buffer.data() + (steadyStart - start));
             steady.clear();
         };
         for_each_segment(partial, synth.rate, std::max(partial.first, start),
@@ -615,7 +617,7 @@ bool wide_oscillators_available() {
     return false;
 }
 void add_wide_segment(const WideSegment &, WideCarry *, float *) {}
-void add_wide_stretch(double, double, const WidePiece *, std::size_t, WideCarry *, float *) {}
+void add_wide_stretch(double, double, const WidePiece *, std::size_t, bool, WideCarry *, float *) {}
 #endif
 
 void render_block(const Synth &synth, std::int64_t block, PartialsAt at, double *out) {

@@ -54,6 +54,7 @@ struct Synth {
     std::vector<SynthPartial> partials; // those that sound
     int nyquistPartials = 0;            // partials silent somewhere at half the rate
     bool wide = false;                  // rendered by the wide oscillators (wide_oscillators.h)
+    bool widePairs = true;              // their steady runs two steps side by side
     // The runs of tracks whose times go back: each run of the amplitude
     // track sounds as a partial of its own, with the matching run of the
     // frequency track, so that a step back is a jump.

@@ -263,8 +263,8 @@ struct Pieces {
 // twice (e^(i 32 w)), so that their rotations go on at once; a step that
 // meets a piece's start (or the run's end) with each lane's amplitude by
 // the law of its own piece.
-void add_steady_run(const Run &run, Complex twice, std::int64_t k, std::int64_t n, Pieces *law,
-                    float *out) {
+void add_steady_run(const Run &run, Complex twice, bool pairs, std::int64_t k, std::int64_t n,
+                    Pieces *law, float *out) {
     Lanes lanes{run.zr[0], run.zi[0], run.zr[1], run.zi[1],
                 run.rr[0], run.ri[0], run.rr[1], run.ri[1]};
     Floats a0, a1;
@@ -312,7 +312,7 @@ void add_steady_run(const Run &run, Complex twice, std::int64_t k, std::int64_t 
         }
         const Floats step = splat(static_cast<float>(kLanes * law->pieces[piece].da));
         const std::int64_t end = t + full;
-        if (full >= 2) {
+        if (full >= 2 && pairs) {
             const Floats tr = splat(static_cast<float>(twice.re)),
                          ti = splat(static_cast<float>(twice.im)), steps = step + step;
             Lanes even = lanes, odd = lanes;
@@ -337,7 +337,7 @@ void add_steady_run(const Run &run, Complex twice, std::int64_t k, std::int64_t 
 } // namespace
 
 void add_wide_stretch(double phase, double w, const WidePiece *pieces, std::size_t count,
-                      WideCarry *carry, float *out) {
+                      bool pairs, WideCarry *carry, float *out) {
     std::int64_t total = 0;
     for (std::size_t p = 0; p < count; p++)
         total += pieces[p].n;
@@ -351,7 +351,7 @@ void add_wide_stretch(double phase, double w, const WidePiece *pieces, std::size
         const std::int64_t n = total - from < WIDE_STEADY_RUN ? total - from : WIDE_STEADY_RUN;
         Run run;
         start_run(phase + static_cast<double>(from) * w, step, 0, 0, 0, &run);
-        add_steady_run(run, twice, from, n, &law, out + from);
+        add_steady_run(run, twice, pairs, from, n, &law, out + from);
     }
     *carry = {w, step.re, step.im};
 }

@@ -56,8 +56,9 @@ struct WidePiece {
 
 // Adds the samples of count pieces, one after the other from phase, at the
 // angular step w throughout, to out (past the last, sixteen samples get
-// zeros added). Its runs go on across the pieces.
+// zeros added). Its runs go on across the pieces, two steps side by side
+// where pairs is set.
 void add_wide_stretch(double phase, double w, const WidePiece *pieces, std::size_t count,
-                      WideCarry *carry, float *out);
+                      bool pairs, WideCarry *carry, float *out);
 
 } // namespace render

@@ -430,6 +430,38 @@ TEST(Points, OfALongAnalysisAreWrittenInTimeOrder) {
     program::remove_folder(folder);
 }
 
+// A large input, read in parts on several threads and written on several:
+// each speed mechanism switched off, as the benchmark switches them, the
+// run says and writes the same.
+TEST(Mechanisms, SwitchedOffLeaveTheSameRun) {
+    std::vector<Frame> frames;
+    for (int t = 0; t < 1100; t++) {
+        std::vector<fixture::Row> rows;
+        for (int i = 0; i < 1024; i++) // numbered from 0, as RBEP analyses are
+            rows.push_back({static_cast<float>(i), 100.0f + i, 0.01f, 0});
+        frames.push_back(track_frame(t / 100.0, rows));
+    }
+    const Bytes input = fixture::sdif_file(frames);
+    ASSERT_GT(input.size(), std::size_t{prepare::kReadInPartsFrom});
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", input));
+    const program::Outcome with = program::run_prepare(folder, {"in.sdif", "with.sdif"});
+    ASSERT_EQ(with.status, 0) << with.err;
+    setenv("TRACKMILL_BENCH_WITHOUT", "crew,parts,beside,passes,writers,behind,release,free-beside",
+           1);
+    const program::Outcome without = program::run_prepare(folder, {"in.sdif", "without.sdif"});
+    unsetenv("TRACKMILL_BENCH_WITHOUT");
+    EXPECT_EQ(without.status, 0);
+    EXPECT_EQ(without.err, with.err);
+    std::string said = with.out;
+    for (std::size_t at; (at = said.find("with.sdif")) != std::string::npos;)
+        said.replace(at, 9, "without.sdif");
+    EXPECT_EQ(without.out, said);
+    EXPECT_EQ(program::read_file(folder + "/without.sdif"),
+              program::read_file(folder + "/with.sdif"));
+    program::remove_folder(folder);
+}
+
 // Partials that do not overlap share a slot, passing through silence; an
 // index absent from a frame ends its partial; the slot with the most energy
 // is slot 1.
