@@ -328,7 +328,8 @@ void take_frame(const SDIF_PartialRow *rows, std::size_t count, const FrameMark 
             (!splitOnAbsence || open->entries[found - 1].lastFrame >= frameNumber - 1);
         if (!continues) {
             partials.push_back({row.index, {}, {}});
-            partials.back().points.reserve(taking->room.for_new_partial());
+            // Two more for the fades the shaping may add at its ends.
+            partials.back().points.reserve(taking->room.for_new_partial() + 2);
             if (found == 0) {
                 found = add_open(open, row.index);
                 if (taking->afterAnother && (!splitOnAbsence || frameNumber == 0))
