@@ -254,11 +254,18 @@ struct Room {
             known = true;
         }
     }
-    std::size_t for_new_partial() {
-        constexpr std::int64_t kFew = 16;
+    // Once the room is spent, or where it is not known, a few points: as
+    // many as the partials met so far hold on average (rowsSoFar of them in
+    // partials), at most kFew, so that an analysis of many short partials
+    // keeps no room it never fills.
+    std::size_t for_new_partial(std::int64_t rowsSoFar, std::size_t partials) {
+        constexpr std::int64_t kFew = 16, kFewest = 4;
+        const std::int64_t met = static_cast<std::int64_t>(partials);
+        const std::int64_t few =
+            met == 0 ? kFew : std::clamp((rowsSoFar + met - 1) / met, kFewest, kFew);
         if (bytesLeft < 0 || frameBytes <= 0 || !known)
-            return kFew;
-        const std::int64_t room = std::max(kFew, std::min(bytesLeft / frameBytes + 1, pointsLeft));
+            return static_cast<std::size_t>(few);
+        const std::int64_t room = std::max(few, std::min(bytesLeft / frameBytes + 1, pointsLeft));
         pointsLeft -= room;
         return static_cast<std::size_t>(room);
     }
@@ -329,7 +336,8 @@ void take_frame(const SDIF_PartialRow *rows, std::size_t count, const FrameMark 
         if (!continues) {
             partials.push_back({row.index, {}, {}});
             // Two more for the fades the shaping may add at its ends.
-            partials.back().points.reserve(taking->room.for_new_partial() + 2);
+            partials.back().points.reserve(
+                taking->room.for_new_partial(rowsSeen, partials.size() - 1) + 2);
             if (found == 0) {
                 found = add_open(open, row.index);
                 if (taking->afterAnother && (!splitOnAbsence || frameNumber == 0))
