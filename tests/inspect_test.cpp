@@ -788,6 +788,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {}},
         VerdictCase{"a file cut inside a row",
                     fixture::cut(fixture::sdif_file({steady(0), steady(1)}), 6), {}},
+        VerdictCase{"more warnings than a log would hold, then an error",
+                    fixture::cut(fixture::sdif_file(
+                                     {steady(0), track_frame(0.1, std::vector<fixture::Row>(
+                                                                      10001, {2000, 1, 1, 0}))}),
+                                 6),
+                    {}},
         VerdictCase{"a file cut inside a matrix header",
                     fixture::cut(fixture::sdif_file({steady(0), steady(1)}), 24), {}}));
 
