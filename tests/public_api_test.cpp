@@ -9,6 +9,7 @@
 #include "sdif_result.h"
 #include "trackmill/analyses.h"
 #include "trackmill/census.h"
+#include "trackmill/prepare.h"
 
 namespace {
 
@@ -32,6 +33,25 @@ TEST(PublicFailures, CarryTheReadersCodeAndTheSystemsError) {
     EXPECT_EQ(written.error, ENOENT);
     EXPECT_EQ(written.path, "/nonexistent-folder/x.sdif");
     EXPECT_EQ(written.text, "cannot create /nonexistent-folder/x.sdif: No such file or directory");
+}
+
+// A file the system cannot open is the same failure to every step: its
+// kind, path and errno set where it happened.
+TEST(PublicFailures, AMissingFileIsTheSystemsFailureWithItsError) {
+    const trackmill::Source missing = trackmill::file_source("/nonexistent-folder/in.sdif");
+    trackmill::Analysis analysis;
+    trackmill::Census census;
+    trackmill::Prepared prepared;
+    trackmill::Failure read, taken, made;
+    ASSERT_FALSE(trackmill::read_sdif(missing, std::nullopt, &analysis, &read));
+    ASSERT_FALSE(trackmill::take_census(missing, &census, &taken));
+    ASSERT_FALSE(trackmill::prepare(missing, {}, &prepared, &made));
+    for (const trackmill::Failure &f : {read, taken, made}) {
+        EXPECT_EQ(f.kind, trackmill::FailureKind::System);
+        EXPECT_EQ(f.error, ENOENT);
+        EXPECT_EQ(f.path, "/nonexistent-folder/in.sdif");
+        EXPECT_EQ(f.text, "cannot open /nonexistent-folder/in.sdif: No such file or directory");
+    }
 }
 
 } // namespace
