@@ -5,7 +5,6 @@
 #include <new>
 
 #include "conversion_messages.h"
-#include "messages.h"
 #include "options.h"
 #include "program_files.h"
 

@@ -44,8 +44,8 @@ void print_report(const Report &r, const Console &console) {
 
 void print_trackmill_warning(const trackmill::Message &message, const Console &console) {
     const std::string text = trackmill::message_text(message);
-    std::fputs(text.c_str(),
-               trackmill::message_form(message.code).toStderr ? console.err : console.out);
+    std::fwrite(text.data(), 1, text.size(),
+                trackmill::message_form(message.code).toStderr ? console.err : console.out);
 }
 
 } // namespace render
