@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "assignment.h"
+#include "rising_search.h"
 
 namespace analyze {
 
@@ -199,10 +200,8 @@ void assign_peaks(const std::vector<Track> &open, const std::vector<Peak> &peaks
     taken.assign(tracks, none);
     // The first peak at or above a frequency (they come by frequency).
     const auto first_from = [&](double frequency) {
-        return static_cast<std::size_t>(
-            std::partition_point(peaks.begin(), peaks.end(),
-                                 [&](const Peak &peak) { return peak.frequency < frequency; }) -
-            peaks.begin());
+        return first_not_below(peaks.size(), frequency,
+                               [&](std::size_t p) { return peaks[p].frequency; });
     };
     // The pairs cheaper than leaving both alone, track by track, and how
     // many tracks want each peak.

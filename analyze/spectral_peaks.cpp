@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include "fftw_wisdom.h"
+#include "rising_search.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,15 +201,20 @@ void frame_peaks(const SpectrumTools &tools, const float *samples, std::ptrdiff_
     power.resize(static_cast<std::size_t>(size / 2 + 1));
     for (int k = first - 1; k <= last + 1; ++k)
         power[static_cast<std::size_t>(k)] = std::norm(x[k]);
+    // Each bin is written and kept where it is a maximum: no branch to
+    // guess for the third of the bins that are.
     std::vector<int> &maxima = scratch->maxima;
-    maxima.clear();
+    maxima.resize(static_cast<std::size_t>(std::max(last - first + 1, 0)));
+    std::size_t found = 0;
     const auto leastFloat = static_cast<float>(leastPower);
     for (int k = first; k <= last; ++k) {
         const float p = power[static_cast<std::size_t>(k)];
-        if (p >= leastFloat && p > power[static_cast<std::size_t>(k - 1)] &&
-            p >= power[static_cast<std::size_t>(k + 1)])
-            maxima.push_back(k);
+        maxima[found] = k;
+        found += static_cast<std::size_t>((p >= leastFloat) &
+                                          (p > power[static_cast<std::size_t>(k - 1)]) &
+                                          (p >= power[static_cast<std::size_t>(k + 1)]));
     }
+    maxima.resize(found);
     if (maxima.empty())
         return;
     transform(tools, tools.timeWindow, samples, count, centre, scratch, 1);
@@ -235,8 +241,8 @@ void frame_peaks(const SpectrumTools &tools, const float *samples, std::ptrdiff_
             // amplitude makes up for the part of the window it leaves
             // empty.
             const std::vector<double> &centres = tools.onsetCentre;
-            const auto at = static_cast<std::size_t>(
-                std::lower_bound(centres.begin(), centres.end(), timeShift) - centres.begin());
+            const std::size_t at = first_not_below(centres.size(), timeShift,
+                                                   [&](std::size_t i) { return centres[i]; });
             if (at < static_cast<std::size_t>(half))
                 amplitude *= tools.onsetGain[at];
         }
