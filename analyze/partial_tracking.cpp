@@ -6,7 +6,6 @@
 #include <numeric>
 
 #include "assignment.h"
-#include "rising_search.h"
 
 namespace analyze {
 
@@ -199,9 +198,33 @@ void assign_peaks(const std::vector<Track> &open, const std::vector<Peak> &peaks
     std::vector<std::size_t> &taken = room->taken;
     taken.assign(tracks, none);
     // The first peak at or above a frequency (they come by frequency).
+    // The first peak at or above a frequency (they come by frequency),
+    // from the first of its step of the frame's band: the band cut into
+    // twice as many steps as there are peaks, so that a step holds one
+    // peak or none, mostly.
+    const double lowest = peaks.empty() ? 0 : peaks.front().frequency;
+    const double highest = peaks.empty() ? 0 : peaks.back().frequency;
+    const std::size_t steps = 2 * peaks.size();
+    const double perHz = highest > lowest ? static_cast<double>(steps) / (highest - lowest) : 0;
+    // Rises with the frequency, so that a peak of an earlier step lies
+    // below any frequency of a later one.
+    const auto step_of = [&](double frequency) {
+        const double x = (frequency - lowest) * perHz;
+        return x <= 0 ? 0 : x >= static_cast<double>(steps) ? steps : static_cast<std::size_t>(x);
+    };
+    std::vector<std::size_t> &firstOfStep = room->firstOfStep;
+    firstOfStep.resize(steps + 1);
+    std::size_t step = 0;
+    for (std::size_t p = 0; p < peaks.size(); ++p)
+        for (const std::size_t its = step_of(peaks[p].frequency); step <= its; ++step)
+            firstOfStep[step] = p;
+    for (; step <= steps; ++step)
+        firstOfStep[step] = peaks.size();
     const auto first_from = [&](double frequency) {
-        return first_not_below(peaks.size(), frequency,
-                               [&](std::size_t p) { return peaks[p].frequency; });
+        std::size_t p = firstOfStep[step_of(frequency)];
+        while (p < peaks.size() && peaks[p].frequency < frequency)
+            ++p;
+        return p;
     };
     // The pairs cheaper than leaving both alone, track by track, and how
     // many tracks want each peak.
@@ -340,10 +363,12 @@ bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &
     const std::vector<std::size_t> &taken = room.taken;
     std::vector<char> &used = room.used;
     used.assign(peaks.size(), 0);
-    std::vector<Track> &still = room.still;
-    still.clear();
-    for (std::size_t i = 0; i < tracker->open.size(); ++i) {
-        Track &track = tracker->open[i];
+    // The partials that go on keep their order, closed up in place over
+    // those that end.
+    std::vector<Track> &open = tracker->open;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        Track &track = open[i];
         if (taken[i] < peaks.size()) {
             used[taken[i]] = 1;
             extend(tracker, &track, frame, peaks[taken[i]]);
@@ -357,22 +382,23 @@ bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &
             room.spareTrackRows.push_back(std::move(track.rows));
             continue;
         }
-        still.push_back(std::move(track));
+        if (kept != i)
+            open[kept] = std::move(track);
+        ++kept;
     }
+    open.resize(kept);
     // A partial begins at frame 1 at the earliest, after its row of 0.
     for (std::size_t j = 0; j < peaks.size() && frame > 0; ++j)
         if (!used[j]) {
-            Track track;
+            Track &track = open.emplace_back();
             track.rows = spare(&room.spareTrackRows);
             track.first = track.last = frame;
             track.band = peaks[j].band;
             track.level = peaks[j].level;
             track.rows.push_back({frame, peaks[j].frequency, peaks[j].amplitude, peaks[j].phase});
-            still.push_back(std::move(track));
-            if (!confirm(tracker, &still.back()))
+            if (!confirm(tracker, &track))
                 return false;
         }
-    tracker->open.swap(still);
     // This frame may still take the rows of 0 of partials that begin in
     // the next.
     std::int64_t settled = frame;

@@ -73,12 +73,11 @@ struct Pair {
 // What the tracking of a frame works in, kept from frame to frame.
 struct TrackingRoom {
     std::vector<std::size_t> taken, wanted, parent, items, group, starts, next, order, place,
-        pairsOf;
+        pairsOf, firstOfStep;
     std::vector<Pair> pairs;
     std::vector<double> cost;
     AssignmentRoom assignment;
     std::vector<char> used;
-    std::vector<Track> still;
     // The rows of ended partials and of frames handed on, kept for new
     // ones, so that the tracking allocates little once under way.
     std::vector<std::vector<Track::Row>> spareTrackRows;
