@@ -287,14 +287,15 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
         failure = {SoundFailure::ReadFailed, "cannot seek"};
     // The peaks of the batch from frame first into found; false when the
     // sound cannot be read.
-    const auto find_peaks = [&](std::int64_t first, std::vector<std::vector<Peak>> *found) {
+    const auto find_peaks = [&](std::int64_t first, std::vector<std::vector<Peak>> *found,
+                                unsigned workers) {
         const std::int64_t count = std::min(batch, frames - first);
         const std::int64_t lastCentre = (first + count - 1) * s.hopSamples;
         if (!read_window(sound, first * s.hopSamples - half, lastCentre + half + 1, s.samples,
                          &window, &failure))
             return false;
         share_indices(
-            static_cast<std::size_t>(count), threads, 1,
+            static_cast<std::size_t>(count), workers, 1,
             [&](std::size_t i, unsigned worker) {
                 std::vector<Peak> &these = (*found)[i];
                 these.clear();
@@ -323,17 +324,19 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
             tracked = track_frame(tracker, first + i, found[static_cast<std::size_t>(i)],
                                   write_frame, writer);
     };
-    read = read && find_peaks(0, &peaks[0]);
+    read = read && find_peaks(0, &peaks[0], threads);
     for (std::int64_t first = 0, turn = 0; read && tracked && first < frames;
          first += batch, turn ^= 1) {
         const std::int64_t next = first + batch;
-        // On one thread, one after the other; else the tracking beside.
+        // On one thread, one after the other; else the tracking beside, on
+        // a thread of its own that the spectra leave alone.
         if (threads == 1) {
             track_batch(first, peaks[turn]);
-            read = next >= frames || !tracked || find_peaks(next, &peaks[turn ^ 1]);
+            read = next >= frames || !tracked || find_peaks(next, &peaks[turn ^ 1], 1);
         } else {
-            run_beside([&] { track_batch(first, peaks[turn]); },
-                       [&] { read = next >= frames || find_peaks(next, &peaks[turn ^ 1]); });
+            run_beside(
+                [&] { track_batch(first, peaks[turn]); },
+                [&] { read = next >= frames || find_peaks(next, &peaks[turn ^ 1], threads - 1); });
         }
         show_progress(&progress, std::min(next * s.hopSamples, s.samples), s.samples, s.rate);
     }
