@@ -19,8 +19,13 @@ BreakpointBlock *new_breakpoint_block(PartialTable *table) {
         void *memory = std::aligned_alloc(kHugePage, BLOCK_CHUNK_BYTES);
         if (memory == nullptr)
             return nullptr;
+        // Hints both: no matter if refused.
         if (++table->chunkCount <= HUGE_PAGE_CHUNKS)
-            madvise(memory, BLOCK_CHUNK_BYTES, MADV_HUGEPAGE); // a hint: no matter if refused
+            madvise(memory, BLOCK_CHUNK_BYTES, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        else
+            madvise(memory, BLOCK_CHUNK_BYTES, MADV_POPULATE_WRITE);
+#endif
         chunk = static_cast<BlockChunk *>(memory);
         chunk->next = table->chunks;
         chunk->used = (sizeof(BlockChunk) + 15) / 16 * 16;
