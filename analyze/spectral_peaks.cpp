@@ -210,9 +210,9 @@ void frame_peaks(const SpectrumTools &tools, const float *samples, std::ptrdiff_
     for (int k = first; k <= last; ++k) {
         const float p = power[static_cast<std::size_t>(k)];
         maxima[found] = k;
-        found += static_cast<std::size_t>((p >= leastFloat) &
-                                          (p > power[static_cast<std::size_t>(k - 1)]) &
-                                          (p >= power[static_cast<std::size_t>(k + 1)]));
+        found += static_cast<std::size_t>(p >= leastFloat) &
+                 static_cast<std::size_t>(p > power[static_cast<std::size_t>(k - 1)]) &
+                 static_cast<std::size_t>(p >= power[static_cast<std::size_t>(k + 1)]);
     }
     maxima.resize(found);
     if (maxima.empty())

@@ -46,9 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         LoggedMessage failure;
         print_sdif_csv(file, "input", sink, &failure);
         failure = {};
-        Plot plot;
-        if (sdif_plot(file, "input", -1, &plot, &failure))
-            write_svg(plot, sink);
+        Drawing drawing;
+        if (sdif_drawing(file, "input", -1, size % 2 == 1, &drawing, &failure))
+            write_drawing(drawing, sink);
     } else {
         const std::string bytes(reinterpret_cast<const char *>(data), size);
         const breakpoint_file::Contents contents = breakpoint_file::parse(bytes);

@@ -27,13 +27,13 @@ namespace inspect {
 
 namespace {
 
-// Draws plot into svg, the open SVG file of the options, and puts it in
+// Writes drawing into svg, the open SVG file of the options, and puts it in
 // place once the report reached standard output. Returns the exit status.
-int write_svg_file(const Options &options, AtomicOutput *svg, Plot plot, const Console &console) {
-    plot.title = std::filesystem::path(options.path).filename().string();
-    plot.linear = options.linear;
+int write_svg_file(const Options &options, AtomicOutput *svg, Drawing drawing,
+                   const Console &console) {
+    drawing.title = std::filesystem::path(options.path).filename().string();
     errno = 0;
-    if (!write_svg(plot, svg->file) || std::fflush(svg->file) != 0) {
+    if (!write_drawing(drawing, svg->file) || std::fflush(svg->file) != 0) {
         const int error = errno;
         abandon_atomic_output(svg);
         say(console, MSG_WRITE_FAILED, options.svgPath, reason_of(error));
@@ -57,7 +57,11 @@ int inspect_breakpoints(const Options &options, SDIF_Input *input, AtomicOutput 
         print_csv(contents, console.out);
     else
         print_partials(options.path, summarize_partials(contents), console.out);
-    return svg->file == nullptr ? 0 : write_svg_file(options, svg, plot_of(contents), console);
+    if (svg->file == nullptr)
+        return 0;
+    Plot plot = plot_of(contents);
+    plot.linear = options.linear;
+    return write_svg_file(options, svg, drawing_of(plot), console);
 }
 
 int inspect_sdif(const Options &options, SDIF_Input *input, const std::string *trackmillReads,
@@ -77,7 +81,7 @@ int inspect_sdif(const Options &options, SDIF_Input *input, const std::string *t
     // The drawing is made beside the census, and kept when the census
     // finds the file intact.
     Census census;
-    Plot plot;
+    Drawing drawing;
     bool drawn = false;
     SDIF_Input forPlot;
     open_reader(shared, &forPlot);
@@ -88,7 +92,10 @@ int inspect_sdif(const Options &options, SDIF_Input *input, const std::string *t
         take();
     else
         run_beside(
-            [&] { drawn = sdif_plot(&forPlot, options.path, options.stream, &plot, &failure); },
+            [&] {
+                drawn = sdif_drawing(&forPlot, options.path, options.stream, options.linear,
+                                     &drawing, &failure);
+            },
             take);
     const int readError = forPlot.failed ? forPlot.error : census.readError;
     SDIF_CloseInput(&forPlot);
@@ -117,7 +124,7 @@ int inspect_sdif(const Options &options, SDIF_Input *input, const std::string *t
         say(console, MSG_NO_STREAM, options.stream, options.stream);
         return 1;
     }
-    return write_svg_file(options, svg, std::move(plot), console);
+    return write_svg_file(options, svg, std::move(drawing), console);
 }
 
 } // namespace

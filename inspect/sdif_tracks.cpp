@@ -51,19 +51,11 @@ std::string time_text(double time) {
     return text;
 }
 
-// A stream of more rows than this is thinned as it is read (some 16 MB of
-// points); below, every point is kept.
-constexpr std::int64_t kThinFromRows = std::int64_t{1} << 20;
-
-// The partial streams of a file by their headers: the one to plot when
-// none is asked for, and how many frames and rows each holds.
-struct StreamSize {
-    std::int64_t frames = 0, rows = 0;
-    double firstTime = INFINITY, lastTime = -INFINITY; // of its frames
-};
+// The partial streams of a file: the one to draw when none is asked for,
+// and the extent of each one's points.
 struct Streams {
     std::int32_t chosen = -1;
-    std::unordered_map<std::int32_t, StreamSize> sizes;
+    std::unordered_map<std::int32_t, PlotExtent> extents;
 };
 
 Streams partial_streams(SDIF_Input *input, const char *path, LoggedMessage *failure) {
@@ -73,6 +65,7 @@ Streams partial_streams(SDIF_Input *input, const char *path, LoggedMessage *fail
         return streams;
     std::int32_t tracks = -1, partials = -1;
     bool anyTracks = false, anyPartials = false;
+    std::vector<SDIF_PartialRow> rows;
     while (SDIF_WalkFrame(&walk)) {
         if (!SDIF_IsPartialFrame(walk.frame.frameType))
             continue;
@@ -83,14 +76,12 @@ Streams partial_streams(SDIF_Input *input, const char *path, LoggedMessage *fail
             anyPartials = true;
             partials = walk.frame.streamID;
         }
-        StreamSize &size = streams.sizes[walk.frame.streamID];
-        size.frames++;
-        if (std::isfinite(walk.frame.time)) {
-            size.firstTime = std::min(size.firstTime, walk.frame.time);
-            size.lastTime = std::max(size.lastTime, walk.frame.time);
+        PlotExtent &extent = streams.extents[walk.frame.streamID];
+        while (SDIF_WalkMatrix(&walk) && SDIF_ReadPartialRows(&walk, &rows)) {
+            for (const SDIF_PartialRow &row : rows)
+                if (!std::isnan(row.index))
+                    extent.add(PlotPoint{row.time, row.frequency, row.amplitude});
         }
-        while (SDIF_WalkMatrix(&walk))
-            size.rows += walk.matrix.rowCount;
     }
     streams.chosen = anyTracks ? tracks : partials;
     return streams;
@@ -122,94 +113,104 @@ bool print_sdif_csv(SDIF_Input *input, const char *path, std::FILE *out, LoggedM
     return finish(walk, path, failure);
 }
 
-bool sdif_plot(SDIF_Input *input, const char *path, std::int32_t stream, Plot *plot,
-               LoggedMessage *failure) {
+bool sdif_drawing(SDIF_Input *input, const char *path, std::int32_t stream, bool linear,
+                  Drawing *drawing, LoggedMessage *failure) {
     const Streams streams = partial_streams(input, path, failure);
     if (failure->message != nullptr)
         return false;
     if (stream == -1)
         stream = streams.chosen;
-    // A partial met first in a frame gets room for a point in each frame
-    // left, as far as the stream's rows go, so that its points are not
-    // moved as they come.
-    const auto size = streams.sizes.find(stream);
-    std::int64_t framesLeft = size == streams.sizes.end() ? 0 : size->second.frames;
-    std::int64_t roomLeft = size == streams.sizes.end() ? 0 : size->second.rows;
-    // The points are thinned as they come, on columns finer than the
-    // picture's across the stream's frames (RBEP offsets may go a little
-    // beyond them), where the stream holds more rows than its frames: the
-    // drawing of a large file then holds a few points per column.
-    const double t0 = size == streams.sizes.end() ? 0 : size->second.firstTime;
-    const double step = size == streams.sizes.end() ? 0 : thinning_step(t0, size->second.lastTime);
-    const bool thinning = step > 0 && roomLeft > kThinFromRows;
-    // Room for as many points as a thinned partial keeps at most: two a
-    // column, and the few a run adds.
-    const std::int64_t mostKept =
-        thinning ? 2 * static_cast<std::int64_t>((size->second.lastTime - t0) / step) + 16
-                 : INT64_MAX;
-    std::vector<PointThinner> thinners;
-    SDIF_Walk walk;
-    if (!start(input, path, &walk, failure))
-        return false;
-    std::vector<PlotPartial> partials;
-    std::vector<double> indices; // of each partial
+    const auto extent = streams.extents.find(stream);
+    const Axes axes =
+        axes_of(extent == streams.extents.end() ? PlotExtent{} : extent->second, linear);
+    std::vector<DrawnPartial> partials;
+    std::vector<double> indices;   // of each partial
+    std::vector<double> lastTimes; // of each partial's last point
+    std::vector<char> backInTime;  // each partial's points went back in time
     std::unordered_map<double, std::size_t> byIndex;
-    // The partial each row position of the last matrix held: a partial
-    // usually keeps its place from frame to frame.
+    // The partial of the row at place in its matrix: the index a row
+    // position held in the last matrix usually holds it in the next.
     std::vector<std::size_t> byPosition;
-    std::vector<SDIF_PartialRow> rows;
-    while (SDIF_WalkFrame(&walk)) {
-        if (!SDIF_IsPartialFrame(walk.frame.frameType) || walk.frame.streamID != stream)
-            continue;
-        const std::int64_t frames = framesLeft--;
-        while (SDIF_WalkMatrix(&walk) && SDIF_ReadPartialRows(&walk, &rows)) {
-            if (byPosition.size() < rows.size())
-                byPosition.resize(rows.size(), SIZE_MAX);
-            for (std::size_t at = 0; at < rows.size(); at++) {
-                const SDIF_PartialRow &row = rows[at];
-                if (std::isnan(row.index))
-                    continue;
-                std::size_t &known = byPosition[at];
-                if (known == SIZE_MAX || indices[known] != row.index) {
-                    const auto [place, added] = byIndex.try_emplace(row.index, partials.size());
-                    if (added) {
-                        const std::int64_t room =
-                            std::max<std::int64_t>(0, std::min({frames, roomLeft, mostKept}));
-                        partials.emplace_back();
-                        partials.back().points.reserve(static_cast<std::size_t>(room));
-                        partials.back().thinned = thinning;
-                        roomLeft -= room;
-                        indices.push_back(row.index);
-                        if (thinning)
-                            thinners.push_back({.t0 = t0, .step = step});
-                    }
-                    known = place->second;
-                }
-                if (thinning) {
-                    thinners[known].partial = &partials[known];
-                    thinners[known].add({row.time, row.frequency, row.amplitude});
-                } else {
-                    partials[known].points.push_back({row.time, row.frequency, row.amplitude});
+    const auto partial_of = [&](std::size_t place, double index) {
+        if (byPosition.size() <= place)
+            byPosition.resize(place + 1, SIZE_MAX);
+        std::size_t &known = byPosition[place];
+        if (known == SIZE_MAX || indices[known] != index) {
+            const auto [found, added] = byIndex.try_emplace(index, partials.size());
+            if (added) {
+                partials.emplace_back();
+                indices.push_back(index);
+                lastTimes.push_back(-INFINITY);
+                backInTime.push_back(0);
+            }
+            known = found->second;
+        }
+        return known;
+    };
+    // Calls take(partial, point) for each row of the stream, in file order.
+    const auto each_point = [&](const auto &take) {
+        SDIF_Walk walk;
+        if (!start(input, path, &walk, failure))
+            return false;
+        std::vector<SDIF_PartialRow> rows;
+        while (SDIF_WalkFrame(&walk)) {
+            if (!SDIF_IsPartialFrame(walk.frame.frameType) || walk.frame.streamID != stream)
+                continue;
+            while (SDIF_WalkMatrix(&walk) && SDIF_ReadPartialRows(&walk, &rows)) {
+                for (std::size_t at = 0; at < rows.size(); at++) {
+                    const SDIF_PartialRow &row = rows[at];
+                    if (!std::isnan(row.index))
+                        take(partial_of(at, row.index),
+                             PlotPoint{row.time, row.frequency, row.amplitude});
                 }
             }
         }
+        return finish(walk, path, failure);
+    };
+    bool anyBack = false;
+    const bool drawn = each_point([&](std::size_t p, const PlotPoint &point) {
+        if (!backInTime[p] && point.time < lastTimes[p])
+            backInTime[p] = 1, anyBack = true;
+        lastTimes[p] = point.time;
+        if (backInTime[p])
+            partials[p].read.add(point);
+        else
+            draw_point(axes, point, &partials[p]);
+    });
+    if (!drawn)
+        return false;
+    if (anyBack) {
+        // Those partials are drawn anew from their points in time order.
+        std::vector<std::vector<PlotPoint>> points(partials.size());
+        if (!each_point([&](std::size_t p, const PlotPoint &point) {
+                if (backInTime[p])
+                    points[p].push_back(point);
+            }))
+            return false;
+        for (std::size_t p = 0; p < partials.size(); p++) {
+            if (!backInTime[p])
+                continue;
+            std::stable_sort(
+                points[p].begin(), points[p].end(),
+                [](const PlotPoint &a, const PlotPoint &b) { return a.time < b.time; });
+            partials[p] = {};
+            for (const PlotPoint &point : points[p])
+                draw_point(axes, point, &partials[p]);
+        }
     }
-    for (PointThinner &thinner : thinners)
-        thinner.finish();
     std::vector<std::size_t> order(partials.size());
     for (std::size_t k = 0; k < order.size(); k++)
         order[k] = k;
     std::sort(order.begin(), order.end(),
               [&](std::size_t a, std::size_t b) { return indices[a] < indices[b]; });
-    const auto earlier = [](const PlotPoint &a, const PlotPoint &b) { return a.time < b.time; };
+    drawing->axes = axes;
+    drawing->partials.clear();
     for (const std::size_t k : order) {
-        PlotPartial &partial = partials[k];
-        partial.label = number(indices[k], false);
-        if (!std::is_sorted(partial.points.begin(), partial.points.end(), earlier))
-            std::stable_sort(partial.points.begin(), partial.points.end(), earlier);
-        plot->partials.push_back(std::move(partial));
+        end_partial(axes, &partials[k]);
+        partials[k].label = number(indices[k], false);
+        drawing->partials.push_back(std::move(partials[k]));
     }
-    return finish(walk, path, failure);
+    return true;
 }
 
 } // namespace inspect

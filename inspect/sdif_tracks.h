@@ -18,11 +18,15 @@ namespace inspect {
 // path: a bad header or damage.
 bool print_sdif_csv(SDIF_Input *input, const char *path, std::FILE *out, LoggedMessage *failure);
 
-// The partials of one stream, one per index: stream, or when it is -1 the
-// stream trackmill would convert (the first partial stream when there is
-// no 1TRC frame). input must be a file that can be read twice. Returns
-// false with the failure, as print_sdif_csv.
-bool sdif_plot(SDIF_Input *input, const char *path, std::int32_t stream, Plot *plot,
-               LoggedMessage *failure);
+// The picture of one stream's partials, one per index: stream, or when it
+// is -1 the stream trackmill would convert (the first partial stream when
+// there is no 1TRC frame), on the axes of its points, linear or not. The
+// file is read for the axes, then drawn as it is read again, so that
+// memory holds what is drawn rather than every point; a partial whose
+// points go back in time has them read once more and drawn in time order.
+// input must be a file that can be read again. Returns false with the
+// failure, as print_sdif_csv.
+bool sdif_drawing(SDIF_Input *input, const char *path, std::int32_t stream, bool linear,
+                  Drawing *drawing, LoggedMessage *failure);
 
 } // namespace inspect

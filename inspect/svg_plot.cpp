@@ -5,11 +5,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdarg>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
 #include <vector>
 
 #include "parallel.h"
@@ -76,38 +75,6 @@ double nice_step(double span) {
             return m * power;
     }
     return 10 * power;
-}
-
-struct Axes {
-    double t0, t1; // seconds
-    double f0, f1; // Hz
-    bool linear;
-    double logSpan; // log(f1 / f0), for the logarithmic axis
-    double x(double seconds) const { return kLeft + (seconds - t0) / (t1 - t0) * (kRight - kLeft); }
-    double position(double hz) const {
-        return linear ? (hz - f0) / (f1 - f0) : std::log(hz / f0) / logSpan;
-    }
-    double y(double hz) const { return kBottom - position(hz) * (kBottom - kTop); }
-    bool shows(double hz) const { return hz >= f0 && hz <= f1 && (linear || hz > 0); }
-};
-
-// The axes for the extent of the points.
-Axes axes_of(const PlotExtent &extent, bool linear) {
-    double t0 = extent.t0, t1 = extent.t1, f0 = extent.f0, f1 = extent.f1;
-    if (!(t0 <= t1) || !std::isfinite(t0) || !std::isfinite(t1))
-        t0 = 0, t1 = 1;
-    if (t1 - t0 < 0.001)
-        t1 = t0 + 1;
-    if (!(f0 <= f1))
-        f0 = 20, f1 = 20000;
-    if (linear) {
-        const double pad = std::max(1.0, (f1 - f0) * 0.05);
-        const double low = std::max(0.0, f0 - pad), high = f1 + pad;
-        return {t0, t1, low, high, true, std::log(high / low)};
-    }
-    f0 = std::max(1.0, f0 / 1.06);
-    f1 = std::max(f0 * 1.5, f1 * 1.06);
-    return {t0, t1, f0, f1, false, std::log(f1 / f0)};
 }
 
 // The extent of the points, a partial at a time on all threads.
@@ -253,76 +220,62 @@ void put_legend(std::FILE *out) {
     std::fputs("</g>\n", out);
 }
 
-struct Drawn {
-    double x, y;
-    double amplitude;
-};
-
-// The points of a partial as drawn: those shown on the axes, the loudest
-// of those that fall into one column (column_of of their time; the first
-// and the last of each run kept), in runs broken where a frequency is off
-// the axis and between two silent points, where one partial of a slot
-// hands over to the next.
-template <typename Shows, typename ColumnOf>
-std::vector<std::vector<PlotPoint>> thin(const PlotPartial &partial, Shows shows,
-                                         ColumnOf column_of) {
-    std::vector<std::vector<PlotPoint>> runs;
-    RunThinning run;
-    bool inRun = false;
-    double previousAmplitude = -1, previousTime = 0;
-    for (const PlotPoint &point : partial.points) {
-        // A step back in time is a jump, as a silent hand-over is.
-        const bool handover = (point.amplitude == 0 && previousAmplitude == 0) ||
-                              (inRun && point.time < previousTime);
-        previousAmplitude = point.amplitude;
-        previousTime = point.time;
-        const bool shown = shows(point.frequency) && std::isfinite(point.time);
-        if (!shown || handover) {
-            if (inRun)
-                run.end(&runs.back());
-            inRun = false;
-            if (!shown)
-                continue;
-        }
-        const double column = column_of(point.time);
-        if (inRun) {
-            run.add(point, column, &runs.back());
-        } else {
-            runs.emplace_back();
-            run.start(point, column, &runs.back());
-            inRun = true;
-        }
+// The picture's thinning of a partial's points as they come: those shown
+// on the axes, the loudest of those that fall into one column (column_of
+// of their time; the first and the last of each run kept), in runs broken
+// where a frequency is off the axis, where the time goes back and between
+// two silent points, where one partial of a slot hands over to the next.
+// The points kept go to the sink as they are settled: sink.start() at a
+// run's first, sink.take(point) for each in turn, sink.end() after its
+// last.
+template <typename Sink> void end_run(Thinning *t, Sink *sink) {
+    if (t->lastDropped) {
+        sink->take(t->pending);
+        t->pending = t->last;
     }
-    if (inRun)
-        run.end(&runs.back());
-    return runs;
+    sink->take(t->pending);
+    sink->end();
+    t->inRun = false;
 }
 
-// The points of a partial as drawn on the axes, in the view box.
-std::vector<std::vector<Drawn>> drawn_points(const PlotPartial &partial, const Axes &axes) {
-    const auto runs = thin(
-        partial, [&](double hz) { return axes.shows(hz); },
-        [&](double seconds) { return std::floor(axes.x(seconds) / kPointSpacing); });
-    std::vector<std::vector<Drawn>> drawn(runs.size());
-    for (std::size_t r = 0; r < runs.size(); r++) {
-        for (const PlotPoint &point : runs[r])
-            drawn[r].push_back({axes.x(point.time), axes.y(point.frequency), point.amplitude});
+template <typename Shows, typename ColumnOf, typename Sink>
+void thin_point(Thinning *t, const PlotPoint &point, Shows shows, ColumnOf column_of, Sink *sink) {
+    // A step back in time is a jump, as a silent hand-over is.
+    const bool handover = (point.amplitude == 0 && t->previousAmplitude == 0) ||
+                          (t->inRun && point.time < t->previousTime);
+    t->previousAmplitude = point.amplitude;
+    t->previousTime = point.time;
+    const bool shown = shows(point.frequency) && std::isfinite(point.time);
+    if (!shown || handover) {
+        if (t->inRun)
+            end_run(t, sink);
+        if (!shown)
+            return;
     }
-    return drawn;
+    const double column = column_of(point.time);
+    t->last = point;
+    t->lastDropped = false;
+    if (!t->inRun) {
+        sink->start();
+        t->inRun = true;
+        t->pending = point;
+        t->kept = 1;
+        t->keptColumn = column;
+    } else if (t->kept == 1 || column != t->keptColumn) {
+        sink->take(t->pending);
+        t->pending = point;
+        t->kept++;
+        t->keptColumn = column;
+    } else if (point.amplitude > t->pending.amplitude) {
+        t->pending = point;
+    } else {
+        t->lastDropped = true;
+    }
 }
 
-// Appends what printf would write of format and its arguments.
-[[gnu::format(printf, 2, 3)]] void append_printf(std::string *out, const char *format, ...) {
-    std::va_list arguments, again;
-    va_start(arguments, format);
-    va_copy(again, arguments);
-    const int n = std::vsnprintf(nullptr, 0, format, arguments);
-    va_end(arguments);
-    const std::size_t at = out->size();
-    out->resize(at + static_cast<std::size_t>(std::max(n, 0)) + 1);
-    std::vsnprintf(out->data() + at, static_cast<std::size_t>(std::max(n, 0)) + 1, format, again);
-    va_end(again);
-    out->pop_back(); // the terminating zero
+template <typename Sink> void end_thinning(Thinning *t, Sink *sink) {
+    if (t->inRun)
+        end_run(t, sink);
 }
 
 // Appends tenths / 10 as printf's %g writes it (no exponent below 1e5).
@@ -364,73 +317,88 @@ void put_tenths_fixed(long tenths, std::string *out) {
         out->append(".0");
 }
 
-// Draws a partial's segments, those of one opacity step joined in one path.
-void put_segments(const std::vector<Drawn> &run, const OpacitySteps &steps, std::string *out) {
-    int open = 0; // the step of the path being written, 0 when none
-    long px = 0, py = 0; // the last point written, in tenths
-    for (std::size_t i = 1; i < run.size(); i++) {
-        const int step = steps.of(std::max(run[i - 1].amplitude, run[i].amplitude));
-        const long x = std::lround(run[i].x * 10), y = std::lround(run[i].y * 10);
-        if (step != open) {
-            if (open != 0)
-                out->append("\"/>\n");
-            open = step;
-            if (step == 0)
-                continue;
-            px = std::lround(run[i - 1].x * 10);
-            py = std::lround(run[i - 1].y * 10);
+// The opacity steps, made once.
+const OpacitySteps &opacity_steps() {
+    static const OpacitySteps steps;
+    return steps;
+}
+
+// Draws a run's points as they come into out: segments of one opacity step
+// joined in one path, its moves relative, in tenths.
+void pen_take(Pen *pen, double x, double y, double amplitude, std::string *out) {
+    if (!pen->any) {
+        *pen = {true, x, y, amplitude, 0, 0, 0};
+        return;
+    }
+    const int step = opacity_steps().of(std::max(pen->amplitude, amplitude));
+    const long tx = std::lround(x * 10), ty = std::lround(y * 10);
+    if (step != pen->open) {
+        if (pen->open != 0)
+            out->append("\"/>\n");
+        pen->open = step;
+        if (step != 0) {
+            pen->px = std::lround(pen->x * 10);
+            pen->py = std::lround(pen->y * 10);
             out->append("<path stroke-opacity=\"");
             put_tenths_fixed(step * 10 / kOpacitySteps, out);
             out->append("\" d=\"M");
-            put_tenths_fixed(px, out);
+            put_tenths_fixed(pen->px, out);
             out->push_back(' ');
-            put_tenths_fixed(py, out);
+            put_tenths_fixed(pen->py, out);
             out->push_back('l');
         }
-        if (step == 0)
-            continue;
-        out->push_back(' ');
-        put_tenths(x - px, out);
-        out->push_back(' ');
-        put_tenths(y - py, out);
-        px = x;
-        py = y;
     }
-    if (open != 0)
+    if (step != 0) {
+        out->push_back(' ');
+        put_tenths(tx - pen->px, out);
+        out->push_back(' ');
+        put_tenths(ty - pen->py, out);
+        pen->px = tx;
+        pen->py = ty;
+    }
+    pen->x = x;
+    pen->y = y;
+    pen->amplitude = amplitude;
+}
+
+void pen_end(Pen *pen, std::string *out) {
+    if (pen->open != 0)
         out->append("\"/>\n");
+    *pen = {};
 }
 
-// A partial as a group of paths, with its number and ranges as a tooltip.
-std::string partial_group(const PlotPartial &partial, const Axes &axes, const OpacitySteps &steps,
-                          std::size_t number) {
-    std::string group;
-    if (partial.points.empty())
-        return group;
-    PointsRead read = partial.read;
-    if (!partial.thinned) {
-        read = PointsRead{};
-        for (const PlotPoint &point : partial.points)
-            read.add(point);
+// The points the thinning keeps, drawn on the axes.
+struct PenSink {
+    const Axes *axes;
+    DrawnPartial *partial;
+    void start() {}
+    void take(const PlotPoint &point) {
+        pen_take(&partial->pen, axes->x(point.time), axes->y(point.frequency), point.amplitude,
+                 &partial->paths);
     }
-    append_printf(&group, "<g class=\"partial\" stroke=\"hsl(%zu,70%%,35%%)\">\n",
-                  (number * 47) % 360);
-    append_printf(&group, "<title>partial %s: %.3f to %.3f s, %.1f to %.1f Hz</title>\n",
-                  xml_text(partial.label).c_str(), read.extent.t0, read.extent.t1, read.lowHz,
-                  read.highHz);
-    for (const std::vector<Drawn> &run : drawn_points(partial, axes))
-        put_segments(run, steps, &group);
-    group += "</g>\n";
-    return group;
-}
+    void end() { pen_end(&partial->pen, &partial->paths); }
+};
 
-// The groups of all partials, made on all threads, each a partial at a time.
-std::vector<std::string> partial_groups(const Plot &plot, const Axes &axes) {
-    const OpacitySteps steps;
-    std::vector<std::string> groups(plot.partials.size());
-    share_indices(groups.size(), all_cores(), 1, [&](std::size_t p, unsigned) {
-        groups[p] = partial_group(plot.partials[p], axes, steps, p);
-    });
-    return groups;
+// The points the thinning keeps, as runs.
+struct RunsSink {
+    std::vector<std::vector<PlotPoint>> runs;
+    void start() { runs.emplace_back(); }
+    void take(const PlotPoint &point) { runs.back().push_back(point); }
+    void end() {}
+};
+
+// Writes a partial as a group of paths, with its number and ranges as a
+// tooltip; nothing for a partial of no points.
+void put_partial(const DrawnPartial &partial, std::size_t number, std::FILE *out) {
+    if (partial.read.count == 0)
+        return;
+    const PointsRead &read = partial.read;
+    std::fprintf(out, "<g class=\"partial\" stroke=\"hsl(%zu,70%%,35%%)\">\n", (number * 47) % 360);
+    std::fprintf(out, "<title>partial %s: %.3f to %.3f s, %.1f to %.1f Hz</title>\n",
+                 xml_text(partial.label).c_str(), read.extent.t0, read.extent.t1, read.lowHz,
+                 read.highHz);
+    std::fwrite(partial.paths.data(), 1, partial.paths.size(), out);
+    std::fputs("</g>\n", out);
 }
 
 } // namespace
@@ -442,69 +410,35 @@ void PointsRead::add(const PlotPoint &point) {
     extent.add(point);
 }
 
-void PointThinner::add(const PlotPoint &point) {
-    partial->read.add(point);
-    std::vector<PlotPoint> &kept = partial->points;
-    inOrder = inOrder && point.time >= previousTime;
-    const bool handover = point.amplitude == 0 && previousAmplitude == 0;
-    previousAmplitude = point.amplitude;
-    previousTime = point.time;
-    const bool shown = point.frequency >= 1 && std::isfinite(point.frequency) &&
-                       std::isfinite(point.time) && inOrder;
-    if (!shown || handover) {
-        finish();
-        if (!shown) {
-            kept.push_back(point);
-            return;
-        }
+double Axes::x(double seconds) const {
+    return kLeft + (seconds - t0) / (t1 - t0) * (kRight - kLeft);
+}
+
+double Axes::y(double hz) const {
+    const double position = linear ? (hz - f0) / (f1 - f0) : std::log(hz / f0) / logSpan;
+    return kBottom - position * (kBottom - kTop);
+}
+
+bool Axes::shows(double hz) const {
+    return hz >= f0 && hz <= f1 && (linear || hz > 0);
+}
+
+Axes axes_of(const PlotExtent &extent, bool linear) {
+    double t0 = extent.t0, t1 = extent.t1, f0 = extent.f0, f1 = extent.f1;
+    if (!(t0 <= t1) || !std::isfinite(t0) || !std::isfinite(t1))
+        t0 = 0, t1 = 1;
+    if (t1 - t0 < 0.001)
+        t1 = t0 + 1;
+    if (!(f0 <= f1))
+        f0 = 20, f1 = 20000;
+    if (linear) {
+        const double pad = std::max(1.0, (f1 - f0) * 0.05);
+        const double low = std::max(0.0, f0 - pad), high = f1 + pad;
+        return {t0, t1, low, high, true, std::log(high / low)};
     }
-    const double column = std::floor((point.time - t0) / step);
-    if (inRun) {
-        run.add(point, column, &kept);
-    } else {
-        run.start(point, column, &kept);
-        inRun = true;
-    }
-}
-
-void PointThinner::finish() {
-    if (inRun)
-        run.end(&partial->points);
-    inRun = false;
-}
-
-void RunThinning::start(const PlotPoint &point, double column, std::vector<PlotPoint> *out) {
-    out->push_back(point);
-    kept = 1;
-    keptColumn = column;
-    last = point;
-    lastDropped = false;
-}
-
-void RunThinning::add(const PlotPoint &point, double column, std::vector<PlotPoint> *out) {
-    last = point;
-    lastDropped = false;
-    if (kept == 1 || column != keptColumn) {
-        out->push_back(point);
-        kept++;
-        keptColumn = column;
-    } else if (point.amplitude > out->back().amplitude) {
-        out->back() = point;
-    } else {
-        lastDropped = true;
-    }
-}
-
-void RunThinning::end(std::vector<PlotPoint> *out) {
-    if (lastDropped)
-        out->push_back(last);
-    lastDropped = false;
-}
-
-double thinning_step(double t0, double t1) {
-    if (!(t1 > t0) || !std::isfinite(t1 - t0))
-        return 0;
-    return (t1 - t0) / (2 * (kRight - kLeft) / kPointSpacing);
+    f0 = std::max(1.0, f0 / 1.06);
+    f1 = std::max(f0 * 1.5, f1 * 1.06);
+    return {t0, t1, f0, f1, false, std::log(f1 / f0)};
 }
 
 void PlotExtent::add(const PlotPoint &point) {
@@ -517,10 +451,6 @@ void PlotExtent::add(const PlotPoint &point) {
 }
 
 void PlotExtent::add(const PlotPartial &partial) {
-    if (partial.thinned) {
-        add(partial.read.extent);
-        return;
-    }
     for (const PlotPoint &point : partial.points)
         add(point);
 }
@@ -540,9 +470,44 @@ PlotRange plot_range(const PlotExtent &extent) {
 std::vector<std::vector<PlotPoint>> thinned_runs(const PlotPartial &partial, const PlotRange &range,
                                                  int columns) {
     const double perSecond = columns / (range.t1 - range.t0);
-    return thin(
-        partial, [&](double hz) { return hz > 0 && hz >= range.f0 && hz <= range.f1; },
-        [&](double seconds) { return std::floor((seconds - range.t0) * perSecond); });
+    const auto shows = [&](double hz) { return hz > 0 && hz >= range.f0 && hz <= range.f1; };
+    const auto column_of = [&](double seconds) {
+        return std::floor((seconds - range.t0) * perSecond);
+    };
+    Thinning thinning;
+    RunsSink sink;
+    for (const PlotPoint &point : partial.points)
+        thin_point(&thinning, point, shows, column_of, &sink);
+    end_thinning(&thinning, &sink);
+    return std::move(sink.runs);
+}
+
+void draw_point(const Axes &axes, const PlotPoint &point, DrawnPartial *partial) {
+    partial->read.add(point);
+    PenSink sink{&axes, partial};
+    thin_point(
+        &partial->thinning, point, [&](double hz) { return axes.shows(hz); },
+        [&](double seconds) { return std::floor(axes.x(seconds) / kPointSpacing); }, &sink);
+}
+
+void end_partial(const Axes &axes, DrawnPartial *partial) {
+    PenSink sink{&axes, partial};
+    end_thinning(&partial->thinning, &sink);
+}
+
+Drawing drawing_of(const Plot &plot) {
+    Drawing drawing;
+    drawing.title = plot.title;
+    drawing.axes = axes_for(plot);
+    drawing.partials.resize(plot.partials.size());
+    share_indices(plot.partials.size(), all_cores(), 1, [&](std::size_t p, unsigned) {
+        DrawnPartial &drawn = drawing.partials[p];
+        drawn.label = plot.partials[p].label;
+        for (const PlotPoint &point : plot.partials[p].points)
+            draw_point(drawing.axes, point, &drawn);
+        end_partial(drawing.axes, &drawn);
+    });
+    return drawing;
 }
 
 std::string xml_text(const std::string &text) {
@@ -575,11 +540,11 @@ std::string xml_text(const std::string &text) {
     return escaped;
 }
 
-bool write_svg(const Plot &plot, std::FILE *out) {
-    const Axes axes = axes_for(plot);
+bool write_drawing(const Drawing &drawing, std::FILE *out) {
     std::size_t breakpoints = 0;
-    for (const PlotPartial &partial : plot.partials)
-        breakpoints += partial.thinned ? partial.read.count : partial.points.size();
+    for (const DrawnPartial &partial : drawing.partials)
+        breakpoints += partial.read.count;
+    const std::size_t partials = drawing.partials.size();
     std::fprintf(out,
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 %g %g\" width=\"%g\" "
@@ -589,17 +554,21 @@ bool write_svg(const Plot &plot, std::FILE *out) {
     std::fprintf(out,
                  "<text x=\"%g\" y=\"32\" font-size=\"16\">%s: %zu partial%s, %zu "
                  "breakpoint%s</text>\n",
-                 kLeft, xml_text(plot.title).c_str(), plot.partials.size(),
-                 plot.partials.size() == 1 ? "" : "s", breakpoints, breakpoints == 1 ? "" : "s");
+                 kLeft, xml_text(drawing.title).c_str(), partials, partials == 1 ? "" : "s",
+                 breakpoints, breakpoints == 1 ? "" : "s");
     put_legend(out);
-    put_axes(axes, out);
+    put_axes(drawing.axes, out);
     std::fputs("<g fill=\"none\" stroke-width=\"1.2\" stroke-linejoin=\"round\" "
                "stroke-linecap=\"round\">\n",
                out);
-    for (const std::string &group : partial_groups(plot, axes))
-        std::fwrite(group.data(), 1, group.size(), out);
+    for (std::size_t p = 0; p < partials; p++)
+        put_partial(drawing.partials[p], p, out);
     std::fputs("</g>\n</svg>\n", out);
     return !std::ferror(out);
+}
+
+bool write_svg(const Plot &plot, std::FILE *out) {
+    return write_drawing(drawing_of(plot), out);
 }
 
 } // namespace inspect

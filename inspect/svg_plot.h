@@ -27,7 +27,8 @@ struct PlotExtent {
     void add(const PlotExtent &other);
 };
 
-// What a partial's points were before they were thinned as they came.
+// What is told of a partial's points: their count and lowest and highest
+// frequency, and their extent.
 struct PointsRead {
     std::size_t count = 0;
     double lowHz = INFINITY, highHz = -INFINITY; // of them all
@@ -36,53 +37,81 @@ struct PointsRead {
 };
 
 struct PlotPartial {
-    std::string label; // its number in the file, or its index
+    std::string label;             // its number in the file, or its index
     std::vector<PlotPoint> points; // in time order
-    bool thinned = false;          // points were thinned as they came: read tells of them all
-    PointsRead read;
 };
-
-// One run of a partial's points thinned as they come, into out: its first
-// point, then the loudest of each column, and its last point where that
-// was not kept.
-struct RunThinning {
-    PlotPoint last{};
-    double keptColumn = 0;
-    bool lastDropped = false;
-    std::size_t kept = 0; // of the run's points
-    void start(const PlotPoint &point, double column, std::vector<PlotPoint> *out);
-    void add(const PlotPoint &point, double column, std::vector<PlotPoint> *out);
-    void end(std::vector<PlotPoint> *out);
-};
-
-// Thins a partial's points as they come, on columns of width step seconds
-// from t0, as the picture thins them (the loudest of each column, the
-// first and the last of each run), so that a drawing of a large file holds
-// a few points per column and partial instead of every row. A point that
-// breaks a run (one off any axis, a frequency below 1 Hz, a silent point
-// after a silent one) is kept as it is, so that the picture breaks its runs
-// where it would have; a point earlier than the one before leaves every
-// point from there on as it is, for the picture to sort.
-struct PointThinner {
-    double t0 = 0, step = 0;
-    PlotPartial *partial = nullptr;
-    bool inRun = false, inOrder = true;
-    RunThinning run = {};
-    double previousAmplitude = -1, previousTime = -INFINITY;
-    void add(const PlotPoint &point);
-    void finish();
-};
-
-// The width of a PointThinner's columns for points from t0 to t1: half
-// that of the picture's, so that it keeps all the picture needs, or 0 when
-// the span tells none.
-double thinning_step(double t0, double t1);
 
 struct Plot {
     std::string title; // any bytes: escaped, and made valid UTF-8
     std::vector<PlotPartial> partials;
     bool linear = false; // a linear frequency axis instead of the logarithmic one
 };
+
+// The axes of a picture, in the view box.
+struct Axes {
+    double t0, t1; // seconds
+    double f0, f1; // Hz
+    bool linear;
+    double logSpan; // log(f1 / f0), for the logarithmic axis
+    double x(double seconds) const;
+    double y(double hz) const;
+    bool shows(double hz) const;
+};
+
+// The axes of a picture of points of that extent: the frequencies widened
+// a little (on the logarithmic axis, by a few percent).
+Axes axes_of(const PlotExtent &extent, bool linear);
+
+// Where the picture's thinning of a partial's points stands: the loudest
+// of those that fall into one column, the first and the last of each run
+// kept.
+struct Thinning {
+    bool inRun = false;
+    double previousAmplitude = -1, previousTime = 0;
+    PlotPoint pending{}; // the point kept last, which a louder one of its column replaces
+    PlotPoint last{};    // the run's last point
+    double keptColumn = 0;
+    bool lastDropped = false;
+    std::size_t kept = 0; // of the run's points
+};
+
+// Where the drawing of a partial's run stands: its last point drawn, and
+// the path being written.
+struct Pen {
+    bool any = false;                   // a point of the run was drawn
+    double x = 0, y = 0, amplitude = 0; // that point
+    int open = 0;                       // the opacity step of the path, 0 when none
+    long px = 0, py = 0;                // the last point written, in tenths
+};
+
+// A partial drawn as its points come, in time order: the text of its paths,
+// and what is told of its points.
+struct DrawnPartial {
+    std::string label;
+    PointsRead read;   // of every point
+    std::string paths; // the text of its paths so far
+    Thinning thinning;
+    Pen pen;
+};
+
+// A picture whose axes are set before its points are drawn, so that memory
+// holds what is drawn rather than every point.
+struct Drawing {
+    std::string title; // any bytes: escaped, and made valid UTF-8
+    Axes axes{};
+    std::vector<DrawnPartial> partials; // in the order they are written
+};
+
+// Draws the partial's next point on the axes; end_partial draws what its
+// last run still holds, once its last point is drawn.
+void draw_point(const Axes &axes, const PlotPoint &point, DrawnPartial *partial);
+void end_partial(const Axes &axes, DrawnPartial *partial);
+
+// The drawing of plot, its partials drawn on all threads.
+Drawing drawing_of(const Plot &plot);
+
+// Writes the picture to out. Returns false when a write fails.
+bool write_drawing(const Drawing &drawing, std::FILE *out);
 
 // A tick of the frequency axis: e.g. "A4 440 Hz".
 struct FrequencyTick {
@@ -107,7 +136,7 @@ PlotRange plot_range(const PlotExtent &extent);
 std::vector<std::vector<PlotPoint>> thinned_runs(const PlotPartial &partial, const PlotRange &range,
                                                  int columns);
 
-// Writes the picture to out. Returns false when a write fails.
+// Writes the picture of plot to out. Returns false when a write fails.
 bool write_svg(const Plot &plot, std::FILE *out);
 
 // The text as valid UTF-8 (a byte that does not belong to a well-formed

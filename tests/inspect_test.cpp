@@ -516,61 +516,47 @@ TEST(InspectSvg, BreaksTheLineWhereASlotHandsOver) {
     EXPECT_EQ(all(text, "(<path )").size(), 2u) << text;
 }
 
-// Points thinned as they come, on columns half as wide as the picture's,
-// thin to what the picture draws of them all: the same runs, the same
-// points, for partials that fade, hand over in silence, leave the axis and
-// go back in time; and the partial's figures stay those of every point.
-TEST(InspectSvg, PointsThinnedAsTheyComeDrawAsAllOfThem) {
-    std::vector<inspect::PlotPoint> points;
-    for (int i = 0; i < 20000; i++) {
-        const double t = i * 0.0005;
-        const double amplitude = i % 700 < 2 ? 0 : 0.5 + 0.4 * std::sin(i * 0.37);
-        const double hz = i % 3001 == 0 ? 0 : i % 4999 == 0 ? 0.5 : 300 + 50 * std::sin(i * 0.01);
-        points.push_back({t, hz, amplitude});
+// A file is drawn as it is read, yet its picture is that of all its
+// points: thousands of points a partial thin to the picture's columns as
+// they would from a plot of them all, and a partial whose points go back
+// in time (frames out of order) is drawn from them in time order.
+TEST(InspectSvg, AFileIsDrawnAsThePlotOfAllItsPoints) {
+    std::vector<fixture::Frame> frames;
+    inspect::Plot plot;
+    plot.title = "back.sdif";
+    plot.partials.resize(2);
+    plot.partials[0].label = "1";
+    plot.partials[1].label = "2";
+    constexpr int kFrames = 6000;
+    for (int i = 0; i < kFrames; i++) {
+        // Frame 4000 comes before frame 3999.
+        const int f = i == 3999 ? 4000 : i == 4000 ? 3999 : i;
+        const double time = f * 0.001;
+        const float hz = 300.0f + static_cast<float>(f % 97);
+        const float amplitude = f % 700 < 2 ? 0.0f : 0.5f + 0.25f * static_cast<float>(f % 5);
+        frames.push_back(track_frame(time, {{1, hz, amplitude, 0}, {2, 2 * hz, amplitude / 4, 0}}));
+        plot.partials[0].points.push_back({time, hz, amplitude});
+        plot.partials[1].points.push_back({time, 2.0 * hz, amplitude / 4});
     }
-    std::vector<inspect::PlotPoint> backwards = points;
-    std::swap(backwards[15000], backwards[15001]);
-    for (const bool inOrder : {true, false}) {
-        const std::vector<inspect::PlotPoint> &all = inOrder ? points : backwards;
-        inspect::PlotPartial whole;
-        whole.points = all;
-        if (!inOrder)
-            std::stable_sort(whole.points.begin(), whole.points.end(),
-                             [](const auto &a, const auto &b) { return a.time < b.time; });
-        inspect::PlotExtent extent;
-        extent.add(whole);
-        const inspect::PlotRange range = inspect::plot_range(extent);
-        constexpr int kColumns = 500;
-        inspect::PlotPartial thinned;
-        thinned.thinned = true;
-        inspect::PointThinner thinner{.t0 = range.t0,
-                                      .step = (range.t1 - range.t0) / (2 * kColumns)};
-        thinner.partial = &thinned;
-        for (const inspect::PlotPoint &point : all)
-            thinner.add(point);
-        thinner.finish();
-        // In time order, a few points a column; from a step back on, every point.
-        EXPECT_LT(thinned.points.size(), all.size() / (inOrder ? 8 : 3)) << inOrder;
-        std::stable_sort(thinned.points.begin(), thinned.points.end(),
+    for (inspect::PlotPartial &partial : plot.partials)
+        std::stable_sort(partial.points.begin(), partial.points.end(),
                          [](const auto &a, const auto &b) { return a.time < b.time; });
-        const auto key = [](const std::vector<std::vector<inspect::PlotPoint>> &runs) {
-            std::vector<std::vector<double>> values;
-            for (const auto &run : runs) {
-                values.emplace_back();
-                for (const inspect::PlotPoint &p : run)
-                    values.back().insert(values.back().end(), {p.time, p.frequency, p.amplitude});
-            }
-            return values;
-        };
-        EXPECT_EQ(key(inspect::thinned_runs(thinned, range, kColumns)),
-                  key(inspect::thinned_runs(whole, range, kColumns)));
-        inspect::PlotExtent thinnedExtent;
-        thinnedExtent.add(thinned);
-        EXPECT_EQ(thinnedExtent.t0, extent.t0);
-        EXPECT_EQ(thinnedExtent.t1, extent.t1);
-        EXPECT_EQ(thinnedExtent.f0, extent.f0);
-        EXPECT_EQ(thinned.read.count, all.size());
-    }
+    const std::string folder = program::make_folder();
+    ASSERT_TRUE(fixture::write_file(folder + "/back.sdif", fixture::sdif_file(frames)));
+    const Svg svg = draw(folder, {"--svg", "out.svg", "back.sdif"});
+    EXPECT_EQ(svg.outcome.status, 0) << svg.outcome.err;
+    std::FILE *out = std::tmpfile();
+    ASSERT_TRUE(inspect::write_svg(plot, out));
+    std::rewind(out);
+    std::string expected;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, out)) > 0;)
+        expected.append(chunk, got);
+    std::fclose(out);
+    EXPECT_EQ(svg.text, expected);
+    // Thinned: far fewer moves than points.
+    EXPECT_LT(all(svg.text, "( [-0-9.]+ [-0-9.]+)").size(), std::size_t{2 * kFrames / 2});
+    program::remove_folder(folder);
 }
 
 TEST(InspectSvg, FrequencyTicksFollowTheRange) {
