@@ -2,6 +2,7 @@
 #include "sdif_tracks.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "inspect_messages.h"
+#include "parallel.h"
 #include "sdif.h"
 
 namespace inspect {
@@ -113,6 +115,130 @@ bool print_sdif_csv(SDIF_Input *input, const char *path, std::FILE *out, LoggedM
     return finish(walk, path, failure);
 }
 
+namespace {
+
+// The most threads a drawing is shared among: each reads the whole stream,
+// and draws the partials of the indices it owns.
+constexpr unsigned kDrawingThreads = 4;
+
+// The thread of an index, of threads: its bits mixed, 0 and -0 alike, and
+// scaled to the count without a division.
+std::size_t owner_of(double index, std::size_t threads) {
+    const std::uint64_t key = std::bit_cast<std::uint64_t>(index == 0 ? 0.0 : index);
+    const std::uint64_t mixed = ((key ^ (key >> 29)) * 0x9E3779B97F4A7C15u) >> 32;
+    return static_cast<std::size_t>((mixed * threads) >> 32);
+}
+
+// One thread's share of a stream's partials: those of the indices it owns.
+struct DrawingShare {
+    std::vector<DrawnPartial> partials;
+    std::vector<double> indices;   // of each partial
+    std::vector<double> lastTimes; // of each partial's last point
+    std::vector<char> backInTime;  // each partial's points went back in time
+    std::unordered_map<double, std::size_t> byIndex;
+    // The partial of the row at a place in its matrix: the index a row
+    // position held in the last matrix usually holds it in the next.
+    std::vector<std::size_t> byPosition;
+    bool anyBack = false;
+};
+
+std::size_t partial_of(DrawingShare *share, std::size_t place, double index) {
+    if (share->byPosition.size() <= place)
+        share->byPosition.resize(place + 1, SIZE_MAX);
+    std::size_t &known = share->byPosition[place];
+    if (known == SIZE_MAX || share->indices[known] != index) {
+        const auto [found, added] = share->byIndex.try_emplace(index, share->partials.size());
+        if (added) {
+            share->partials.emplace_back();
+            share->indices.push_back(index);
+            share->lastTimes.push_back(-INFINITY);
+            share->backInTime.push_back(0);
+        }
+        known = found->second;
+    }
+    return known;
+}
+
+// Calls take(partial, point) for each row of the stream whose index the
+// share's thread owns, in file order.
+template <typename Take>
+bool each_point(SDIF_Input *input, const char *path, std::int32_t stream, std::size_t thread,
+                std::size_t threads, DrawingShare *share, LoggedMessage *failure,
+                const Take &take) {
+    SDIF_Walk walk;
+    if (!start(input, path, &walk, failure))
+        return false;
+    std::vector<SDIF_PartialRow> rows;
+    while (SDIF_WalkFrame(&walk)) {
+        if (!SDIF_IsPartialFrame(walk.frame.frameType) || walk.frame.streamID != stream)
+            continue;
+        while (SDIF_WalkMatrix(&walk) && SDIF_ReadPartialRows(&walk, &rows)) {
+            for (std::size_t at = 0; at < rows.size(); at++) {
+                const SDIF_PartialRow &row = rows[at];
+                if (!std::isnan(row.index) &&
+                    (threads == 1 || owner_of(row.index, threads) == thread))
+                    take(partial_of(share, at, row.index),
+                         PlotPoint{row.time, row.frequency, row.amplitude});
+            }
+        }
+    }
+    return finish(walk, path, failure);
+}
+
+// Draws the share's partials as their points come; those whose points go
+// back in time are read once more, and drawn from their points in time
+// order.
+bool draw_share(SDIF_Input *input, const char *path, std::int32_t stream, const Axes &axes,
+                std::size_t thread, std::size_t threads, DrawingShare *share,
+                LoggedMessage *failure) {
+    if (!each_point(input, path, stream, thread, threads, share, failure,
+                    [&](std::size_t p, const PlotPoint &point) {
+                        if (!share->backInTime[p] && point.time < share->lastTimes[p])
+                            share->backInTime[p] = 1, share->anyBack = true;
+                        share->lastTimes[p] = point.time;
+                        if (share->backInTime[p])
+                            share->partials[p].read.add(point);
+                        else
+                            draw_point(axes, point, &share->partials[p]);
+                    }))
+        return false;
+    if (share->anyBack) {
+        std::vector<std::vector<PlotPoint>> points(share->partials.size());
+        if (!each_point(input, path, stream, thread, threads, share, failure,
+                        [&](std::size_t p, const PlotPoint &point) {
+                            if (share->backInTime[p])
+                                points[p].push_back(point);
+                        }))
+            return false;
+        for (std::size_t p = 0; p < share->partials.size(); p++) {
+            if (!share->backInTime[p])
+                continue;
+            std::stable_sort(
+                points[p].begin(), points[p].end(),
+                [](const PlotPoint &a, const PlotPoint &b) { return a.time < b.time; });
+            share->partials[p] = {};
+            for (const PlotPoint &point : points[p])
+                draw_point(axes, point, &share->partials[p]);
+        }
+    }
+    for (DrawnPartial &partial : share->partials)
+        end_partial(axes, &partial);
+    return true;
+}
+
+// Another reader of input, from its start: of the same file, or of the
+// same bytes in memory. False for neither.
+bool open_again(const SDIF_Input &input, SDIF_Input *reader) {
+    if (input.fd >= 0)
+        return SDIF_OpenAlongside(&input, reader) == SDIF_Ok;
+    if (input.bytes == nullptr || input.size < 0)
+        return false;
+    SDIF_OpenMemory(input.bytes, static_cast<std::size_t>(input.size), reader);
+    return true;
+}
+
+} // namespace
+
 bool sdif_drawing(SDIF_Input *input, const char *path, std::int32_t stream, bool linear,
                   Drawing *drawing, LoggedMessage *failure) {
     const Streams streams = partial_streams(input, path, failure);
@@ -123,92 +249,51 @@ bool sdif_drawing(SDIF_Input *input, const char *path, std::int32_t stream, bool
     const auto extent = streams.extents.find(stream);
     const Axes axes =
         axes_of(extent == streams.extents.end() ? PlotExtent{} : extent->second, linear);
-    std::vector<DrawnPartial> partials;
-    std::vector<double> indices;   // of each partial
-    std::vector<double> lastTimes; // of each partial's last point
-    std::vector<char> backInTime;  // each partial's points went back in time
-    std::unordered_map<double, std::size_t> byIndex;
-    // The partial of the row at place in its matrix: the index a row
-    // position held in the last matrix usually holds it in the next.
-    std::vector<std::size_t> byPosition;
-    const auto partial_of = [&](std::size_t place, double index) {
-        if (byPosition.size() <= place)
-            byPosition.resize(place + 1, SIZE_MAX);
-        std::size_t &known = byPosition[place];
-        if (known == SIZE_MAX || indices[known] != index) {
-            const auto [found, added] = byIndex.try_emplace(index, partials.size());
-            if (added) {
-                partials.emplace_back();
-                indices.push_back(index);
-                lastTimes.push_back(-INFINITY);
-                backInTime.push_back(0);
-            }
-            known = found->second;
-        }
-        return known;
-    };
-    // Calls take(partial, point) for each row of the stream, in file order.
-    const auto each_point = [&](const auto &take) {
-        SDIF_Walk walk;
-        if (!start(input, path, &walk, failure))
-            return false;
-        std::vector<SDIF_PartialRow> rows;
-        while (SDIF_WalkFrame(&walk)) {
-            if (!SDIF_IsPartialFrame(walk.frame.frameType) || walk.frame.streamID != stream)
-                continue;
-            while (SDIF_WalkMatrix(&walk) && SDIF_ReadPartialRows(&walk, &rows)) {
-                for (std::size_t at = 0; at < rows.size(); at++) {
-                    const SDIF_PartialRow &row = rows[at];
-                    if (!std::isnan(row.index))
-                        take(partial_of(at, row.index),
-                             PlotPoint{row.time, row.frequency, row.amplitude});
-                }
-            }
-        }
-        return finish(walk, path, failure);
-    };
-    bool anyBack = false;
-    const bool drawn = each_point([&](std::size_t p, const PlotPoint &point) {
-        if (!backInTime[p] && point.time < lastTimes[p])
-            backInTime[p] = 1, anyBack = true;
-        lastTimes[p] = point.time;
-        if (backInTime[p])
-            partials[p].read.add(point);
-        else
-            draw_point(axes, point, &partials[p]);
+    // The partials are shared among a few threads, each with a reader of
+    // its own (the first is input itself); where no other reader opens,
+    // one thread draws them all.
+    const unsigned threads = std::min(all_cores(), kDrawingThreads);
+    std::vector<SDIF_Input> readers(threads > 1 ? threads - 1 : 0);
+    bool apart = true;
+    for (SDIF_Input &reader : readers)
+        apart = apart && open_again(*input, &reader);
+    const std::size_t shares = apart ? threads : 1;
+    std::vector<DrawingShare> drawn(shares);
+    std::vector<LoggedMessage> failures(shares);
+    std::vector<char> ok(shares, 0);
+    share_indices(shares, static_cast<unsigned>(shares), 1, [&](std::size_t t, unsigned) {
+        SDIF_Input *reader = t == 0 ? input : &readers[t - 1];
+        ok[t] = draw_share(reader, path, stream, axes, t, shares, &drawn[t], &failures[t]);
     });
-    if (!drawn)
-        return false;
-    if (anyBack) {
-        // Those partials are drawn anew from their points in time order.
-        std::vector<std::vector<PlotPoint>> points(partials.size());
-        if (!each_point([&](std::size_t p, const PlotPoint &point) {
-                if (backInTime[p])
-                    points[p].push_back(point);
-            }))
+    for (SDIF_Input &reader : readers) {
+        if (reader.failed && !input->failed)
+            input->failed = true, input->error = reader.error;
+        SDIF_CloseInput(&reader);
+    }
+    // Every share walks the same frames, so meets the same damage.
+    for (std::size_t t = 0; t < shares; t++) {
+        if (!ok[t]) {
+            *failure = failures[t];
             return false;
-        for (std::size_t p = 0; p < partials.size(); p++) {
-            if (!backInTime[p])
-                continue;
-            std::stable_sort(
-                points[p].begin(), points[p].end(),
-                [](const PlotPoint &a, const PlotPoint &b) { return a.time < b.time; });
-            partials[p] = {};
-            for (const PlotPoint &point : points[p])
-                draw_point(axes, point, &partials[p]);
         }
     }
-    std::vector<std::size_t> order(partials.size());
-    for (std::size_t k = 0; k < order.size(); k++)
-        order[k] = k;
+    struct Place {
+        double index;
+        std::size_t share, partial;
+    };
+    std::vector<Place> order;
+    for (std::size_t t = 0; t < shares; t++)
+        for (std::size_t p = 0; p < drawn[t].partials.size(); p++)
+            order.push_back({drawn[t].indices[p], t, p});
     std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return indices[a] < indices[b]; });
+              [](const Place &a, const Place &b) { return a.index < b.index; });
     drawing->axes = axes;
     drawing->partials.clear();
-    for (const std::size_t k : order) {
-        end_partial(axes, &partials[k]);
-        partials[k].label = number(indices[k], false);
-        drawing->partials.push_back(std::move(partials[k]));
+    drawing->partials.reserve(order.size());
+    for (const Place &place : order) {
+        DrawnPartial &partial = drawn[place.share].partials[place.partial];
+        partial.label = number(place.index, false);
+        drawing->partials.push_back(std::move(partial));
     }
     return true;
 }

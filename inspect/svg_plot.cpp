@@ -323,6 +323,18 @@ const OpacitySteps &opacity_steps() {
     return steps;
 }
 
+// The nearest whole number of tenths, half away from 0, as std::lround
+// gives it, without the call: the drawing's coordinates are far below
+// 2^52.
+long tenths_of(double value) {
+    const double tenths = value * 10;
+    if (!(std::fabs(tenths) < 0x1p52))
+        return std::lround(tenths);
+    const auto whole = static_cast<long>(tenths);
+    const double rest = tenths - static_cast<double>(whole);
+    return rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
+}
+
 // Draws a run's points as they come into out: segments of one opacity step
 // joined in one path, its moves relative, in tenths.
 void pen_take(Pen *pen, double x, double y, double amplitude, std::string *out) {
@@ -331,14 +343,14 @@ void pen_take(Pen *pen, double x, double y, double amplitude, std::string *out) 
         return;
     }
     const int step = opacity_steps().of(std::max(pen->amplitude, amplitude));
-    const long tx = std::lround(x * 10), ty = std::lround(y * 10);
+    const long tx = tenths_of(x), ty = tenths_of(y);
     if (step != pen->open) {
         if (pen->open != 0)
             out->append("\"/>\n");
         pen->open = step;
         if (step != 0) {
-            pen->px = std::lround(pen->x * 10);
-            pen->py = std::lround(pen->y * 10);
+            pen->px = tenths_of(pen->x);
+            pen->py = tenths_of(pen->y);
             out->append("<path stroke-opacity=\"");
             put_tenths_fixed(step * 10 / kOpacitySteps, out);
             out->append("\" d=\"M");
