@@ -100,10 +100,19 @@ void add_frame(Formatted *out, double time, std::int32_t rows, const float *valu
     w.rows += rows;
 }
 
+// A row on the grid as the slots give it, before the rows are put in time
+// order: its millisecond from the piece's first.
+struct GridRow {
+    std::uint32_t ms;
+    float slot, frequency, amplitude;
+};
+
 // A worker's room, kept from piece to piece.
 struct Scratch {
     std::vector<float> rows;          // slot, frequency, amplitude, phase
     std::vector<std::int64_t> perMs;  // grid: rows before each millisecond
+    std::vector<std::int64_t> next;   // grid: the place of each millisecond's next row
+    std::vector<GridRow> gridRows;    // grid: the piece's rows, slot after slot
     std::vector<double> times;        // off the grid: each row's
     std::vector<std::uint32_t> order; // off the grid: the rows in time order
 };
@@ -117,26 +126,33 @@ void format_piece(const Slots &slots, const std::vector<Place> &from, double beg
     std::vector<float> &rows = scratch->rows;
     float largest = 0;
     if (grid) {
-        // A count by millisecond, over the piece's milliseconds.
+        // The rows as the slots give them, with a count by millisecond over
+        // the piece's milliseconds (a piece spans far fewer than 2^32 of
+        // them: a count of each is held); then each in its millisecond's
+        // place, in the order they came.
         const std::int64_t first = nearest_millisecond(begin), last = nearest_millisecond(end);
         std::vector<std::int64_t> &perMs = scratch->perMs;
         perMs.assign(static_cast<std::size_t>(last - first) + 2, 0);
-        slots.each_before(from, end, [&](std::size_t, const Point &p) {
-            perMs[static_cast<std::size_t>(nearest_millisecond(p.time) - first) + 1]++;
+        std::vector<GridRow> &gridRows = scratch->gridRows;
+        gridRows.clear();
+        slots.each_before(from, end, [&](std::size_t s, const Point &p) {
+            const auto ms = static_cast<std::uint32_t>(nearest_millisecond(p.time) - first);
+            perMs[ms + std::size_t{1}]++;
+            gridRows.push_back({ms, static_cast<float>(s + 1), p.frequency, p.amplitude});
         });
         for (std::size_t i = 1; i < perMs.size(); i++)
             perMs[i] += perMs[i - 1];
         rows.resize(4 * static_cast<std::size_t>(perMs.back()));
-        std::vector<std::int64_t> next(perMs.begin(), perMs.end() - 1);
-        slots.each_before(from, end, [&](std::size_t s, const Point &p) {
-            float *row = &rows[4 * static_cast<std::size_t>(next[static_cast<std::size_t>(
-                                       nearest_millisecond(p.time) - first)]++)];
-            row[0] = static_cast<float>(s + 1);
-            row[1] = p.frequency;
-            row[2] = p.amplitude;
+        std::vector<std::int64_t> &next = scratch->next;
+        next.assign(perMs.begin(), perMs.end() - 1);
+        for (const GridRow &r : gridRows) {
+            float *row = &rows[4 * static_cast<std::size_t>(next[r.ms]++)];
+            row[0] = r.slot;
+            row[1] = r.frequency;
+            row[2] = r.amplitude;
             row[3] = 0;
-            largest = std::max(largest, p.amplitude);
-        });
+            largest = std::max(largest, r.amplitude);
+        }
         for (std::size_t i = 0; i + 1 < perMs.size(); i++) {
             const auto count = static_cast<std::int32_t>(perMs[i + 1] - perMs[i]);
             if (count > 0)
