@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "parallel.h"
@@ -278,17 +279,21 @@ template <typename Sink> void end_thinning(Thinning *t, Sink *sink) {
         end_run(t, sink);
 }
 
-// Appends tenths / 10 as printf's %g writes it (no exponent below 1e5).
-void put_tenths(long tenths, std::string *out) {
-    char text[24];
-    char *end = text + sizeof text, *at = end;
+// Writes tenths / 10 as printf's %g writes it (no exponent below 1e5) to
+// end at end, in room of at least kTenthsRoom bytes before it; returns
+// where it begins.
+constexpr std::size_t kTenthsRoom = 24;
+char *tenths_text(long tenths, char *end) {
+    char *at = end;
     const bool negative = tenths < 0;
     unsigned long magnitude = negative ? 0UL - static_cast<unsigned long>(tenths)
                                        : static_cast<unsigned long>(tenths);
     if (magnitude >= 1000000) {
+        char text[kTenthsRoom];
         const int n = std::snprintf(text, sizeof text, "%g", static_cast<double>(tenths) / 10);
-        out->append(text, static_cast<std::size_t>(n));
-        return;
+        at -= n;
+        std::memcpy(at, text, static_cast<std::size_t>(n));
+        return at;
     }
     if (magnitude % 10 != 0) {
         *--at = static_cast<char>('0' + magnitude % 10);
@@ -301,6 +306,14 @@ void put_tenths(long tenths, std::string *out) {
     } while (magnitude > 0);
     if (negative)
         *--at = '-';
+    return at;
+}
+
+// Appends tenths / 10 as printf's %g writes it.
+void put_tenths(long tenths, std::string *out) {
+    char text[kTenthsRoom];
+    char *end = text + sizeof text;
+    const char *at = tenths_text(tenths, end);
     out->append(at, static_cast<std::size_t>(end - at));
 }
 
@@ -361,10 +374,14 @@ void pen_take(Pen *pen, double x, double y, double amplitude, std::string *out) 
         }
     }
     if (step != 0) {
-        out->push_back(' ');
-        put_tenths(tx - pen->px, out);
-        out->push_back(' ');
-        put_tenths(ty - pen->py, out);
+        // " dx dy", appended at once.
+        char text[2 * kTenthsRoom + 2];
+        char *end = text + sizeof text;
+        char *at = tenths_text(ty - pen->py, end);
+        *--at = ' ';
+        at = tenths_text(tx - pen->px, at);
+        *--at = ' ';
+        out->append(at, static_cast<std::size_t>(end - at));
         pen->px = tx;
         pen->py = ty;
     }
