@@ -489,6 +489,23 @@ TEST(InspectSvg, TimesBeyondTheStepOfDoublesEnd) {
     program::remove_folder(folder);
 }
 
+// The SVG write_svg makes of plot.
+std::string svg_of(const inspect::Plot &plot) {
+    std::FILE *out = std::tmpfile();
+    if (out == nullptr) {
+        ADD_FAILURE() << "no temporary file";
+        return "";
+    }
+    EXPECT_TRUE(inspect::write_svg(plot, out));
+    std::rewind(out);
+    std::string text;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, out)) > 0;)
+        text.append(chunk, got);
+    std::fclose(out);
+    return text;
+}
+
 // Where one partial of a slot hands over to the next at amplitude 0, the
 // line breaks, however close the two lie on the drawing: no stroke joins
 // their frequencies.
@@ -498,14 +515,7 @@ TEST(InspectSvg, BreaksTheLineWhereASlotHandsOver) {
     plot.partials.back().label = "1";
     plot.partials.back().points = {{0, 100, 0.5},    {50, 100, 0.5},     {50.01, 100, 0},
                                    {50.02, 5000, 0}, {50.03, 5000, 0.5}, {100, 5000, 0.5}};
-    std::FILE *out = std::tmpfile();
-    ASSERT_TRUE(inspect::write_svg(plot, out));
-    std::rewind(out);
-    std::string text;
-    char chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, out)) > 0;)
-        text.append(chunk, got);
-    std::fclose(out);
+    const std::string text = svg_of(plot);
     // Every relative move of every path stays on its partial's frequency.
     for (const std::string &d : all(text, "<path [^>]* d=\"M[^l]*l([^\"]*)\"")) {
         std::istringstream moves(d);
@@ -545,17 +555,9 @@ TEST(InspectSvg, AFileIsDrawnAsThePlotOfAllItsPoints) {
     ASSERT_TRUE(fixture::write_file(folder + "/back.sdif", fixture::sdif_file(frames)));
     const Svg svg = draw(folder, {"--svg", "out.svg", "back.sdif"});
     EXPECT_EQ(svg.outcome.status, 0) << svg.outcome.err;
-    std::FILE *out = std::tmpfile();
-    ASSERT_TRUE(inspect::write_svg(plot, out));
-    std::rewind(out);
-    std::string expected;
-    char chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, out)) > 0;)
-        expected.append(chunk, got);
-    std::fclose(out);
-    EXPECT_EQ(svg.text, expected);
-    // Thinned: far fewer moves than points.
-    EXPECT_LT(all(svg.text, "( [-0-9.]+ [-0-9.]+)").size(), std::size_t{2 * kFrames / 2});
+    EXPECT_EQ(svg.text, svg_of(plot));
+    // Thinned: fewer moves than half the points.
+    EXPECT_LT(all(svg.text, "( [-0-9.]+ [-0-9.]+)").size(), std::size_t{kFrames});
     program::remove_folder(folder);
 }
 
