@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "assignment.h"
+#include "rising_search.h"
 
 namespace analyze {
 
@@ -197,34 +198,13 @@ void assign_peaks(const std::vector<Track> &open, const std::vector<Peak> &peaks
     const std::size_t tracks = open.size(), none = peaks.size();
     std::vector<std::size_t> &taken = room->taken;
     taken.assign(tracks, none);
-    // The first peak at or above a frequency (they come by frequency).
     // The first peak at or above a frequency (they come by frequency),
-    // from the first of its step of the frame's band: the band cut into
-    // twice as many steps as there are peaks, so that a step holds one
-    // peak or none, mostly.
-    const double lowest = peaks.empty() ? 0 : peaks.front().frequency;
-    const double highest = peaks.empty() ? 0 : peaks.back().frequency;
-    const std::size_t steps = 2 * peaks.size();
-    const double perHz = highest > lowest ? static_cast<double>(steps) / (highest - lowest) : 0;
-    // Rises with the frequency, so that a peak of an earlier step lies
-    // below any frequency of a later one.
-    const auto step_of = [&](double frequency) {
-        const double x = (frequency - lowest) * perHz;
-        return x <= 0 ? 0 : x >= static_cast<double>(steps) ? steps : static_cast<std::size_t>(x);
-    };
-    std::vector<std::size_t> &firstOfStep = room->firstOfStep;
-    firstOfStep.resize(steps + 1);
-    std::size_t step = 0;
-    for (std::size_t p = 0; p < peaks.size(); ++p)
-        for (const std::size_t its = step_of(peaks[p].frequency); step <= its; ++step)
-            firstOfStep[step] = p;
-    for (; step <= steps; ++step)
-        firstOfStep[step] = peaks.size();
+    // from a table of the frame's band in twice as many steps as there are
+    // peaks.
+    const auto frequency_of = [&](std::size_t p) { return peaks[p].frequency; };
+    make_steps(peaks.size(), 2 * peaks.size(), frequency_of, &room->peakSteps);
     const auto first_from = [&](double frequency) {
-        std::size_t p = firstOfStep[step_of(frequency)];
-        while (p < peaks.size() && peaks[p].frequency < frequency)
-            ++p;
-        return p;
+        return first_not_below(room->peakSteps, peaks.size(), frequency, frequency_of);
     };
     // The pairs cheaper than leaving both alone, track by track, and how
     // many tracks want each peak.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "assignment.h"
+#include "rising_search.h"
 #include "spectral_peaks.h"
 
 namespace analyze {
@@ -73,7 +74,8 @@ struct Pair {
 // What the tracking of a frame works in, kept from frame to frame.
 struct TrackingRoom {
     std::vector<std::size_t> taken, wanted, parent, items, group, starts, next, order, place,
-        pairsOf, firstOfStep;
+        pairsOf;
+    RisingSteps peakSteps; // of the frame's peaks, by frequency
     std::vector<Pair> pairs;
     std::vector<double> cost;
     AssignmentRoom assignment;

@@ -3,7 +3,6 @@
 #include <fftw3.h>
 
 #include "fftw_wisdom.h"
-#include "rising_search.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +88,9 @@ bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools) {
             tools->onsetGain[static_cast<std::size_t>(i)] = weight > 0 ? total / weight : 0;
         }
     }
+    make_steps(
+        tools->onsetCentre.size(), tools->onsetCentre.size(),
+        [&](std::size_t i) { return tools->onsetCentre[i]; }, &tools->onsetSteps);
     // The lobe to half its width (the farthest a peak is reassigned), where
     // amplitudes are corrected.
     const std::size_t samples = 512;
@@ -241,7 +243,7 @@ void frame_peaks(const SpectrumTools &tools, const float *samples, std::ptrdiff_
             // amplitude makes up for the part of the window it leaves
             // empty.
             const std::vector<double> &centres = tools.onsetCentre;
-            const std::size_t at = first_not_below(centres.size(), timeShift,
+            const std::size_t at = first_not_below(tools.onsetSteps, centres.size(), timeShift,
                                                    [&](std::size_t i) { return centres[i]; });
             if (at < static_cast<std::size_t>(half))
                 amplitude *= tools.onsetGain[at];

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "rising_search.h"
+
 namespace analyze {
 
 struct Peak {
@@ -46,6 +48,7 @@ struct SpectrumTools {
     // start): where its energy is centred, and the gain that makes up for
     // the part of the window before it.
     std::vector<double> onsetCentre, onsetGain;
+    RisingSteps onsetSteps;   // of onsetCentre
     std::vector<double> lobe; // the window's transform over its main lobe, sampled finely
     double lobeStep = 0;      // radians per sample between lobe's samples
     void *plan = nullptr;     // fftwf_plan of a real transform of shape.transform
