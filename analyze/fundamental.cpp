@@ -189,17 +189,32 @@ FundamentalEstimate estimate_fundamental(const std::vector<std::vector<float>> &
         hann[i] = static_cast<float>(
             0.5 - 0.5 * std::cos(2 * std::numbers::pi * (static_cast<double>(i) + 0.5) /
                                  static_cast<double>(hann.size())));
-    before_planning(static_cast<std::size_t>(size), false);
-    fftwf_plan forward = fftwf_plan_dft_r2c_1d(size, in, out, FFTW_ESTIMATE);
-    before_planning(static_cast<std::size_t>(size), true);
-    fftwf_plan backward = fftwf_plan_dft_c2r_1d(size, out, in, FFTW_ESTIMATE);
+    auto *spectrum = reinterpret_cast<std::complex<float> *>(out);
+    void *forward = nullptr, *backward = nullptr;
+    const auto let_go = [&] {
+        destroy_plan(forward);
+        destroy_plan(backward);
+        fftwf_free(in);
+        fftwf_free(out);
+    };
+    try {
+        forward = make_plan(size, false, in, spectrum);
+        backward = make_plan(size, true, in, spectrum);
+    } catch (...) {
+        let_go();
+        throw;
+    }
+    if (forward == nullptr || backward == nullptr) {
+        let_go();
+        return estimate;
+    }
     std::vector<double> fundamentals, lowestPeaks, closest;
     for (const auto &frame : frames) {
         if (energy(frame) < loudest / 100)
             continue;
         const FrameReading r =
-            read_frame(frame, hann, rate, in, reinterpret_cast<std::complex<float> *>(out), forward,
-                       backward, size);
+            read_frame(frame, hann, rate, in, spectrum, static_cast<fftwf_plan>(forward),
+                       static_cast<fftwf_plan>(backward), size);
         ++estimate.framesUsed;
         if (r.fundamental > 0)
             fundamentals.push_back(r.fundamental);
@@ -208,10 +223,7 @@ FundamentalEstimate estimate_fundamental(const std::vector<std::vector<float>> &
         if (r.closest > 0)
             closest.push_back(r.closest);
     }
-    fftwf_destroy_plan(forward);
-    fftwf_destroy_plan(backward);
-    fftwf_free(in);
-    fftwf_free(out);
+    let_go();
     // Most frames periodic: a pitched sound.
     if (fundamentals.size() * 2 >= static_cast<std::size_t>(estimate.framesUsed))
         estimate.fundamental = median(fundamentals);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <new>
 #include <numbers>
 
@@ -44,17 +45,39 @@ int window_length(double mainLobe, double rate) {
     return length | 1;
 }
 
-void before_planning(std::size_t transform, bool inverse) {
+namespace {
+
+std::mutex &planner_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+} // namespace
+
+void *make_plan(int size, bool inverse, float *in, std::complex<float> *out) {
+    const std::lock_guard<std::mutex> planning(planner_lock());
     // A direct call of the allocation function, which no compiler leaves out.
-    const std::size_t bytes = std::max<std::size_t>(std::size_t{4} << 20, 128 * transform);
+    const std::size_t bytes =
+        std::max<std::size_t>(std::size_t{4} << 20, 128 * static_cast<std::size_t>(size));
     ::operator delete(::operator new(bytes));
     for (const StoredWisdom &wisdom : STORED_WISDOM)
-        if (static_cast<std::size_t>(wisdom.size) == transform && wisdom.inverse == inverse)
+        if (wisdom.size == size && wisdom.inverse == inverse)
             fftwf_import_wisdom_from_string(wisdom.text);
+    // FFTW_ESTIMATE: the plan depends on the size alone, never on timings,
+    // so that the bytes written never depend on the run.
+    auto *complex = reinterpret_cast<fftwf_complex *>(out);
+    return inverse ? fftwf_plan_dft_c2r_1d(size, complex, in, FFTW_ESTIMATE)
+                   : fftwf_plan_dft_r2c_1d(size, in, complex, FFTW_ESTIMATE);
+}
+
+void destroy_plan(void *plan) {
+    if (plan == nullptr)
+        return;
+    const std::lock_guard<std::mutex> planning(planner_lock());
+    fftwf_destroy_plan(static_cast<fftwf_plan>(plan));
 }
 
 bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools) {
-    before_planning(static_cast<std::size_t>(shape.transform), false);
     tools->shape = shape;
     const int n = shape.length;
     const int half = n / 2;
@@ -105,17 +128,21 @@ bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools) {
         fftwf_free(out);
         return false;
     }
-    // FFTW_ESTIMATE: the plan depends on the size alone, never on timings,
-    // so that the bytes written never depend on the run.
-    tools->plan = fftwf_plan_dft_r2c_1d(shape.transform, in, out, FFTW_ESTIMATE);
+    try {
+        tools->plan =
+            make_plan(shape.transform, false, in, reinterpret_cast<std::complex<float> *>(out));
+    } catch (...) {
+        fftwf_free(in);
+        fftwf_free(out);
+        throw;
+    }
     fftwf_free(in);
     fftwf_free(out);
     return tools->plan != nullptr;
 }
 
 void free_spectrum_tools(SpectrumTools *tools) {
-    if (tools->plan != nullptr)
-        fftwf_destroy_plan(static_cast<fftwf_plan>(tools->plan));
+    destroy_plan(tools->plan);
     tools->plan = nullptr;
 }
 

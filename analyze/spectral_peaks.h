@@ -54,15 +54,20 @@ struct SpectrumTools {
     void *plan = nullptr;     // fftwf_plan of a real transform of shape.transform
 };
 
-// To be called before each plan of transform samples (inverse: complex to
-// real): imports the wisdom made at build time for it (the plan FFTW would
-// choose by estimate, without the time it takes to choose it), and makes
-// sure of the room the planner takes, or throws std::bad_alloc, since
-// FFTW's planner ends the process when an allocation of its own fails.
-void before_planning(std::size_t transform, bool inverse);
+// FFTW's plan, by estimate, of a real transform of size samples from in to
+// out (inverse: from out to in, complex to real), or null when FFTW makes
+// none. It imports the wisdom made at build time for it (the plan FFTW
+// would choose by estimate, without the time it takes to choose it).
+// FFTW's planner serves one thread at a time: this and destroy_plan hold
+// one lock, so that analyses may run at once in one process, as the
+// library's callers run them. Throws std::bad_alloc where the room the
+// planner takes is not there, since FFTW's planner ends the process when
+// an allocation of its own fails.
+void *make_plan(int size, bool inverse, float *in, std::complex<float> *out);
+void destroy_plan(void *plan);
 
-// Makes the tools for shape. Not thread-safe (the planner is not): call it
-// from one thread. Returns false when the transform cannot be planned.
+// Makes the tools for shape. Returns false when the transform cannot be
+// planned.
 bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools);
 void free_spectrum_tools(SpectrumTools *tools);
 

@@ -2,6 +2,7 @@
 trackmill-report."""
 
 import os
+import threading
 import wave
 
 import numpy as np
@@ -32,6 +33,29 @@ def test_analyze_gives_what_the_program_writes(inputs, tmp_path, options, args):
         samples = np.frombuffer(sound.readframes(sound.getnframes()), "<i2") / 32768.0
         rate = sound.getframerate()
     assert same_partials(trackmill.analyze(samples, rate, **options), written)
+
+
+def test_analyses_on_several_threads_at_once_agree():
+    # FFTW's planner serves one thread at a time: analyses that planned at
+    # once freed each other's memory. Short sounds of four resolutions, so
+    # that the threads plan often, and transforms of several sizes.
+    rate = 44100
+    t = np.arange(rate // 5) / rate
+    samples = 0.5 * np.sin(2 * np.pi * 440 * t) + 0.2 * np.sin(2 * np.pi * 1210 * t)
+    resolutions = [50, 60, 80, 120]
+    alone = [trackmill.analyze(samples, rate, resolution=r) for r in resolutions]
+    for _ in range(30):
+        results = [None] * 8
+
+        def analyze(k):
+            results[k] = trackmill.analyze(samples, rate, resolution=resolutions[k % 4])
+
+        threads = [threading.Thread(target=analyze, args=(k,)) for k in range(8)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        assert all(same_partials(results[k], alone[k % 4]) for k in range(8))
 
 
 def test_analyze_raises_with_the_programs_messages(inputs, tmp_path):
