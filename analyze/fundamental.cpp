@@ -176,45 +176,27 @@ FundamentalEstimate estimate_fundamental(const std::vector<std::vector<float>> &
     int size = 1;
     while (size < 2 * static_cast<int>(frames.front().size()))
         size *= 2;
-    float *in = fftwf_alloc_real(static_cast<std::size_t>(size));
-    fftwf_complex *out = fftwf_alloc_complex(static_cast<std::size_t>(size / 2 + 1));
-    if (in == nullptr || out == nullptr) {
-        fftwf_free(in);
-        fftwf_free(out);
+    const auto in = real_array(static_cast<std::size_t>(size));
+    const auto spectrum = complex_array(static_cast<std::size_t>(size / 2 + 1));
+    if (in == nullptr || spectrum == nullptr)
         return estimate;
-    }
     // The Hann window of the frames, the same for each.
     std::vector<float> hann(frames.front().size());
     for (std::size_t i = 0; i < hann.size(); ++i)
         hann[i] = static_cast<float>(
             0.5 - 0.5 * std::cos(2 * std::numbers::pi * (static_cast<double>(i) + 0.5) /
                                  static_cast<double>(hann.size())));
-    auto *spectrum = reinterpret_cast<std::complex<float> *>(out);
-    void *forward = nullptr, *backward = nullptr;
-    const auto let_go = [&] {
-        destroy_plan(forward);
-        destroy_plan(backward);
-        fftwf_free(in);
-        fftwf_free(out);
-    };
-    try {
-        forward = make_plan(size, false, in, spectrum);
-        backward = make_plan(size, true, in, spectrum);
-    } catch (...) {
-        let_go();
-        throw;
-    }
-    if (forward == nullptr || backward == nullptr) {
-        let_go();
+    const Plan forward(make_plan(size, false, in.get(), spectrum.get()));
+    const Plan backward(make_plan(size, true, in.get(), spectrum.get()));
+    if (forward == nullptr || backward == nullptr)
         return estimate;
-    }
     std::vector<double> fundamentals, lowestPeaks, closest;
     for (const auto &frame : frames) {
         if (energy(frame) < loudest / 100)
             continue;
-        const FrameReading r =
-            read_frame(frame, hann, rate, in, spectrum, static_cast<fftwf_plan>(forward),
-                       static_cast<fftwf_plan>(backward), size);
+        const FrameReading r = read_frame(frame, hann, rate, in.get(), spectrum.get(),
+                                          static_cast<fftwf_plan>(forward.get()),
+                                          static_cast<fftwf_plan>(backward.get()), size);
         ++estimate.framesUsed;
         if (r.fundamental > 0)
             fundamentals.push_back(r.fundamental);
@@ -223,7 +205,6 @@ FundamentalEstimate estimate_fundamental(const std::vector<std::vector<float>> &
         if (r.closest > 0)
             closest.push_back(r.closest);
     }
-    let_go();
     // Most frames periodic: a pitched sound.
     if (fundamentals.size() * 2 >= static_cast<std::size_t>(estimate.framesUsed))
         estimate.fundamental = median(fundamentals);

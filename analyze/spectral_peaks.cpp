@@ -77,6 +77,19 @@ void destroy_plan(void *plan) {
     fftwf_destroy_plan(static_cast<fftwf_plan>(plan));
 }
 
+void FftwFree::operator()(void *memory) const {
+    fftwf_free(memory);
+}
+
+FftwArray<float> real_array(std::size_t count) {
+    return FftwArray<float>(fftwf_alloc_real(count));
+}
+
+FftwArray<std::complex<float>> complex_array(std::size_t count) {
+    return FftwArray<std::complex<float>>(
+        reinterpret_cast<std::complex<float> *>(fftwf_alloc_complex(count)));
+}
+
 bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools) {
     tools->shape = shape;
     const int n = shape.length;
@@ -121,23 +134,11 @@ bool make_spectrum_tools(const SpectrumShape &shape, SpectrumTools *tools) {
     tools->lobe.resize(samples);
     for (std::size_t i = 0; i < samples; ++i)
         tools->lobe[i] = window_transform(static_cast<double>(i) * tools->lobeStep, n);
-    float *in = fftwf_alloc_real(static_cast<std::size_t>(shape.transform));
-    fftwf_complex *out = fftwf_alloc_complex(static_cast<std::size_t>(shape.transform / 2 + 1));
-    if (in == nullptr || out == nullptr) {
-        fftwf_free(in);
-        fftwf_free(out);
+    const auto in = real_array(static_cast<std::size_t>(shape.transform));
+    const auto out = complex_array(static_cast<std::size_t>(shape.transform / 2 + 1));
+    if (in == nullptr || out == nullptr)
         return false;
-    }
-    try {
-        tools->plan =
-            make_plan(shape.transform, false, in, reinterpret_cast<std::complex<float> *>(out));
-    } catch (...) {
-        fftwf_free(in);
-        fftwf_free(out);
-        throw;
-    }
-    fftwf_free(in);
-    fftwf_free(out);
+    tools->plan = make_plan(shape.transform, false, in.get(), out.get());
     return tools->plan != nullptr;
 }
 

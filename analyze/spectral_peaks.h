@@ -10,6 +10,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "rising_search.h"
@@ -65,6 +66,20 @@ struct SpectrumTools {
 // an allocation of its own fails.
 void *make_plan(int size, bool inverse, float *in, std::complex<float> *out);
 void destroy_plan(void *plan);
+
+// A plan, and memory of FFTW's (aligned for its vector code), each given
+// back as it goes.
+struct PlanDestroy {
+    void operator()(void *plan) const { destroy_plan(plan); }
+};
+using Plan = std::unique_ptr<void, PlanDestroy>;
+struct FftwFree {
+    void operator()(void *memory) const;
+};
+template <typename T> using FftwArray = std::unique_ptr<T[], FftwFree>;
+// count values of each, or null when there is no memory for them.
+FftwArray<float> real_array(std::size_t count);
+FftwArray<std::complex<float>> complex_array(std::size_t count);
 
 // Makes the tools for shape. Returns false when the transform cannot be
 // planned.

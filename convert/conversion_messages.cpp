@@ -18,6 +18,10 @@ bool to_standard_error(MessageCode code) {
     return message_form(code).toStderr;
 }
 
+bool ends_run(MessageCode code) {
+    return to_standard_error(code) && code != MessageCode::MultipleStreams;
+}
+
 namespace {
 
 // The kinds of the format's conversions, in order: 'd', 'f' or 's'.

@@ -10,4 +10,10 @@ namespace trackmill {
 // The text of code, and the stream it goes to.
 const MessageText &message_form(MessageCode code);
 
+// Whether the message of code ends trackmill's run: an error, or the
+// notice that there is nothing to convert. They are its messages on
+// standard error but for the warning of more streams, after which it goes
+// on.
+bool ends_run(MessageCode code);
+
 } // namespace trackmill

@@ -55,13 +55,13 @@ struct Heard {
     VerdictWarning warnings[kWarningKinds];
 };
 
-// The error is the last message on standard error, the stream warning
-// aside (it has no line end, and the error may follow it directly); of
-// each kind of warning, the count and the first.
+// The error is the last message that ends the run (the stream warning,
+// which has no line end, may come directly before it); of each kind of
+// warning, the count and the first.
 void hear(void *context, const Message &message) {
     auto *heard = static_cast<Heard *>(context);
     message_text(message, &heard->text);
-    if (message_form(message.code).toStderr && message.code != MessageCode::MultipleStreams)
+    if (ends_run(message.code))
         heard->verdict->error = one_line(heard->text);
     for (std::size_t kind = 0; kind < kWarningKinds; ++kind) {
         if (message.code == kWarnings[kind] && heard->warnings[kind].count++ == 0)

@@ -45,7 +45,7 @@ void print_report(const Report &r, const Console &console) {
 void print_trackmill_warning(const trackmill::Message &message, const Console &console) {
     const std::string text = trackmill::message_text(message);
     std::fwrite(text.data(), 1, text.size(),
-                trackmill::message_form(message.code).toStderr ? console.err : console.out);
+                trackmill::to_standard_error(message.code) ? console.err : console.out);
 }
 
 } // namespace render

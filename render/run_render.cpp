@@ -44,13 +44,6 @@ bool trackmill_diagnostic(trackmill::MessageCode code) {
     return true;
 }
 
-// trackmill's errors, and its notices of nothing to convert: its messages
-// on standard error but for the stream warning.
-bool trackmill_error(trackmill::MessageCode code) {
-    return trackmill::message_form(code).toStderr &&
-           code != trackmill::MessageCode::MultipleStreams;
-}
-
 // What a user can do of a file trackmill refuses for its message of code.
 const char *remedy_for(trackmill::MessageCode code) {
     using enum trackmill::MessageCode;
@@ -73,7 +66,7 @@ void hear(void *context, const trackmill::Message &message) {
     const auto *heard = static_cast<const Heard *>(context);
     if (!trackmill_diagnostic(message.code))
         return;
-    if (!trackmill_error(message.code)) {
+    if (!trackmill::ends_run(message.code)) {
         trackmill::tell(*heard->warnings, message);
         return;
     }
