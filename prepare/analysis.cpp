@@ -86,9 +86,10 @@ struct OpenPartial {
 // whose row followed the last row's in the frame before is tried first.
 // Entries never go away.
 struct OpenPartials {
-    std::vector<OpenPartial> entries;
-    std::vector<std::uint64_t> keys;  // the index of each entry, as bits
-    std::vector<std::uint32_t> table; // entry + 1 by hash, 0 when free; a power of two long
+    template <typename T> using Large = std::vector<T, HugePageAllocator<T>>;
+    Large<OpenPartial> entries;
+    Large<std::uint64_t> keys;        // the index of each entry, as bits
+    Large<std::uint32_t> table;       // entry + 1 by hash, 0 when free; a power of two long
     std::uint32_t first = 0;          // entry + 1 of the first row of the last frame
 };
 
@@ -303,7 +304,7 @@ void take_frame(const SDIF_PartialRow *rows, std::size_t count, const FrameMark 
     std::int64_t rowsSeen = analysis->rows;
     double low = analysis->lowIndex, high = analysis->highIndex;
     bool anyIndex = taking->anyIndex;
-    std::vector<Partial> &partials = analysis->partials;
+    Partials &partials = analysis->partials;
     // Rows dropped for one reason in a row are counted together: an
     // analysis may drop millions for one reason.
     const char *reason = nullptr;
@@ -616,7 +617,7 @@ void look_up_first_met(Part *parts, unsigned k) {
 // Frees what a vector holds, the pages of a large one given back to the
 // system at once: freed by another thread than the one that took them,
 // they might stay with the allocator while the memory they went to grows.
-template <typename T> void release(std::vector<T> *items) {
+template <typename T, typename A> void release(std::vector<T, A> *items) {
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     items->clear();
     const auto begin = reinterpret_cast<std::uintptr_t>(items->data());
@@ -624,7 +625,7 @@ template <typename T> void release(std::vector<T> *items) {
     const std::uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
     if (last >= first + 16 * page && !without("release")) // smaller ones are not worth a call
         madvise(reinterpret_cast<void *>(first), last - first, MADV_DONTNEED);
-    std::vector<T>().swap(*items);
+    std::vector<T, A>().swap(*items);
 }
 
 // Adds the parts after the first, each read beside the one before, to the
@@ -727,7 +728,7 @@ void join_parts(Part *parts, unsigned count, Crew *crew) {
 
 } // namespace
 
-void free_partials(std::vector<Partial> *partials, Crew *crew) {
+void free_partials(Partials *partials, Crew *crew) {
     // One run of partials a thread: those read by one part came from one
     // place of the allocator.
     const unsigned threads = threads_for(Pass::AtEnds, partials->size());
@@ -735,7 +736,7 @@ void free_partials(std::vector<Partial> *partials, Crew *crew) {
     share_indices(
         partials->size(), threads, std::max<std::size_t>(1, share),
         [&](std::size_t p, unsigned) { std::vector<Point>().swap((*partials)[p].points); }, crew);
-    std::vector<Partial>().swap(*partials);
+    Partials().swap(*partials);
 }
 
 std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "huge_pages.h"
 #include "mechanisms.h"
 #include "parallel.h"
 #include "sdif_read.h"
@@ -52,6 +53,7 @@ struct Partial {
     int slot = 0;              // 1 to the number of slots, once placed
     bool operator==(const Partial &) const = default;
 };
+using Partials = std::vector<Partial, HugePageAllocator<Partial>>;
 
 // Counts by reason, in the order the reasons were first met.
 struct Counts {
@@ -79,7 +81,7 @@ struct Analysis {
     std::int64_t inputSize = -1;     // in bytes; -1 when not known (a pipe)
     std::int64_t junkOffset = -1;    // of bytes after the last frame that begin none
     Counts droppedRows;
-    std::vector<Partial> partials;
+    Partials partials;
     bool operator==(const Analysis &) const = default;
 };
 
@@ -114,8 +116,7 @@ inline unsigned threads_for(Pass pass, std::size_t partials) {
 // Runs work(partial, worker) for every partial, worker below kPassThreads,
 // on the threads of crew when given.
 template <typename Work>
-void for_each_partial(std::vector<Partial> *partials, Pass pass, const Work &work,
-                      Crew *crew = nullptr) {
+void for_each_partial(Partials *partials, Pass pass, const Work &work, Crew *crew = nullptr) {
     const unsigned threads = threads_for(pass, partials->size());
     share_indices(
         partials->size(), threads, std::max<std::size_t>(1, partials->size() / (8 * threads)),
@@ -124,6 +125,6 @@ void for_each_partial(std::vector<Partial> *partials, Pass pass, const Work &wor
 
 // Frees the partials (a hundred thousand partials' points take
 // milliseconds to free on one thread).
-void free_partials(std::vector<Partial> *partials, Crew *crew = nullptr);
+void free_partials(Partials *partials, Crew *crew = nullptr);
 
 } // namespace prepare

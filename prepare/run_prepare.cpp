@@ -37,8 +37,8 @@ SDIF_NameValues source_table(const Options &o) {
 
 // Writes the partials into a temporary file, left open for the commit.
 // Returns true, or false with the failure and nothing left.
-bool write_output(const Options &o, const std::vector<Partial> &partials, int slots,
-                  AtomicOutput *output, Written *written, LoggedMessage *failure, Crew *crew) {
+bool write_output(const Options &o, const Partials &partials, int slots, AtomicOutput *output,
+                  Written *written, LoggedMessage *failure, Crew *crew) {
     if (!open_output(o.output, output, MSG_CANNOT_CREATE, failure))
         return false;
     int error = 0;
@@ -56,8 +56,8 @@ bool write_output(const Options &o, const std::vector<Partial> &partials, int sl
 // Reads the analysis from input and shapes its partials, on the threads
 // of crew, the report telling how far it went. Returns false with its
 // failure.
-bool read_and_shape(const Options &o, SDIF_Input *input, Report *report,
-                    std::vector<Partial> *partials, Crew *crew) {
+bool read_and_shape(const Options &o, SDIF_Input *input, Report *report, Partials *partials,
+                    Crew *crew) {
     // On one core, parts read one after the other only cost their joining.
     const std::string refused =
         read_analysis(input, o.streamGiven, o.stream, o.salvage, &report->analysis,
@@ -119,7 +119,7 @@ Report run_prepare(const Options &o) {
         return report;
     Crew crew; // for every pass of the run
     Crew *passes = without("crew") ? nullptr : &crew;
-    std::vector<Partial> partials;
+    Partials partials;
     const bool shaped = read_and_shape(o, &input, &report, &partials, passes);
     SDIF_CloseInput(&input);
     const bool written = shaped && write_output(o, partials, report.shaping.slots, &report.pending,
@@ -133,7 +133,7 @@ Report run_prepare(const Options &o) {
 Report prepare_in_memory(const Options &o, SDIF_Input *input, std::string *bytes) {
     Report report;
     Crew crew;
-    std::vector<Partial> partials;
+    Partials partials;
     if (!read_and_shape(o, input, &report, &partials, &crew))
         return report;
     char *held = nullptr;

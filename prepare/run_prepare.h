@@ -27,7 +27,7 @@ struct Report {
     AtomicOutput pending;          // written, and put in place only after the report
     std::string safeScale; // trackmill's -s for the largest amplitude, when there is one
     LoggedMessage failure; // empty after a run that succeeded
-    std::vector<Partial> partials; // as shaped, left for the caller to free
+    Partials partials;     // as shaped, left for the caller to free
 };
 
 // Prepares the input of the options into a temporary file for their

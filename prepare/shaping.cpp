@@ -93,8 +93,7 @@ double last_time(const Partial &p) {
 
 // Keeps, in place and in their order, the partials for which keep, which
 // may change them, says true.
-template <typename Keep>
-void keep_partials(std::vector<Partial> *partials, Keep keep) {
+template <typename Keep> void keep_partials(Partials *partials, Keep keep) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < partials->size(); i++) {
         if (!keep((*partials)[i]))
@@ -144,7 +143,7 @@ struct Reach {
 // The span of each partial in its slot, found on a few threads: each
 // partial's points stand apart in memory, and a look at thousands of them
 // waits on memory more than it works.
-std::vector<Reach> reaches(std::vector<Partial> *partials, const Shaping &shaping, Crew *crew) {
+std::vector<Reach> reaches(Partials *partials, const Shaping &shaping, Crew *crew) {
     std::vector<Reach> reach(partials->size());
     for_each_partial(
         partials, Pass::AtEnds,
@@ -217,8 +216,7 @@ double window_end(const Shaping &shaping) {
     return std::min(shaping.to - shaping.from, TIME_LIMIT);
 }
 
-void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report,
-                   Crew *crew) {
+void cut_to_window(Partials *partials, const Shaping &shaping, ShapingReport *report, Crew *crew) {
     const double high = window_end(shaping);
     const bool limitFirst = !(shaping.to - shaping.from < TIME_LIMIT);
     const char *before = shaping.fromGiven ? "before --from" : "before time 0";
@@ -260,8 +258,7 @@ void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, Shapi
     });
 }
 
-void select_partials(std::vector<Partial> *partials, const Shaping &shaping,
-                     ShapingReport *report) {
+void select_partials(Partials *partials, const Shaping &shaping, ShapingReport *report) {
     if (shaping.minDurationMs == -INFINITY && shaping.minPeakDb == -INFINITY &&
         shaping.bandLow == -INFINITY && shaping.bandHigh == INFINITY)
         return; // nothing to select on
@@ -285,8 +282,8 @@ void select_partials(std::vector<Partial> *partials, const Shaping &shaping,
     });
 }
 
-void measure_grid_and_fade(std::vector<Partial> *partials, const Shaping &shaping,
-                           ShapingReport *report, Crew *crew) {
+void measure_grid_and_fade(Partials *partials, const Shaping &shaping, ShapingReport *report,
+                           Crew *crew) {
     const std::int64_t lastMs = nearest_millisecond(last_time_allowed(shaping));
     const double end = last_time_allowed(shaping);
     std::vector<std::int64_t> merged(kPassThreads, 0); // by worker
@@ -303,7 +300,7 @@ void measure_grid_and_fade(std::vector<Partial> *partials, const Shaping &shapin
         report->mergedRows += n;
 }
 
-void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report,
+void drop_over_limit(Partials *partials, const Shaping &shaping, ShapingReport *report,
                      Crew *crew) {
     // When no more than the limit sound at once, none goes: a sweep over
     // the spans' ends (closed spans: a start before an end at one time)
@@ -356,8 +353,7 @@ void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping, Sha
     });
 }
 
-void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report,
-                    Crew *crew) {
+void place_in_slots(Partials *partials, const Shaping &shaping, ShapingReport *report, Crew *crew) {
     // The partials by the time they start, in their order at one time.
     const std::vector<Reach> reach = reaches(partials, shaping, crew);
     std::vector<std::pair<double, std::size_t>> order(partials->size());
@@ -401,7 +397,7 @@ void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping, Shap
     report->slots = static_cast<int>(energy.size());
 }
 
-void part_shared_slots(std::vector<Partial> *partials, const Shaping &shaping, Crew *crew) {
+void part_shared_slots(Partials *partials, const Shaping &shaping, Crew *crew) {
     std::vector<int> inSlot; // partials by slot
     for (const Partial &partial : *partials) {
         const auto slot = static_cast<std::size_t>(partial.slot);

@@ -49,12 +49,11 @@ std::vector<Point> cut(const std::vector<Point> &points, double high, const char
 // Cuts the partials to the window and shifts them; a partial that crosses
 // an edge gets a point there, its frequency interpolated, amplitude 0 (a
 // row on the edge itself is silenced).
-void cut_to_window(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report,
+void cut_to_window(Partials *partials, const Shaping &shaping, ShapingReport *report,
                    Crew *crew = nullptr);
 
 // Drops the partials outside --min-duration, --min-peak and --band.
-void select_partials(std::vector<Partial> *partials, const Shaping &shaping,
-                     ShapingReport *report);
+void select_partials(Partials *partials, const Shaping &shaping, ShapingReport *report);
 
 // In one pass over each partial's points: computes its energy, sum of
 // (a1^2 + a2^2) / 2 x (t2 - t1) over its points as read; puts its points on
@@ -62,12 +61,12 @@ void select_partials(std::vector<Partial> *partials, const Shaping &shaping,
 // (within the window and the time limit) and hertz, of the rows in one
 // millisecond the later kept, a partial that starts (ends) silent still
 // doing so; then adds its fades, in whole milliseconds on the grid.
-void measure_grid_and_fade(std::vector<Partial> *partials, const Shaping &shaping,
-                           ShapingReport *report, Crew *crew = nullptr);
+void measure_grid_and_fade(Partials *partials, const Shaping &shaping, ShapingReport *report,
+                           Crew *crew = nullptr);
 
 // Keeps, from the highest energy down, each partial that does not make more
 // than --max-partials sound at one instant; drops the others.
-void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report,
+void drop_over_limit(Partials *partials, const Shaping &shaping, ShapingReport *report,
                      Crew *crew = nullptr);
 
 // Gives each partial a slot: partials that do not overlap share one; slots
@@ -75,13 +74,12 @@ void drop_over_limit(std::vector<Partial> *partials, const Shaping &shaping, Sha
 // millisecond beyond an end that is not silent, where it gets a silent
 // point when it shares its slot: the later of two partials of a slot
 // starts at a later millisecond than the earlier one reaches.
-void place_in_slots(std::vector<Partial> *partials, const Shaping &shaping, ShapingReport *report,
+void place_in_slots(Partials *partials, const Shaping &shaping, ShapingReport *report,
                     Crew *crew = nullptr);
 
 // Gives each partial of a shared slot a silent point a millisecond before
 // (after) an end that is not silent, so that the synthesizer passes from
 // one to the next through silence.
-void part_shared_slots(std::vector<Partial> *partials, const Shaping &shaping,
-                       Crew *crew = nullptr);
+void part_shared_slots(Partials *partials, const Shaping &shaping, Crew *crew = nullptr);
 
 } // namespace prepare

@@ -189,7 +189,7 @@ void format_piece(const Slots &slots, const std::vector<Place> &from, double beg
 
 } // namespace
 
-bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int slotCount, bool grid,
+bool write_prepared(std::FILE *out, const Partials &partials, int slotCount, bool grid,
                     const SDIF_NameValues &table, bool writeBehind, Written *written, int *error,
                     Crew *crew) {
     Slots slots;

@@ -29,7 +29,7 @@ inline constexpr std::int32_t PREPARED_STREAM = 1;
 // (write_out_behind). The pieces are formatted on a few threads, those of
 // crew when given. Returns false when a write fails, with its errno in
 // *error (0 when it gave none).
-bool write_prepared(std::FILE *out, const std::vector<Partial> &partials, int slots, bool grid,
+bool write_prepared(std::FILE *out, const Partials &partials, int slots, bool grid,
                     const SDIF_NameValues &table, bool writeBehind, Written *written, int *error,
                     Crew *crew = nullptr);
 

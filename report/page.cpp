@@ -152,7 +152,7 @@ void gather_partials(const breakpoint_file::Contents &contents, Page *page) {
 // The partials of a prepared file are slots: what each chains, from
 // trackmill-prepare's partials, which are then freed.
 void note_slots(Page *page) {
-    std::vector<prepare::Partial> &chained = page->preparation.partials;
+    prepare::Partials &chained = page->preparation.partials;
     for (PagePartial &slot : page->partials) {
         slot.lowHz = INFINITY;
         slot.highHz = 0;

@@ -447,8 +447,8 @@ TEST(Mechanisms, SwitchedOffLeaveTheSameRun) {
     ASSERT_TRUE(fixture::write_file(folder + "/in.sdif", input));
     const program::Outcome with = program::run_prepare(folder, {"in.sdif", "with.sdif"});
     ASSERT_EQ(with.status, 0) << with.err;
-    setenv("TRACKMILL_BENCH_WITHOUT", "crew,parts,beside,passes,writers,behind,release,free-beside",
-           1);
+    setenv("TRACKMILL_BENCH_WITHOUT",
+           "crew,parts,beside,passes,writers,behind,release,free-beside,huge-pages", 1);
     const program::Outcome without = program::run_prepare(folder, {"in.sdif", "without.sdif"});
     unsetenv("TRACKMILL_BENCH_WITHOUT");
     EXPECT_EQ(without.status, 0);
@@ -460,6 +460,28 @@ TEST(Mechanisms, SwitchedOffLeaveTheSameRun) {
     EXPECT_EQ(program::read_file(folder + "/without.sdif"),
               program::read_file(folder + "/with.sdif"));
     program::remove_folder(folder);
+}
+
+// A vector that grows past a huge page moves to huge pages of its own,
+// aligned to one, and keeps its values through the move, a copy and a
+// swap; it goes back to the heap as it shrinks.
+TEST(HugePages, HoldTheValuesOfALargeVector) {
+    std::vector<std::uint64_t, prepare::HugePageAllocator<std::uint64_t>> values;
+    const std::size_t n = 3 * prepare::HUGE_PAGE / sizeof(std::uint64_t) + 5;
+    for (std::size_t i = 0; i < n; i++)
+        values.push_back(i * 7);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(values.data()) % prepare::HUGE_PAGE, 0u);
+    auto copy = values;
+    decltype(values) small(10, 3);
+    copy.swap(small);
+    ASSERT_EQ(small.size(), n);
+    for (std::size_t i = 0; i < n; i++)
+        ASSERT_EQ(small[i], i * 7) << i;
+    EXPECT_EQ(small, values);
+    small.resize(100);
+    small.shrink_to_fit();
+    EXPECT_EQ(small.back(), 99u * 7);
+    EXPECT_EQ(copy, decltype(values)(10, 3));
 }
 
 // Partials that do not overlap share a slot, passing through silence; an
