@@ -185,13 +185,13 @@ namespace {
 // order_points for a partial whose points have their phases: the points
 // and the phases in the same order.
 std::int64_t order_points_and_phases(Partial *partial) {
-    std::vector<Point> &points = partial->points;
+    Points &points = partial->points;
     std::vector<PhaseAndBandwidth> &phases = partial->phases;
     std::vector<std::size_t> order(points.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return points[a].time < points[b].time; });
-    std::vector<Point> ordered;
+    Points ordered;
     std::vector<PhaseAndBandwidth> orderedPhases;
     for (const std::size_t k : order) {
         if (!ordered.empty() && ordered.back().time == points[k].time) {
@@ -211,7 +211,7 @@ std::int64_t order_points_and_phases(Partial *partial) {
 // Points in time order, one per time: the later row in the file is kept.
 // Returns the rows dropped.
 std::int64_t order_points(Partial *partial) {
-    std::vector<Point> &points = partial->points;
+    Points &points = partial->points;
     const auto notBefore = [](const Point &a, const Point &b) { return !(a.time < b.time); };
     if (std::adjacent_find(points.begin(), points.end(), notBefore) == points.end())
         return 0; // in order, one per time: as analyses write them
@@ -519,6 +519,7 @@ void read_part(Part *part, bool alone) {
     };
     const auto take_all = [&] {
         std::exception_ptr failure;
+        const HugePieces pieces; // for the points of the partials
         for (std::int64_t b = 0;; b++) {
             wait_for_turn(read, b + 1);
             const Batch &batch = batches[static_cast<std::size_t>(b % kBatches)];
@@ -531,6 +532,7 @@ void read_part(Part *part, bool alone) {
     };
     if (!alone || without("beside") || !run_along(read_all, take_all)) {
         // One thread: a batch read, then taken.
+        const HugePieces pieces;
         Batch &batch = batches[0];
         do {
             read_batch(&reading, &batch, alone ? kBatchRows : kPartBatchRows);
@@ -669,7 +671,7 @@ void join_parts(Part *parts, unsigned count, Crew *crew) {
     }
     struct Join {
         std::size_t onto;
-        std::vector<Point> points;
+        Points points;
     };
     std::vector<Join> joins; // in the order of the parts
     to.partials.reserve(made);
@@ -713,7 +715,7 @@ void join_parts(Part *parts, unsigned count, Crew *crew) {
     }
     firsts.push_back(joins.size());
     const auto join_points = [&](std::size_t g, unsigned) {
-        std::vector<Point> &onto = to.partials[joins[firsts[g]].onto].points;
+        Points &onto = to.partials[joins[firsts[g]].onto].points;
         std::size_t total = onto.size(); // room made once: growing would copy the points again
         for (std::size_t j = firsts[g]; j < firsts[g + 1]; j++)
             total += joins[j].points.size();
@@ -735,7 +737,7 @@ void free_partials(Partials *partials, Crew *crew) {
     const std::size_t share = (partials->size() + threads - 1) / threads;
     share_indices(
         partials->size(), threads, std::max<std::size_t>(1, share),
-        [&](std::size_t p, unsigned) { std::vector<Point>().swap((*partials)[p].points); }, crew);
+        [&](std::size_t p, unsigned) { Points().swap((*partials)[p].points); }, crew);
     Partials().swap(*partials);
 }
 

@@ -27,6 +27,7 @@ struct Point {
     float amplitude;
     bool operator==(const Point &) const = default;
 };
+using Points = std::vector<Point, PointAllocator<Point>>;
 
 // The nearest whole millisecond of a time in seconds (half away from 0):
 // a truncation and a compare where the time is not negative, every
@@ -47,7 +48,7 @@ struct PhaseAndBandwidth {
 
 struct Partial {
     double index;              // in the file
-    std::vector<Point> points; // in time order, one per time
+    Points points;             // in time order, one per time
     std::vector<PhaseAndBandwidth> phases; // of each point, with Analysis::withPhases
     double energy = 0;         // sum of (a1^2 + a2^2) / 2 x (t2 - t1)
     int slot = 0;              // 1 to the number of slots, once placed

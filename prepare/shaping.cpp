@@ -23,9 +23,9 @@ float interpolated_frequency(const Point &a, const Point &b, double time) {
 
 } // namespace
 
-std::vector<Point> cut(const std::vector<Point> &points, double high, const char *beforeReason,
-                       const char *afterReason, Counts *cutRows) {
-    std::vector<Point> kept;
+Points cut(const Points &points, double high, const char *beforeReason, const char *afterReason,
+           Counts *cutRows) {
+    Points kept;
     for (std::size_t i = 0; i < points.size(); i++) {
         const Point &p = points[i];
         if (i > 0) {
@@ -156,7 +156,7 @@ std::vector<Reach> reaches(Partials *partials, const Shaping &shaping, Crew *cre
 }
 
 // sum of (a1^2 + a2^2) / 2 x (t2 - t1)
-double energy_of(const std::vector<Point> &points) {
+double energy_of(const Points &points) {
     double energy = 0;
     for (std::size_t i = 1; i < points.size(); i++) {
         const double a1 = points[i - 1].amplitude, a2 = points[i].amplitude;
@@ -166,7 +166,7 @@ double energy_of(const std::vector<Point> &points) {
 }
 
 // Puts the points on the grid, unless exact; returns the rows merged.
-std::int64_t grid_points(std::vector<Point> *points, std::int64_t lastMs) {
+std::int64_t grid_points(Points *points, std::int64_t lastMs) {
     const bool silentStart = points->front().amplitude == 0;
     const bool silentEnd = points->back().amplitude == 0;
     std::size_t kept = 0;
@@ -193,7 +193,7 @@ std::int64_t grid_points(std::vector<Point> *points, std::int64_t lastMs) {
 }
 
 // Adds the fades, in whole milliseconds on the grid.
-void fade_points(std::vector<Point> *points, const Shaping &shaping, double end) {
+void fade_points(Points *points, const Shaping &shaping, double end) {
     const Point first = points->front(), last = points->back();
     const double start = std::max(0.0, moved(first.time, -shaping.fadeMs, shaping));
     if (first.amplitude != 0 && start < first.time)
@@ -411,7 +411,7 @@ void part_shared_slots(Partials *partials, const Shaping &shaping, Crew *crew) {
         [&](Partial &partial, unsigned) {
             if (inSlot[static_cast<std::size_t>(partial.slot)] < 2)
                 return;
-            std::vector<Point> &points = partial.points;
+            Points &points = partial.points;
             const Point first = points.front(), last = points.back();
             const double before = moved(first.time, -kLeastMs, shaping);
             if (first.amplitude != 0 && before >= 0)

@@ -43,8 +43,8 @@ double window_end(const Shaping &shaping);
 // Keeps what lies between 0 and high of a partial's points (already
 // shifted), with a point of amplitude 0 at each edge it crosses. Counts
 // what it removes in *cutRows by the reasons given.
-std::vector<Point> cut(const std::vector<Point> &points, double high, const char *beforeReason,
-                       const char *afterReason, Counts *cutRows);
+Points cut(const Points &points, double high, const char *beforeReason, const char *afterReason,
+           Counts *cutRows);
 
 // Cuts the partials to the window and shifts them; a partial that crosses
 // an edge gets a point there, its frequency interpolated, amplitude 0 (a

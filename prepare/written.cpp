@@ -49,7 +49,7 @@ struct Slots {
         }
         if (at.partial < list.size()) {
             // Galloping from at: the end is a few windows' points away.
-            const std::vector<Point> &points = list[at.partial]->points;
+            const Points &points = list[at.partial]->points;
             std::size_t low = at.point, step = 1;
             while (low + step < points.size() && points[low + step].time < end) {
                 low += step;

@@ -228,7 +228,7 @@ bool exact_partials(const Options &o, const SharedInput &shared, std::int32_t st
             continue;
         // Cut at 0 s and at the time limit as trackmill-prepare cuts them.
         prepare::Counts cutRows;
-        const std::vector<prepare::Point> kept = prepare::cut(
+        const prepare::Points kept = prepare::cut(
             partial.points, static_cast<double>(LAST_MILLISECOND) / 1000, "", "", &cutRows);
         render::ExactPartial exact;
         for (const prepare::Point &point : kept) {

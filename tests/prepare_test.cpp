@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis.h"
@@ -482,6 +484,49 @@ TEST(HugePages, HoldTheValuesOfALargeVector) {
     small.shrink_to_fit();
     EXPECT_EQ(small.back(), 99u * 7);
     EXPECT_EQ(copy, decltype(values)(10, 3));
+}
+
+// The points of many small partials, made on several threads (some of them
+// reading, in huge pieces) and given back on others, keep their values.
+TEST(HugePages, HoldThePointsOfPartialsMadeAndFreedOnAnyThread) {
+    constexpr int kThreads = 4, kPartials = 6000;
+    std::vector<std::vector<prepare::Points>> made(kThreads);
+    const auto point = [](int t, int p, int i) {
+        return prepare::Point{t + p / 1e4, static_cast<float>(i), static_cast<float>(p)};
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++) {
+        threads.emplace_back([&, t] {
+            std::optional<prepare::HugePieces> reading;
+            if (t % 2 == 0)
+                reading.emplace();
+            for (int p = 0; p < kPartials; p++) {
+                prepare::Points points;
+                points.reserve(static_cast<std::size_t>(p % 40));
+                for (int i = 0; i < p % 45; i++) // some grow past their room
+                    points.push_back(point(t, p, i));
+                made[static_cast<std::size_t>(t)].push_back(std::move(points));
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    threads.clear();
+    for (int t = 0; t < kThreads; t++) {
+        // Given back by another thread than the one that made them.
+        threads.emplace_back([&, t] {
+            auto &list = made[static_cast<std::size_t>((t + 1) % kThreads)];
+            for (int p = 0; p < kPartials; p++) {
+                const prepare::Points &points = list[static_cast<std::size_t>(p)];
+                ASSERT_EQ(points.size(), static_cast<std::size_t>(p % 45));
+                for (int i = 0; i < p % 45; i++)
+                    ASSERT_EQ(points[static_cast<std::size_t>(i)], point((t + 1) % kThreads, p, i));
+            }
+            list.clear();
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
 }
 
 // Partials that do not overlap share a slot, passing through silence; an
