@@ -33,6 +33,11 @@ inline unsigned all_cores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// A worker's own figures on a cache line of their own: workers that add to
+// figures beside each other's for every item they take would pass the line
+// from core to core at each.
+template <typename T> struct alignas(64) OwnLine { T value{}; };
+
 // Holds back SIGINT, SIGTERM and SIGHUP on the calling thread, a worker.
 inline void hold_ending_signals() {
     const sigset_t ending = ending_signals();

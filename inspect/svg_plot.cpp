@@ -81,11 +81,12 @@ double nice_step(double span) {
 // The extent of the points, a partial at a time on all threads.
 Axes axes_for(const Plot &plot) {
     const unsigned threads = all_cores();
-    std::vector<PlotExtent> extents(threads);
-    share_indices(plot.partials.size(), threads, 1,
-                  [&](std::size_t p, unsigned worker) { extents[worker].add(plot.partials[p]); });
+    std::vector<OwnLine<PlotExtent>> extents(threads);
+    share_indices(plot.partials.size(), threads, 1, [&](std::size_t p, unsigned worker) {
+        extents[worker].value.add(plot.partials[p]);
+    });
     PlotExtent extent;
-    for (const PlotExtent &e : extents)
+    for (const auto &[e] : extents)
         extent.add(e);
     return axes_of(extent, plot.linear);
 }

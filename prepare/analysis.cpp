@@ -845,11 +845,11 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
         std::int64_t dropped = 0;
         double first = INFINITY, last = -INFINITY;
     };
-    std::array<Span, kPassThreads> spans{};
+    std::array<OwnLine<Span>, kPassThreads> spans{};
     for_each_partial(
         &analysis->partials, Pass::OverPoints,
         [&](Partial &partial, unsigned worker) {
-            Span &span = spans[worker];
+            Span &span = spans[worker].value;
             span.dropped += order_points(&partial);
             if (partial.points.empty())
                 return;
@@ -858,7 +858,7 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
         },
         crew);
     Span all;
-    for (const Span &span : spans) {
+    for (const auto &[span] : spans) {
         all.dropped += span.dropped;
         all.first = std::min(all.first, span.first);
         all.last = std::max(all.last, span.last);

@@ -2,6 +2,7 @@
 #include "shaping.h"
 
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <queue>
 
@@ -286,17 +287,17 @@ void measure_grid_and_fade(Partials *partials, const Shaping &shaping, ShapingRe
                            Crew *crew) {
     const std::int64_t lastMs = nearest_millisecond(last_time_allowed(shaping));
     const double end = last_time_allowed(shaping);
-    std::vector<std::int64_t> merged(kPassThreads, 0); // by worker
+    std::array<OwnLine<std::int64_t>, kPassThreads> merged{}; // by worker
     for_each_partial(
         partials, Pass::OverPoints,
         [&](Partial &partial, unsigned worker) {
             partial.energy = energy_of(partial.points);
             if (!shaping.exact)
-                merged[worker] += grid_points(&partial.points, lastMs);
+                merged[worker].value += grid_points(&partial.points, lastMs);
             fade_points(&partial.points, shaping, end);
         },
         crew);
-    for (const std::int64_t n : merged)
+    for (const auto &[n] : merged)
         report->mergedRows += n;
 }
 

@@ -128,17 +128,17 @@ void gather_partials(const breakpoint_file::Contents &contents, Page *page) {
     }
     page->partials.assign(drawn.size(), {});
     const unsigned threads = all_cores();
-    std::vector<inspect::PlotExtent> extents(threads);
+    std::vector<OwnLine<inspect::PlotExtent>> extents(threads);
     share_indices(drawn.size(), threads, 1, [&](std::size_t i, unsigned worker) {
         const inspect::PlotPartial points =
             inspect::plot_partial(contents.partials[drawn[i]], drawn[i] + 1);
         page->partials[i].number = static_cast<int>(drawn[i] + 1);
-        extents[worker].add(points);
+        extents[worker].value.add(points);
         if (!points.points.empty())
             sum_up(points, &page->partials[i]);
     });
     inspect::PlotExtent extent;
-    for (const inspect::PlotExtent &e : extents)
+    for (const auto &[e] : extents)
         extent.add(e);
     page->range = inspect::plot_range(extent);
     share_indices(drawn.size(), threads, 1, [&](std::size_t i, unsigned) {
