@@ -46,9 +46,9 @@ template <typename T> struct HugePageAllocator {
 // huge page (aligned to 16); larger room is the heap's, where room
 // foreseen and never touched takes no memory. A piece goes back once its
 // thread has moved on to another and every room in it is given back.
-// Throws std::bad_alloc.
-inline constexpr std::size_t SMALL_ROOM = std::size_t{16}
-                                          << 10; // under the 64 KiB release() gives back
+// Throws std::bad_alloc. SMALL_ROOM stays under the 64 KiB from which the
+// reading gives a vector's pages back to the system at once (release()).
+inline constexpr std::size_t SMALL_ROOM = std::size_t{16} << 10;
 void *point_room(std::size_t bytes);
 void give_back_point_room(void *room, std::size_t bytes);
 
