@@ -14,6 +14,15 @@ bool share_input(SDIF_Input *input, SharedInput *shared) {
     return read_all(input, &shared->bytes);
 }
 
+bool open_another(const SDIF_Input &input, SDIF_Input *reader) {
+    if (input.size < 0 || input.cannotSeek)
+        return false;
+    if (input.fd < 0)
+        return SDIF_OpenMemory(input.bytes, static_cast<std::size_t>(input.size), reader) ==
+               SDIF_Ok;
+    return SDIF_OpenAlongside(&input, reader) == SDIF_Ok;
+}
+
 void open_reader(const SharedInput &shared, SDIF_Input *reader) {
     if (shared.file == nullptr || SDIF_OpenAlongside(shared.file, reader) != SDIF_Ok)
         *reader = input_over(shared.bytes);

@@ -21,6 +21,11 @@ struct SharedInput {
 // input->error).
 bool share_input(SDIF_Input *input, SharedInput *shared);
 
+// Opens *reader as another reader of input, at its start: a regular file
+// at an offset of its own, bytes in memory where they stand. False when
+// input cannot be read at two places at once (a pipe).
+bool open_another(const SDIF_Input &input, SDIF_Input *reader);
+
 // Opens *reader on the shared input, at its start.
 void open_reader(const SharedInput &shared, SDIF_Input *reader);
 

@@ -12,6 +12,7 @@
 #include "inspect_messages.h"
 #include "parallel.h"
 #include "sdif.h"
+#include "shared_input.h"
 
 namespace inspect {
 
@@ -226,17 +227,6 @@ bool draw_share(SDIF_Input *input, const char *path, std::int32_t stream, const 
     return true;
 }
 
-// Another reader of input, from its start: of the same file, or of the
-// same bytes in memory. False for neither.
-bool open_again(const SDIF_Input &input, SDIF_Input *reader) {
-    if (input.fd >= 0)
-        return SDIF_OpenAlongside(&input, reader) == SDIF_Ok;
-    if (input.bytes == nullptr || input.size < 0)
-        return false;
-    SDIF_OpenMemory(input.bytes, static_cast<std::size_t>(input.size), reader);
-    return true;
-}
-
 } // namespace
 
 bool sdif_drawing(SDIF_Input *input, const char *path, std::int32_t stream, bool linear,
@@ -256,7 +246,7 @@ bool sdif_drawing(SDIF_Input *input, const char *path, std::int32_t stream, bool
     std::vector<SDIF_Input> readers(threads > 1 ? threads - 1 : 0);
     bool apart = true;
     for (SDIF_Input &reader : readers)
-        apart = apart && open_again(*input, &reader);
+        apart = apart && open_another(*input, &reader);
     const std::size_t shares = apart ? threads : 1;
     std::vector<DrawingShare> drawn(shares);
     std::vector<LoggedMessage> failures(shares);

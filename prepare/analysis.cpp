@@ -32,6 +32,7 @@
 #include "parallel.h"
 #include "sdif.h"
 #include "sdif_bytes.h"
+#include "shared_input.h"
 
 namespace prepare {
 
@@ -541,25 +542,13 @@ void read_part(Part *part, bool alone) {
     }
 }
 
-// Opens *beside as another reader of input, at its start: a regular file
-// at an offset of its own, bytes in memory where they stand. False when
-// input cannot be read at two places at once (a pipe).
-bool open_beside(const SDIF_Input &input, SDIF_Input *beside) {
-    if (input.size < 0 || input.cannotSeek)
-        return false;
-    if (input.fd < 0)
-        return SDIF_OpenMemory(input.bytes, static_cast<std::size_t>(input.size), beside) ==
-               SDIF_Ok;
-    return SDIF_OpenAlongside(&input, beside) == SDIF_Ok;
-}
-
 // The stream of the first partial frame after the walk, which stands
 // before the frames, met before byte limit; false when there is none.
 bool first_stream(const SDIF_Walk &walk, std::int64_t limit, std::int32_t *stream) {
     SDIF_Input input;
     SDIF_Walk first;
     bool found = false;
-    if (open_beside(*walk.input, &input) &&
+    if (open_another(*walk.input, &input) &&
         SDIF_WalkFrom(&first, walk, &input, walk.input->offset) == SDIF_Ok) {
         while (!found && input.offset < limit && SDIF_WalkFrame(&first)) {
             found = SDIF_IsPartialFrame(first.frame.frameType);
@@ -579,7 +568,8 @@ bool first_stream(const SDIF_Walk &walk, std::int64_t limit, std::int32_t *strea
 bool start_near(const SDIF_Walk &walk, std::int64_t at, std::int32_t stream, Part *part) {
     SDIF_Input *input = &part->beside;
     const unsigned char *bytes;
-    if (!open_beside(*walk.input, input) || SDIF_SkipBytes(input, static_cast<long>(at)) != SDIF_Ok)
+    if (!open_another(*walk.input, input) ||
+        SDIF_SkipBytes(input, static_cast<long>(at)) != SDIF_Ok)
         return false;
     const std::size_t n = SDIF_Peek(input, SDIF_InputBufferBytes, &bytes);
     const std::int64_t size = walk.input->size;

@@ -4,6 +4,7 @@
 
 #include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -68,7 +69,8 @@ thread_local CurrentPiece current;
 void end_piece(CurrentPiece *c) {
     if (c->piece == nullptr)
         return;
-    const std::size_t kept = whole(c->used, 4096);
+    static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t kept = whole(c->used, page);
     if (kept < HUGE_PAGE)
         madvise(c->piece + kept, HUGE_PAGE - kept, MADV_DONTNEED);
     let_go(c->piece);
@@ -102,6 +104,11 @@ void give_back_small(void *room, std::size_t bytes) {
     let_go(reinterpret_cast<unsigned char *>(at / HUGE_PAGE * HUGE_PAGE));
 }
 
+// Whether room of bytes for points is carved from the pieces.
+bool in_pieces(std::size_t bytes) {
+    return bytes <= SMALL_ROOM && !without_huge_pages();
+}
+
 } // namespace
 
 bool without_huge_pages() {
@@ -121,11 +128,11 @@ void give_back_huge(void *room, std::size_t bytes) {
 }
 
 void *point_room(std::size_t bytes) {
-    return bytes <= SMALL_ROOM && !without_huge_pages() ? small_room(bytes) : ::operator new(bytes);
+    return in_pieces(bytes) ? small_room(bytes) : ::operator new(bytes);
 }
 
 void give_back_point_room(void *room, std::size_t bytes) {
-    if (bytes <= SMALL_ROOM && !without_huge_pages())
+    if (in_pieces(bytes))
         give_back_small(room, bytes);
     else
         ::operator delete(room);

@@ -27,13 +27,13 @@ template <typename T> struct HugePageAllocator {
     HugePageAllocator() = default;
     template <typename U> HugePageAllocator(const HugePageAllocator<U> &) {}
 
-    static bool huge(std::size_t n) { return n >= HUGE_PAGE / sizeof(T); }
+    static bool huge(std::size_t n) { return n >= HUGE_PAGE / sizeof(T) && !without_huge_pages(); }
     T *allocate(std::size_t n) {
-        return huge(n) && !without_huge_pages() ? static_cast<T *>(huge_room(n * sizeof(T)))
-                                                : std::allocator<T>().allocate(n);
+        return huge(n) ? static_cast<T *>(huge_room(n * sizeof(T)))
+                       : std::allocator<T>().allocate(n);
     }
     void deallocate(T *p, std::size_t n) {
-        if (huge(n) && !without_huge_pages())
+        if (huge(n))
             give_back_huge(p, n * sizeof(T));
         else
             std::allocator<T>().deallocate(p, n);
