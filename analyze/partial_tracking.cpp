@@ -162,19 +162,10 @@ void end_track(Tracker *tracker, const Track &track) {
         put_zero_row(tracker, track, track.rows.back(), +1);
 }
 
-// Hands on the frames before from, each one's rows by index.
-void hand_on(Tracker *tracker, std::int64_t until, void (*done)(void *, const FrameRows &),
-             void *context) {
+// Moves the frames before until, settled, to the tracker's settled ones.
+void settle(Tracker *tracker, std::int64_t until) {
     while (tracker->pendingFrom < until && !tracker->pending.empty()) {
-        FrameRows &frame = tracker->pending.front();
-        const auto byIndex = [](const TrackRow &a, const TrackRow &b) { return a.index < b.index; };
-        if (!std::is_sorted(frame.rows.begin(), frame.rows.end(), byIndex))
-            std::sort(frame.rows.begin(), frame.rows.end(), byIndex);
-        tracker->rows += static_cast<std::int64_t>(frame.rows.size());
-        for (const TrackRow &row : frame.rows)
-            tracker->loudest = std::max(tracker->loudest, static_cast<double>(row.amplitude));
-        done(context, frame);
-        tracker->room.spareFrameRows.push_back(std::move(frame.rows));
+        tracker->settled.push_back(std::move(tracker->pending.front()));
         tracker->pending.pop_front();
         ++tracker->pendingFrom;
     }
@@ -330,8 +321,7 @@ void assign_peaks(const std::vector<Track> &open, const std::vector<Peak> &peaks
 
 } // namespace
 
-bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &peaks,
-                 void (*done)(void *, const FrameRows &), void *context) {
+bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &peaks) {
     if (tracker->tooManyPartials)
         return false;
     const TrackingSettings &s = tracker->settings;
@@ -384,15 +374,34 @@ bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &
     std::int64_t settled = frame;
     for (const Track &track : tracker->open)
         settled = std::min(settled, track.index != 0 ? track.last + 1 : track.first - 1);
-    hand_on(tracker, settled, done, context);
+    settle(tracker, settled);
     return true;
 }
 
-void finish_tracking(Tracker *tracker, void (*done)(void *, const FrameRows &), void *context) {
+void finish_tracking(Tracker *tracker) {
     for (const Track &track : tracker->open)
         end_track(tracker, track);
     tracker->open.clear();
-    hand_on(tracker, INT64_MAX, done, context);
+    settle(tracker, INT64_MAX);
+}
+
+void hand_on(std::vector<FrameRows> *frames, HandedOn *handed,
+             void (*done)(void *, const FrameRows &), void *context) {
+    const auto byIndex = [](const TrackRow &a, const TrackRow &b) { return a.index < b.index; };
+    for (FrameRows &frame : *frames) {
+        if (!std::is_sorted(frame.rows.begin(), frame.rows.end(), byIndex))
+            std::sort(frame.rows.begin(), frame.rows.end(), byIndex);
+        handed->rows += static_cast<std::int64_t>(frame.rows.size());
+        for (const TrackRow &row : frame.rows)
+            handed->loudest = std::max(handed->loudest, static_cast<double>(row.amplitude));
+        done(context, frame);
+    }
+}
+
+void take_back(Tracker *tracker, std::vector<FrameRows> *frames) {
+    for (FrameRows &frame : *frames)
+        tracker->room.spareFrameRows.push_back(std::move(frame.rows));
+    frames->clear();
 }
 
 } // namespace analyze

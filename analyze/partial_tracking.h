@@ -8,9 +8,10 @@
 // begin and end with a row of amplitude 0 one frame from their first and
 // last rows, and get their indices from 1 as they become long enough.
 //
-// A frame is handed on once no open partial can change it any more, a few
-// frames after it was tracked: memory holds those frames and the open
-// partials only.
+// A frame is settled once no open partial can change it any more, a few
+// frames after it was tracked; it is then handed on, on this thread or
+// another, while the tracking goes on: memory holds those frames and the
+// open partials only.
 #pragma once
 
 #include <cstdint>
@@ -89,24 +90,38 @@ struct TrackingRoom {
 struct Tracker {
     TrackingSettings settings;
     std::vector<Track> open;
-    std::deque<FrameRows> pending; // frames not handed on yet, from pendingFrom
+    std::deque<FrameRows> pending; // frames not settled yet, from pendingFrom
     std::int64_t pendingFrom = 0;
+    std::vector<FrameRows> settled; // in order, their rows not yet by index
     std::int64_t nextIndex = 1;
-    std::int64_t rows = 0, partials = 0; // handed on
-    double loudest = 0;                  // of the rows handed on
-    bool tooManyPartials = false;        // an index past settings.lastIndex was needed
+    std::int64_t partials = 0;    // given an index
+    bool tooManyPartials = false; // an index past settings.lastIndex was needed
     TrackingRoom room;
 };
 
-// Tracks the next frame (frames come in order, from 0) with its peaks by
-// frequency (a partial takes only peaks of its own band), then hands on to done(context, rows) each frame that is
-// settled. Returns false, tracking nothing more, once the partials need an
-// index past the last.
-bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &peaks,
-                 void (*done)(void *, const FrameRows &), void *context);
+// What the frames handed on held.
+struct HandedOn {
+    std::int64_t rows = 0;
+    double loudest = 0; // the largest amplitude
+};
 
-// Ends every open partial after the frame last tracked and hands on the
+// Tracks the next frame (frames come in order, from 0) with its peaks by
+// frequency (a partial takes only peaks of its own band), then moves each
+// frame that is settled to tracker->settled. Returns false, tracking
+// nothing more, once the partials need an index past the last.
+bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &peaks);
+
+// Ends every open partial after the frame last tracked and settles the
 // frames left, up to the last that holds a row.
-void finish_tracking(Tracker *tracker, void (*done)(void *, const FrameRows &), void *context);
+void finish_tracking(Tracker *tracker);
+
+// Hands each of the settled frames, in order, to done(context, frame) with
+// its rows by index, and counts them into handed.
+void hand_on(std::vector<FrameRows> *frames, HandedOn *handed,
+             void (*done)(void *, const FrameRows &), void *context);
+
+// Keeps the room of the frames handed on for the tracker's frames to come,
+// and empties frames.
+void take_back(Tracker *tracker, std::vector<FrameRows> *frames);
 
 } // namespace analyze

@@ -113,6 +113,7 @@ struct Writer {
     std::vector<float> values;
     double secondsPerFrame = 0;
     std::int64_t frames = 0;
+    HandedOn handed;
     int error = 0;
     bool failed = false;
 };
@@ -285,59 +286,90 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
     bool read = seek_sound(sound, s.from);
     if (!read)
         failure = {SoundFailure::ReadFailed, "cannot seek"};
-    // The peaks of the batch from frame first into found; false when the
+    const auto count_of = [&](std::int64_t first) {
+        return static_cast<std::size_t>(std::min(batch, frames - first));
+    };
+    // Reads the samples of the batch from frame first; false when the
     // sound cannot be read.
-    const auto find_peaks = [&](std::int64_t first, std::vector<std::vector<Peak>> *found,
-                                unsigned workers) {
-        const std::int64_t count = std::min(batch, frames - first);
+    const auto read_batch = [&](std::int64_t first) {
+        const auto count = static_cast<std::int64_t>(count_of(first));
         const std::int64_t lastCentre = (first + count - 1) * s.hopSamples;
-        if (!read_window(sound, first * s.hopSamples - half, lastCentre + half + 1, s.samples,
-                         &window, &failure))
-            return false;
+        return read_window(sound, first * s.hopSamples - half, lastCentre + half + 1, s.samples,
+                           &window, &failure);
+    };
+    // The peaks of frame first + i into found[i].
+    const auto find_peaks = [&](std::int64_t first, std::size_t i, unsigned worker,
+                                std::vector<std::vector<Peak>> *found) {
+        std::vector<Peak> &these = (*found)[i];
+        these.clear();
+        const std::int64_t frame = first + static_cast<std::int64_t>(i);
+        const std::int64_t centre = frame * s.hopSamples - window.start;
+        const auto samples = static_cast<std::ptrdiff_t>(window.samples.size());
+        frame_peaks(tools, window.samples.data(), samples, centre, &scratch[worker], &these);
+        settle_peaks(&these, apart);
+        if (lowBand && frame % s.lowBand.every == 0) {
+            std::vector<Peak> &below = lowPeaks[worker];
+            below.clear();
+            low_band_peaks(low, window.samples.data(), samples, centre, &decimated[worker],
+                           &lowScratch[worker], &below);
+            settle_peaks(&below, kDuplicate * s.lowBand.mainLobe);
+            these.insert(these.begin(), below.begin(), below.end());
+        }
+    };
+    const auto find_batch = [&](std::int64_t first, std::vector<std::vector<Peak>> *found) {
         share_indices(
-            static_cast<std::size_t>(count), workers, 1,
-            [&](std::size_t i, unsigned worker) {
-                std::vector<Peak> &these = (*found)[i];
-                these.clear();
-                const std::int64_t frame = first + static_cast<std::int64_t>(i);
-                const std::int64_t centre = frame * s.hopSamples - window.start;
-                const auto samples = static_cast<std::ptrdiff_t>(window.samples.size());
-                frame_peaks(tools, window.samples.data(), samples, centre, &scratch[worker],
-                            &these);
-                settle_peaks(&these, apart);
-                if (lowBand && frame % s.lowBand.every == 0) {
-                    std::vector<Peak> &below = lowPeaks[worker];
-                    below.clear();
-                    low_band_peaks(low, window.samples.data(), samples, centre, &decimated[worker],
-                                   &lowScratch[worker], &below);
-                    settle_peaks(&below, kDuplicate * s.lowBand.mainLobe);
-                    these.insert(these.begin(), below.begin(), below.end());
-                }
-            },
-            &crew);
-        return true;
+            count_of(first), threads, 1,
+            [&](std::size_t i, unsigned worker) { find_peaks(first, i, worker, found); }, &crew);
     };
     bool tracked = true;
     const auto track_batch = [&](std::int64_t first, const std::vector<std::vector<Peak>> &found) {
         const std::int64_t count = std::min(batch, frames - first);
         for (std::int64_t i = 0; i < count && tracked; ++i)
-            tracked = track_frame(tracker, first + i, found[static_cast<std::size_t>(i)],
-                                  write_frame, writer);
+            tracked = track_frame(tracker, first + i, found[static_cast<std::size_t>(i)]);
     };
-    read = read && find_peaks(0, &peaks[0], threads);
+    // The frames settled in the batch before, written while this one is
+    // tracked.
+    std::vector<FrameRows> writing;
+    const auto write_settled = [&] { hand_on(&writing, &writer->handed, write_frame, writer); };
+    // On three threads or more, a worker writes before it finds peaks: the
+    // tracking is the longest of the steps.
+    const bool writeBeside = threads >= 3;
+    read = read && read_batch(0);
+    if (read)
+        find_batch(0, &peaks[0]);
     for (std::int64_t first = 0, turn = 0; read && tracked && first < frames;
          first += batch, turn ^= 1) {
         const std::int64_t next = first + batch;
-        // On one thread, one after the other; else the tracking beside, on
-        // a thread of its own that the spectra leave alone.
+        const bool more = next < frames;
+        std::vector<std::vector<Peak>> *found = &peaks[turn ^ 1];
+        // On one thread, one after the other; else the tracking on this
+        // thread while the crew finds the next batch's peaks.
         if (threads == 1) {
             track_batch(first, peaks[turn]);
-            read = next >= frames || !tracked || find_peaks(next, &peaks[turn ^ 1], 1);
+            write_settled();
+            read = !more || !tracked || read_batch(next);
+            if (more && read && tracked)
+                find_batch(next, found);
         } else {
-            run_beside(
-                [&] { track_batch(first, peaks[turn]); },
-                [&] { read = next >= frames || find_peaks(next, &peaks[turn ^ 1], threads - 1); });
+            read = !more || read_batch(next);
+            std::atomic<std::size_t> taken{0};
+            const std::size_t count = more && read ? count_of(next) : 0;
+            run_beside_crew(
+                &crew, threads,
+                [&](unsigned worker) {
+                    if (worker == 1 && writeBeside)
+                        write_settled();
+                    for (std::size_t i; (i = taken.fetch_add(1)) < count;)
+                        find_peaks(next, i, worker, found);
+                },
+                [&] {
+                    track_batch(first, peaks[turn]);
+                    if (!writeBeside)
+                        write_settled();
+                });
         }
+        take_back(tracker, &writing);
+        std::swap(writing, tracker->settled);
         show_progress(&progress, std::min(next * s.hopSamples, s.samples), s.samples, s.rate);
     }
     if (!tracked && tracker->tooManyPartials)
@@ -355,7 +387,9 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
         report->failure = sound_failure(failure, options.input);
     if (!ok)
         return;
-    finish_tracking(tracker, write_frame, writer);
+    finish_tracking(tracker);
+    write_settled();
+    hand_on(&tracker->settled, &writer->handed, write_frame, writer);
 }
 
 } // namespace
@@ -501,9 +535,9 @@ bool analyse_into(const Options &options, Sound *sound, std::FILE *out,
     if (report->failure.message != nullptr || writer.failed)
         return false;
     report->frames = writer.frames;
-    report->rows = tracker.rows;
+    report->rows = writer.handed.rows;
     report->partials = tracker.partials;
-    report->loudest = tracker.loudest;
+    report->loudest = writer.handed.loudest;
     if (report->loudest > 1)
         report->safeScale = trackmill::largest_safe_scale(report->loudest);
     return true;

@@ -136,13 +136,12 @@ inline void serve_crew(Crew *crew, unsigned worker, std::uint64_t seen) {
     }
 }
 
-// Runs call(work, worker) for worker 0 to threads - 1 on the crew, the
-// calling thread (worker 0) among them. Returns false, having run nothing,
-// when a round of the crew goes on already (work asked for from within its
-// work, or from another thread at once). Raises a worker's exception again
-// once the round is done.
-inline bool share_on_crew(Crew *crew, unsigned threads, void (*call)(const void *, unsigned),
-                          const void *work) {
+// Starts a round of call(work, worker) on the crew's workers 1 to
+// threads - 1, as many of them as start (crew->taking). Returns false,
+// starting nothing, when a round goes on already (work asked for from
+// within its work, or from another thread at once).
+inline bool start_crew_round(Crew *crew, unsigned threads, void (*call)(const void *, unsigned),
+                             const void *work) {
     std::unique_lock<std::mutex> hold(crew->state);
     if (crew->busy)
         return false;
@@ -165,16 +164,56 @@ inline bool share_on_crew(Crew *crew, unsigned threads, void (*call)(const void 
     crew->round++;
     hold.unlock();
     crew->roundStarted.notify_all();
-    std::exception_ptr failures[2];
-    run_caught([&] { call(work, 0); }, &failures[0]);
-    hold.lock();
+    return true;
+}
+
+// Waits until the workers of the round started are done; the exception
+// one of them ended with, the first, goes to *failure.
+inline void end_crew_round(Crew *crew, std::exception_ptr *failure) {
+    std::unique_lock<std::mutex> hold(crew->state);
     crew->roundDone.wait(hold, [&] { return crew->left == 0; });
     crew->busy = false;
-    failures[1] = crew->failure;
+    *failure = crew->failure;
     crew->failure = nullptr;
-    hold.unlock();
+}
+
+// Runs call(work, worker) for worker 0 to threads - 1 on the crew, the
+// calling thread (worker 0) among them. Returns false, having run nothing,
+// when a round of the crew goes on already. Raises a worker's exception
+// again once the round is done.
+inline bool share_on_crew(Crew *crew, unsigned threads, void (*call)(const void *, unsigned),
+                          const void *work) {
+    if (!start_crew_round(crew, threads, call, work))
+        return false;
+    std::exception_ptr failures[2];
+    run_caught([&] { call(work, 0); }, &failures[0]);
+    end_crew_round(crew, &failures[1]);
     raise_first(failures, 2);
     return true;
+}
+
+// Runs aside(worker) for workers 1 to threads - 1 of the crew while here
+// runs on the calling thread, and returns when all are done: for a step
+// that must run on one thread, beside work shared out as share_out's is
+// (aside shares it itself). When no worker takes part (none starts, or
+// the crew is busy), aside(1) runs after here.
+template <typename Aside, typename Here>
+void run_beside_crew(Crew *crew, unsigned threads, const Aside &aside, const Here &here) {
+    const auto call = [](const void *w, unsigned worker) {
+        (*static_cast<const Aside *>(w))(worker);
+    };
+    if (threads < 2 || !start_crew_round(crew, threads, call, &aside)) {
+        here();
+        aside(1);
+        return;
+    }
+    std::exception_ptr failures[2];
+    const bool alone = crew->taking == 0; // set by this thread, when it started the round
+    run_caught(here, &failures[0]);
+    end_crew_round(crew, &failures[1]);
+    if (alone && !failures[0])
+        run_caught([&] { aside(1); }, &failures[1]);
+    raise_first(failures, 2);
 }
 
 // Runs work(worker) for worker 0 to threads - 1, on up to threads threads

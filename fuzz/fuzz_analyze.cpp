@@ -81,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     tracker.settings.bands[1].patience = s.lowBand.every + 2;
     tracker.settings.leastFrames = s.leastFrames;
     Check check{0, &tracker};
+    HandedOn handed;
     std::vector<Peak> peaks;
     const auto count = static_cast<std::int64_t>(samples.size());
     for (std::int64_t frame = 0; frame * s.hopSamples < count + s.hopSamples; ++frame) {
@@ -91,10 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                            &lowScratch, &peaks);
         std::sort(peaks.begin(), peaks.end(),
                   [](const Peak &a, const Peak &b) { return a.frequency < b.frequency; });
-        if (!track_frame(&tracker, frame, peaks, check_frame, &check))
+        if (!track_frame(&tracker, frame, peaks))
             break;
+        hand_on(&tracker.settled, &handed, check_frame, &check);
+        take_back(&tracker, &tracker.settled);
     }
-    finish_tracking(&tracker, check_frame, &check);
+    finish_tracking(&tracker);
+    hand_on(&tracker.settled, &handed, check_frame, &check);
     free_scratch(&scratch);
     free_spectrum_tools(&tools);
     if (lowBand) {

@@ -3,6 +3,7 @@
 // at work already runs on threads of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <thread>
@@ -80,6 +81,45 @@ TEST(Crew, AWorkersFailureReachesTheCaller) {
     }
     EXPECT_TRUE(each_once(1000, 4, &crew));
     EXPECT_THROW(run_along([] { throw std::bad_alloc(); }, [] {}), std::bad_alloc);
+}
+
+// A step on the calling thread beside work on the crew's workers 1 and on:
+// every item runs once, on a free crew, on a busy one (then after the
+// step) and on one thread, and a failure on either side reaches the
+// caller.
+TEST(Crew, AStepRunsBesideTheCrewsWork) {
+    Crew crew;
+    const auto beside = [&](unsigned threads) {
+        std::vector<std::atomic<int>> runs(500);
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> workersAbove{true};
+        const std::thread::id caller = std::this_thread::get_id();
+        bool stepHere = false;
+        run_beside_crew(
+            &crew, threads,
+            [&](unsigned worker) {
+                if (worker < 1 || worker >= std::max(threads, 2u))
+                    workersAbove = false;
+                for (std::size_t i; (i = next++) < runs.size();)
+                    runs[i]++;
+            },
+            [&] { stepHere = std::this_thread::get_id() == caller; });
+        return stepHere && workersAbove &&
+               std::all_of(runs.begin(), runs.end(), [](const auto &n) { return n == 1; });
+    };
+    for (const unsigned threads : {4u, 2u, 1u})
+        EXPECT_TRUE(beside(threads)) << threads << " threads";
+    std::atomic<int> inner{0};
+    share_out(
+        2, [&](unsigned) { inner += beside(3); }, &crew); // the crew busy
+    EXPECT_EQ(inner, 2);
+    EXPECT_THROW(run_beside_crew(
+                     &crew, 3, [](unsigned) { throw std::bad_alloc(); }, [] {}),
+                 std::bad_alloc);
+    EXPECT_THROW(run_beside_crew(
+                     &crew, 3, [](unsigned) {}, [] { throw std::bad_alloc(); }),
+                 std::bad_alloc);
+    EXPECT_TRUE(beside(4));
 }
 
 // Steps that wait for turns: a step that fails skips the steps after it on
