@@ -34,32 +34,33 @@ double advanced(double phase, double from, double to, double hop) {
 }
 
 // The frequency and level the track is expected at in frame: the line of
-// least squares through its last rows, and its last level.
+// least squares through its last rows, and its last level. A track's rows
+// are of one frame after another (extend fills the frames it missed), so
+// their times from their mean, and the sum of those squared, are known
+// exactly from their number.
 void predict(Track *track, std::int64_t frame, double hop) {
     const std::size_t n = std::min(track->rows.size(), kTrendRows);
     const Track::Row *rows = track->rows.data() + (track->rows.size() - n);
     track->predictedLevel = track->level;
     track->lastPhase = rows[n - 1].phase;
     track->lastFrequency = rows[n - 1].frequency;
-    track->span = static_cast<double>(frame - rows[n - 1].frame) * hop;
+    const auto since = static_cast<double>(frame - rows[n - 1].frame);
+    track->span = since * hop;
     if (n == 1) {
         track->predicted = rows[0].frequency;
         return;
     }
-    double meanT = 0, meanF = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        meanT += static_cast<double>(rows[i].frame - frame);
+    const double middle = 0.5 * static_cast<double>(n - 1);
+    const double meanT = -since - middle; // of the rows' frames, from this one
+    double meanF = 0;
+    for (std::size_t i = 0; i < n; ++i)
         meanF += rows[i].frequency;
-    }
-    meanT /= static_cast<double>(n);
     meanF /= static_cast<double>(n);
-    double stt = 0, stf = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(rows[i].frame - frame) - meanT;
-        stt += t * t;
-        stf += t * (rows[i].frequency - meanF);
-    }
-    const double slope = stt > 0 ? stf / stt : 0;
+    double stf = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        stf += (static_cast<double>(i) - middle) * (rows[i].frequency - meanF);
+    constexpr double kSquares[kTrendRows + 1] = {0, 0, 0.5, 2, 5}; // the sums of t * t
+    const double slope = stf / kSquares[n];
     track->predicted = meanF - slope * meanT; // at t = 0, the frame
 }
 
@@ -184,18 +185,16 @@ std::size_t group_of(std::vector<std::size_t> *parent, std::size_t item) {
 // Which peak each open track takes (or peaks.size() for none): the
 // assignment of least cost over each group of tracks and peaks linked by
 // predictions within the drift.
-void assign_peaks(const std::vector<Track> &open, const std::vector<Peak> &peaks,
+void assign_peaks(const std::vector<Track> &open, const FramePeaks &frame,
                   const TrackingSettings &settings, TrackingRoom *room) {
+    const std::vector<Peak> &peaks = frame.peaks;
     const std::size_t tracks = open.size(), none = peaks.size();
     std::vector<std::size_t> &taken = room->taken;
     taken.assign(tracks, none);
-    // The first peak at or above a frequency (they come by frequency),
-    // from a table of the frame's band in twice as many steps as there are
-    // peaks.
+    // The first peak at or above a frequency (they come by frequency).
     const auto frequency_of = [&](std::size_t p) { return peaks[p].frequency; };
-    make_steps(peaks.size(), 2 * peaks.size(), frequency_of, &room->peakSteps);
     const auto first_from = [&](double frequency) {
-        return first_not_below(room->peakSteps, peaks.size(), frequency, frequency_of);
+        return first_not_below(frame.steps, peaks.size(), frequency, frequency_of);
     };
     // The pairs cheaper than leaving both alone, track by track, and how
     // many tracks want each peak.
@@ -321,7 +320,16 @@ void assign_peaks(const std::vector<Track> &open, const std::vector<Peak> &peaks
 
 } // namespace
 
-bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &peaks) {
+void index_peaks(FramePeaks *frame) {
+    // In twice as many steps as there are peaks.
+    const std::vector<Peak> &peaks = frame->peaks;
+    make_steps(
+        peaks.size(), 2 * peaks.size(), [&](std::size_t p) { return peaks[p].frequency; },
+        &frame->steps);
+}
+
+bool track_frame(Tracker *tracker, std::int64_t frame, const FramePeaks &found) {
+    const std::vector<Peak> &peaks = found.peaks;
     if (tracker->tooManyPartials)
         return false;
     const TrackingSettings &s = tracker->settings;
@@ -329,7 +337,7 @@ bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &
     for (Track &track : tracker->open)
         predict(&track, frame, s.hop);
     TrackingRoom &room = tracker->room;
-    assign_peaks(tracker->open, peaks, s, &room);
+    assign_peaks(tracker->open, found, s, &room);
     const std::vector<std::size_t> &taken = room.taken;
     std::vector<char> &used = room.used;
     used.assign(peaks.size(), 0);

@@ -24,6 +24,18 @@
 
 namespace analyze {
 
+// A frame's peaks by frequency, and the table that finds them by
+// frequency.
+struct FramePeaks {
+    std::vector<Peak> peaks;
+    RisingSteps steps;
+};
+
+// Makes the table of the frame's peaks, once they are in; the tracking
+// of a frame takes it ready, so that the frames' tables are made on the
+// threads that find their peaks.
+void index_peaks(FramePeaks *frame);
+
 // How the partials of a band of the analysis go on: the peaks of the low
 // band come every few frames, from a longer window.
 struct BandTracking {
@@ -76,7 +88,6 @@ struct Pair {
 struct TrackingRoom {
     std::vector<std::size_t> taken, wanted, parent, items, group, starts, next, order, place,
         pairsOf;
-    RisingSteps peakSteps; // of the frame's peaks, by frequency
     std::vector<Pair> pairs;
     std::vector<double> cost;
     AssignmentRoom assignment;
@@ -109,7 +120,7 @@ struct HandedOn {
 // frequency (a partial takes only peaks of its own band), then moves each
 // frame that is settled to tracker->settled. Returns false, tracking
 // nothing more, once the partials need an index past the last.
-bool track_frame(Tracker *tracker, std::int64_t frame, const std::vector<Peak> &peaks);
+bool track_frame(Tracker *tracker, std::int64_t frame, const FramePeaks &peaks);
 
 // Ends every open partial after the frame last tracked and settles the
 // frames left, up to the last that holds a row.

@@ -276,9 +276,8 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
     const std::int64_t batch = static_cast<std::int64_t>(threads) * kBatchPerThread;
     const double apart = kDuplicate * s.window;
     // Two batches of peaks: while one is tracked, the next one's are found.
-    std::vector<std::vector<Peak>> peaks[2] = {
-        std::vector<std::vector<Peak>>(static_cast<std::size_t>(batch)),
-        std::vector<std::vector<Peak>>(static_cast<std::size_t>(batch))};
+    std::vector<FramePeaks> peaks[2] = {std::vector<FramePeaks>(static_cast<std::size_t>(batch)),
+                                        std::vector<FramePeaks>(static_cast<std::size_t>(batch))};
     SampleWindow window;
     SoundFailure failure;
     Progress progress{&watcher};
@@ -299,8 +298,8 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
     };
     // The peaks of frame first + i into found[i].
     const auto find_peaks = [&](std::int64_t first, std::size_t i, unsigned worker,
-                                std::vector<std::vector<Peak>> *found) {
-        std::vector<Peak> &these = (*found)[i];
+                                std::vector<FramePeaks> *found) {
+        std::vector<Peak> &these = (*found)[i].peaks;
         these.clear();
         const std::int64_t frame = first + static_cast<std::int64_t>(i);
         const std::int64_t centre = frame * s.hopSamples - window.start;
@@ -315,14 +314,15 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
             settle_peaks(&below, kDuplicate * s.lowBand.mainLobe);
             these.insert(these.begin(), below.begin(), below.end());
         }
+        index_peaks(&(*found)[i]);
     };
-    const auto find_batch = [&](std::int64_t first, std::vector<std::vector<Peak>> *found) {
+    const auto find_batch = [&](std::int64_t first, std::vector<FramePeaks> *found) {
         share_indices(
             count_of(first), threads, 1,
             [&](std::size_t i, unsigned worker) { find_peaks(first, i, worker, found); }, &crew);
     };
     bool tracked = true;
-    const auto track_batch = [&](std::int64_t first, const std::vector<std::vector<Peak>> &found) {
+    const auto track_batch = [&](std::int64_t first, const std::vector<FramePeaks> &found) {
         const std::int64_t count = std::min(batch, frames - first);
         for (std::int64_t i = 0; i < count && tracked; ++i)
             tracked = track_frame(tracker, first + i, found[static_cast<std::size_t>(i)]);
@@ -341,7 +341,7 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
          first += batch, turn ^= 1) {
         const std::int64_t next = first + batch;
         const bool more = next < frames;
-        std::vector<std::vector<Peak>> *found = &peaks[turn ^ 1];
+        std::vector<FramePeaks> *found = &peaks[turn ^ 1];
         // On one thread, one after the other; else the tracking on this
         // thread while the crew finds the next batch's peaks.
         if (threads == 1) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <numbers>
@@ -60,9 +61,11 @@ void *make_plan(int size, bool inverse, float *in, std::complex<float> *out) {
     const std::size_t bytes =
         std::max<std::size_t>(std::size_t{4} << 20, 128 * static_cast<std::size_t>(size));
     ::operator delete(::operator new(bytes));
-    for (const StoredWisdom &wisdom : STORED_WISDOM)
-        if (wisdom.size == size && wisdom.inverse == inverse)
-            fftwf_import_wisdom_from_string(wisdom.text);
+    // Each size's wisdom once: FFTW keeps what it has taken in.
+    static bool imported[std::size(STORED_WISDOM)] = {};
+    for (std::size_t i = 0; i < std::size(STORED_WISDOM); ++i)
+        if (STORED_WISDOM[i].size == size && STORED_WISDOM[i].inverse == inverse && !imported[i])
+            imported[i] = fftwf_import_wisdom_from_string(STORED_WISDOM[i].text) != 0;
     // FFTW_ESTIMATE: the plan depends on the size alone, never on timings,
     // so that the bytes written never depend on the run.
     auto *complex = reinterpret_cast<fftwf_complex *>(out);

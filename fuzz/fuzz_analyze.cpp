@@ -2,7 +2,7 @@
 // sound file through libsndfile's virtual I/O, read to its end; and as
 // samples (one byte each) through the peaks of every frame (the low
 // band's too) and the tracking, whose frames must come in order with their
-// rows by index.
+// rows by index, and whose tracks hold rows of one frame after another.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     tracker.settings.leastFrames = s.leastFrames;
     Check check{0, &tracker};
     HandedOn handed;
-    std::vector<Peak> peaks;
+    FramePeaks found;
+    std::vector<Peak> &peaks = found.peaks;
     const auto count = static_cast<std::int64_t>(samples.size());
     for (std::int64_t frame = 0; frame * s.hopSamples < count + s.hopSamples; ++frame) {
         peaks.clear();
@@ -92,8 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                            &lowScratch, &peaks);
         std::sort(peaks.begin(), peaks.end(),
                   [](const Peak &a, const Peak &b) { return a.frequency < b.frequency; });
-        if (!track_frame(&tracker, frame, peaks))
+        index_peaks(&found);
+        if (!track_frame(&tracker, frame, found))
             break;
+        for (const Track &track : tracker.open)
+            for (std::size_t i = 1; i < track.rows.size(); ++i)
+                if (track.rows[i].frame != track.rows[i - 1].frame + 1)
+                    std::abort(); // a track's rows not of one frame after another
+
         hand_on(&tracker.settled, &handed, check_frame, &check);
         take_back(&tracker, &tracker.settled);
     }
