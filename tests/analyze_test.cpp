@@ -334,8 +334,11 @@ TEST_F(Analysis, TheBytesDoNotDependOnTheThreads) {
     });
     analyse(samples, 44100, {"--threads", "1"});
     const std::string one = program::read_file(path("out.sdif"));
-    analyse(samples, 44100, {"--threads", "5"});
-    EXPECT_EQ(program::read_file(path("out.sdif")), one);
+    // Two threads: the tracking beside the peaks; more: the writing beside too.
+    for (const char *threads : {"2", "5"}) {
+        analyse(samples, 44100, {"--threads", threads});
+        EXPECT_EQ(program::read_file(path("out.sdif")), one) << threads << " threads";
+    }
 }
 
 TEST_F(Analysis, ReadsStandardInput) {
