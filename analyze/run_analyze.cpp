@@ -354,18 +354,24 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
             read = !more || read_batch(next);
             std::atomic<std::size_t> taken{0};
             const std::size_t count = more && read ? count_of(next) : 0;
+            const auto find_next = [&](unsigned worker) {
+                for (std::size_t i; (i = taken.fetch_add(1)) < count;)
+                    find_peaks(next, i, worker, found);
+            };
+            // Once it has tracked (and written), this thread helps find
+            // the peaks left.
             run_beside_crew(
                 &crew, threads,
                 [&](unsigned worker) {
                     if (worker == 1 && writeBeside)
                         write_settled();
-                    for (std::size_t i; (i = taken.fetch_add(1)) < count;)
-                        find_peaks(next, i, worker, found);
+                    find_next(worker);
                 },
                 [&] {
                     track_batch(first, peaks[turn]);
                     if (!writeBeside)
                         write_settled();
+                    find_next(0);
                 });
         }
         take_back(tracker, &writing);
