@@ -9,6 +9,7 @@
 
 #include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +32,21 @@ inline unsigned all_cores() {
     if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
         return static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Whether another thread may start and leave the work room: under a limit
+// on address space (ulimit -v), each thread's stack takes much of it (8
+// MB, as a rule), and a thread that starts where the work's own memory
+// would have been ends the run for want of memory. A thread starts only
+// while this much more could still be mapped.
+inline bool room_for_another_thread() {
+    constexpr std::size_t kRoom = std::size_t{32} << 20;
+    void *room =
+        mmap(nullptr, kRoom, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED)
+        return false;
+    munmap(room, kRoom);
+    return true;
 }
 
 // A worker's own figures on a cache line of their own: workers that add to
@@ -146,7 +162,7 @@ inline bool start_crew_round(Crew *crew, unsigned threads, void (*call)(const vo
     if (crew->busy)
         return false;
     crew->busy = true;
-    while (crew->threads.size() + 1 < threads) {
+    while (crew->threads.size() + 1 < threads && room_for_another_thread()) {
         try {
             // It starts as one that saw the round before this one.
             crew->threads.emplace_back(
@@ -230,7 +246,7 @@ template <typename Work> void share_out(unsigned threads, const Work &work, Crew
     std::vector<std::thread> pool;
     pool.reserve(threads);
     std::vector<std::exception_ptr> failures(threads);
-    for (unsigned t = 1; t < threads; t++) {
+    for (unsigned t = 1; t < threads && room_for_another_thread(); t++) {
         try {
             pool.emplace_back([&work, &failures, t] {
                 hold_ending_signals();
@@ -272,6 +288,8 @@ void share_indices(std::size_t count, unsigned threads, std::size_t chunk, const
 template <typename Aside, typename Here> bool run_along(const Aside &aside, const Here &here) {
     std::exception_ptr failures[2];
     std::thread thread;
+    if (!room_for_another_thread())
+        return false;
     try {
         thread = std::thread([&] {
             hold_ending_signals();

@@ -2,9 +2,13 @@
 // share runs once whatever threads start, and work asked of a crew that is
 // at work already runs on threads of its own.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <new>
 #include <thread>
 #include <vector>
@@ -120,6 +124,41 @@ TEST(Crew, AStepRunsBesideTheCrewsWork) {
                      &crew, 3, [](unsigned) {}, [] { throw std::bad_alloc(); }),
                  std::bad_alloc);
     EXPECT_TRUE(beside(4));
+}
+
+// Under a limit on address space that leaves less room than a thread and
+// its work take, no thread starts, and the work runs on the calling one.
+TEST(Crew, NoThreadStartsWhereItsStackWouldTakeTheWorksRoom) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+#endif
+    EXPECT_TRUE(room_for_another_thread());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child's address space as it is, and 16 MB more.
+        long pages = 0;
+        std::FILE *statm = std::fopen("/proc/self/statm", "r");
+        if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1)
+            _exit(2);
+        std::fclose(statm);
+        const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (16 << 20);
+        const rlimit tight{limit, limit};
+        if (setrlimit(RLIMIT_AS, &tight) != 0)
+            _exit(2);
+        Crew crew;
+        const bool ran = !room_for_another_thread() && each_once(1000, 8, &crew) &&
+                         each_once(1000, 8, nullptr) && crew.threads.empty();
+        _exit(ran ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Steps that wait for turns: a step that fails skips the steps after it on
