@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "end_to_end.h"
 #include "expected_text.h"
 #include "program_run.h"
@@ -290,13 +291,8 @@ Bytes many_short_partials() {
 // Memory that runs out at any point of a run, on any thread, ends it with
 // status 1 and a message that says so, and leaves nothing beside the output.
 TEST(CompanionOutput, RunningOutOfMemoryEndsTheRunCleanly) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limits leave";
-#endif
-#endif
+    if (kUnderAddressSanitizer)
+        GTEST_SKIP() << kNoRoomForTheSanitizer;
     for (const Companion &c :
          {Companion{"trackmill", {}, "out.kvb"}, Companion{"trackmill-prepare", {}, "out.sdif"},
           Companion{"trackmill-render", {}, "out.wav"},

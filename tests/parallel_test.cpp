@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "parallel.h"
 
 namespace {
@@ -129,13 +130,8 @@ TEST(Crew, AStepRunsBesideTheCrewsWork) {
 // Under a limit on address space that leaves less room than a thread and
 // its work take, no thread starts, and the work runs on the calling one.
 TEST(Crew, NoThreadStartsWhereItsStackWouldTakeTheWorksRoom) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
-#endif
-#endif
+    if (kUnderAddressSanitizer)
+        GTEST_SKIP() << kNoRoomForTheSanitizer;
     EXPECT_TRUE(room_for_another_thread());
     const pid_t child = fork();
     ASSERT_GE(child, 0);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "address_sanitizer.h"
 #include "end_to_end.h"
 #include "error_cases.h"
 #include "mix.h"
@@ -462,13 +463,8 @@ TEST(Render, LongOutputsTakeAFormatThatHoldsThem) {
 // Threads that cannot start (here for want of address space for their
 // stacks) leave their share to those that did: the same sound, status 0.
 TEST(Render, ThreadsThatCannotStartLeaveTheirShare) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
-#endif
-#endif
+    if (kUnderAddressSanitizer)
+        GTEST_SKIP() << kNoRoomForTheSanitizer;
     const std::string folder = program::make_folder();
     ASSERT_TRUE(fixture::write_file(
         folder + "/in.kvb", fixture::Bytes(kGood.begin(), kGood.end())));
