@@ -362,9 +362,12 @@ void place_in_slots(Partials *partials, const Shaping &shaping, ShapingReport *r
         order[i] = {reach[i].first, i};
     if (!std::is_sorted(order.begin(), order.end())) // partials come in the order they start, often
         std::sort(order.begin(), order.end());
-    // Busy slots by the time their partial ends; free slots, lowest first.
+    // Busy slots by the time their partial ends (of slots that end at one
+    // time, which goes free first makes no difference: they all go free
+    // before the next partial takes one); free slots, lowest first.
     using Busy = std::pair<double, int>;
-    std::priority_queue<Busy, std::vector<Busy>, std::greater<>> busy;
+    const auto endsLater = [](const Busy &a, const Busy &b) { return a.first > b.first; };
+    std::priority_queue<Busy, std::vector<Busy>, decltype(endsLater)> busy(endsLater);
     std::priority_queue<int, std::vector<int>, std::greater<>> free;
     std::vector<double> energy; // by slot, from 0
     for (const auto &[first, i] : order) {
