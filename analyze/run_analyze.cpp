@@ -323,9 +323,8 @@ void analyse(const Options &options, Sound *sound, const Settings &s, Writer *wr
     };
     bool tracked = true;
     const auto track_batch = [&](std::int64_t first, const std::vector<FramePeaks> &found) {
-        const std::int64_t count = std::min(batch, frames - first);
-        for (std::int64_t i = 0; i < count && tracked; ++i)
-            tracked = track_frame(tracker, first + i, found[static_cast<std::size_t>(i)]);
+        for (std::size_t i = 0; i < count_of(first) && tracked; ++i)
+            tracked = track_frame(tracker, first + static_cast<std::int64_t>(i), found[i]);
     };
     // The frames settled in the batch before, written while this one is
     // tracked.
