@@ -1,6 +1,6 @@
 // The run of trackmill-prepare: read, drop bad rows, split, cut, select,
-// measure, put on the grid, add fades, drop over the limit, place, part the
-// partials of shared slots, write.
+// measure, put on the grid, add fades, place (dropping those over the
+// limit), part the partials of shared slots, write.
 #include "run_prepare.h"
 
 #include <cerrno>
@@ -73,7 +73,6 @@ bool read_and_shape(const Options &o, SDIF_Input *input, Report *report, Partial
     cut_to_window(partials, o.shaping, &report->shaping, crew);
     select_partials(partials, o.shaping, &report->shaping);
     measure_grid_and_fade(partials, o.shaping, &report->shaping, crew);
-    drop_over_limit(partials, o.shaping, &report->shaping, crew);
     place_in_slots(partials, o.shaping, &report->shaping, crew);
     part_shared_slots(partials, o.shaping, crew);
 #ifdef __GLIBC__

@@ -3,13 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <numeric>
-#include <queue>
 
 #include "breakpoint_format.h"
 #include "constant_text.h"
 #include "parallel.h"
-#include "spans.h"
 
 namespace prepare {
 
@@ -301,31 +300,94 @@ void measure_grid_and_fade(Partials *partials, const Shaping &shaping, ShapingRe
         report->mergedRows += n;
 }
 
-void drop_over_limit(Partials *partials, const Shaping &shaping, ShapingReport *report,
-                     Crew *crew) {
-    // When no more than the limit sound at once, none goes: a sweep over
-    // the spans' ends (closed spans: a start before an end at one time)
-    // says so without the tree.
-    const std::vector<Reach> reach = reaches(partials, shaping, crew);
-    SpanEnds spans;
-    spans.starts.reserve(reach.size());
-    spans.ends.reserve(reach.size());
-    for (const Reach &r : reach)
-        spans.add(r.first, r.last);
-    const std::int64_t most = most_at_once(std::move(spans));
-    if (most <= shaping.maxPartials) {
-        report->mostAtOnce = static_cast<int>(most);
-        return;
+namespace {
+
+// The ends of the slots in a tree of their least over ranges of slots: the
+// lowest slot free at a time, and a slot's new end, each in as many steps
+// as the tree has levels. The leaves stand from leaves on, a node's
+// children at 2 node and 2 node + 1; slots not yet used end at infinity.
+struct SlotEnds {
+    std::size_t leaves = 1, used = 0;
+    std::vector<double> least = std::vector<double>(2, INFINITY);
+
+    // The lowest slot whose end is before time, or -1.
+    int lowest_free(double time) const {
+        if (!(least[1] < time))
+            return -1;
+        std::size_t node = 1;
+        while (node < leaves)
+            node = 2 * node + (least[2 * node] < time ? 0 : 1);
+        return static_cast<int>(node - leaves);
     }
+    void set(int slot, double end) {
+        std::size_t node = leaves + static_cast<std::size_t>(slot);
+        least[node] = end;
+        for (node /= 2; node > 0; node /= 2)
+            least[node] = std::min(least[2 * node], least[2 * node + 1]);
+    }
+    // A new slot, busy until end.
+    int add(double end) {
+        if (used == leaves)
+            grow();
+        set(static_cast<int>(used), end);
+        return static_cast<int>(used++);
+    }
+    // Room for twice the slots.
+    void grow() {
+        std::vector<double> larger(4 * leaves, INFINITY);
+        std::copy(least.begin() + static_cast<std::ptrdiff_t>(leaves), least.end(),
+                  larger.begin() + static_cast<std::ptrdiff_t>(2 * leaves));
+        leaves *= 2;
+        least = std::move(larger);
+        for (std::size_t node = leaves; node-- > 1;)
+            least[node] = std::min(least[2 * node], least[2 * node + 1]);
+    }
+};
+
+// Gives each partial, taken in the order they start (in their order at
+// one time), the lowest slot from 0 that is free where it starts, or a new
+// one; returns the energy of each slot. A slot is free after the time its
+// last partial reaches, so that the partials take as many slots as the
+// most that reach one instant.
+std::vector<double> take_lowest_free(Partials *partials, const std::vector<Reach> &reach) {
+    const auto earlier = [&](std::size_t a, std::size_t b) {
+        return reach[a].first < reach[b].first;
+    };
+    std::vector<std::size_t> order; // none when they come in the order they start, as often
+    if (!std::is_sorted(reach.begin(), reach.end(),
+                        [](const Reach &a, const Reach &b) { return a.first < b.first; })) {
+        order.resize(partials->size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), earlier);
+    }
+    SlotEnds ends;
+    std::vector<double> energy; // by slot
+    for (std::size_t n = 0; n < partials->size(); n++) {
+        const std::size_t i = order.empty() ? n : order[n];
+        int slot = ends.lowest_free(reach[i].first);
+        if (slot < 0) {
+            slot = ends.add(reach[i].last);
+            energy.push_back(0);
+        } else {
+            ends.set(slot, reach[i].last);
+        }
+        Partial &partial = (*partials)[i];
+        partial.slot = slot;
+        energy[static_cast<std::size_t>(slot)] += partial.energy;
+    }
+    return energy;
+}
+
+// Keeps, from the highest energy down, each partial that does not make more
+// than most reach one instant; drops the others, and their reaches.
+void drop_over(int most, Partials *partials, std::vector<Reach> *reach, ShapingReport *report) {
     std::vector<double> instants;
-    for (const Reach &r : reach) {
+    for (const Reach &r : *reach) {
         instants.push_back(r.first);
         instants.push_back(r.last);
     }
     std::sort(instants.begin(), instants.end());
     instants.erase(std::unique(instants.begin(), instants.end()), instants.end());
-    if (instants.empty())
-        return;
     const auto at = [&](double time) {
         return static_cast<std::size_t>(std::lower_bound(instants.begin(), instants.end(), time) -
                                         instants.begin());
@@ -339,55 +401,33 @@ void drop_over_limit(Partials *partials, const Shaping &shaping, ShapingReport *
     std::vector<bool> keep(partials->size());
     const std::size_t top = instants.size() - 1;
     for (std::size_t i : order) {
-        const std::size_t a = at(reach[i].first), b = at(reach[i].last);
-        if (occupancy.ask(1, 0, top, a, b) < shaping.maxPartials) {
+        const std::size_t a = at((*reach)[i].first), b = at((*reach)[i].last);
+        if (occupancy.ask(1, 0, top, a, b) < most) {
             occupancy.add(1, 0, top, a, b);
             keep[i] = true;
         }
     }
-    report->mostAtOnce = occupancy.ask(1, 0, top, 0, top);
-    std::size_t i = 0;
+    std::size_t i = 0, kept = 0;
     keep_partials(partials, [&](const Partial &) {
-        if (!keep[i])
+        if (keep[i])
+            (*reach)[kept++] = (*reach)[i];
+        else
             report->droppedPartials.add("over --max-partials at once, the weakest");
         return keep[i++];
     });
+    reach->resize(kept);
 }
 
+} // namespace
+
 void place_in_slots(Partials *partials, const Shaping &shaping, ShapingReport *report, Crew *crew) {
-    // The partials by the time they start, in their order at one time.
-    const std::vector<Reach> reach = reaches(partials, shaping, crew);
-    std::vector<std::pair<double, std::size_t>> order(partials->size());
-    for (std::size_t i = 0; i < partials->size(); i++)
-        order[i] = {reach[i].first, i};
-    if (!std::is_sorted(order.begin(), order.end())) // partials come in the order they start, often
-        std::sort(order.begin(), order.end());
-    // Busy slots by the time their partial ends (of slots that end at one
-    // time, which goes free first makes no difference: they all go free
-    // before the next partial takes one); free slots, lowest first.
-    using Busy = std::pair<double, int>;
-    const auto endsLater = [](const Busy &a, const Busy &b) { return a.first > b.first; };
-    std::priority_queue<Busy, std::vector<Busy>, decltype(endsLater)> busy(endsLater);
-    std::priority_queue<int, std::vector<int>, std::greater<>> free;
-    std::vector<double> energy; // by slot, from 0
-    for (const auto &[first, i] : order) {
-        Partial &partial = (*partials)[i];
-        while (!busy.empty() && busy.top().first < first) {
-            free.push(busy.top().second);
-            busy.pop();
-        }
-        int slot;
-        if (free.empty()) {
-            slot = static_cast<int>(energy.size());
-            energy.push_back(0);
-        } else {
-            slot = free.top();
-            free.pop();
-        }
-        partial.slot = slot;
-        energy[static_cast<std::size_t>(slot)] += partial.energy;
-        busy.push({reach[i].last, slot});
+    std::vector<Reach> reach = reaches(partials, shaping, crew);
+    std::vector<double> energy = take_lowest_free(partials, reach); // by slot, from 0
+    if (energy.size() > static_cast<std::size_t>(shaping.maxPartials)) {
+        drop_over(shaping.maxPartials, partials, &reach, report);
+        energy = take_lowest_free(partials, reach);
     }
+    report->mostAtOnce = static_cast<int>(energy.size());
     // Numbers from the most energy to the least.
     std::vector<int> byEnergy(energy.size());
     std::iota(byEnergy.begin(), byEnergy.end(), 0);

@@ -64,13 +64,10 @@ void select_partials(Partials *partials, const Shaping &shaping, ShapingReport *
 void measure_grid_and_fade(Partials *partials, const Shaping &shaping, ShapingReport *report,
                            Crew *crew = nullptr);
 
-// Keeps, from the highest energy down, each partial that does not make more
-// than --max-partials sound at one instant; drops the others.
-void drop_over_limit(Partials *partials, const Shaping &shaping, ShapingReport *report,
-                     Crew *crew = nullptr);
-
 // Gives each partial a slot: partials that do not overlap share one; slots
-// are numbered from the most energy to the least. A partial reaches a
+// are numbered from the most energy to the least. Where more than
+// --max-partials would sound at one instant, keeps from the highest energy
+// down each partial that does not make more do so, and drops the others. A partial reaches a
 // millisecond beyond an end that is not silent, where it gets a silent
 // point when it shares its slot: the later of two partials of a slot
 // starts at a later millisecond than the earlier one reaches.
