@@ -192,6 +192,7 @@ bool each_point(SDIF_Input *input, const char *path, std::int32_t stream, std::s
 bool draw_share(SDIF_Input *input, const char *path, std::int32_t stream, const Axes &axes,
                 std::size_t thread, std::size_t threads, DrawingShare *share,
                 LoggedMessage *failure) {
+    ColumnOfTime last;
     if (!each_point(input, path, stream, thread, threads, share, failure,
                     [&](std::size_t p, const PlotPoint &point) {
                         if (!share->backInTime[p] && point.time < share->lastTimes[p])
@@ -200,7 +201,7 @@ bool draw_share(SDIF_Input *input, const char *path, std::int32_t stream, const 
                         if (share->backInTime[p])
                             share->partials[p].read.add(point);
                         else
-                            draw_point(axes, point, &share->partials[p]);
+                            draw_point(axes, point, &last, &share->partials[p]);
                     }))
         return false;
     if (share->anyBack) {
@@ -219,7 +220,7 @@ bool draw_share(SDIF_Input *input, const char *path, std::int32_t stream, const 
                 [](const PlotPoint &a, const PlotPoint &b) { return a.time < b.time; });
             share->partials[p] = {};
             for (const PlotPoint &point : points[p])
-                draw_point(axes, point, &share->partials[p]);
+                draw_point(axes, point, &last, &share->partials[p]);
         }
     }
     for (DrawnPartial &partial : share->partials)

@@ -346,7 +346,7 @@ long tenths_of(double value) {
         return std::lround(tenths);
     const auto whole = static_cast<long>(tenths);
     const double rest = tenths - static_cast<double>(whole);
-    return rest >= 0.5 ? whole + 1 : rest <= -0.5 ? whole - 1 : whole;
+    return whole + (rest >= 0.5) - (rest <= -0.5); // no branch: the rest is anything
 }
 
 // Draws a run's points as they come into out: segments of one opacity step
@@ -512,12 +512,17 @@ std::vector<std::vector<PlotPoint>> thinned_runs(const PlotPartial &partial, con
     return std::move(sink.runs);
 }
 
-void draw_point(const Axes &axes, const PlotPoint &point, DrawnPartial *partial) {
+void draw_point(const Axes &axes, const PlotPoint &point, ColumnOfTime *last,
+                DrawnPartial *partial) {
     partial->read.add(point);
     PenSink sink{&axes, partial};
+    const auto column_of = [&](double seconds) {
+        if (seconds != last->time)
+            *last = {seconds, std::floor(axes.x(seconds) / kPointSpacing)};
+        return last->column;
+    };
     thin_point(
-        &partial->thinning, point, [&](double hz) { return axes.shows(hz); },
-        [&](double seconds) { return std::floor(axes.x(seconds) / kPointSpacing); }, &sink);
+        &partial->thinning, point, [&](double hz) { return axes.shows(hz); }, column_of, &sink);
 }
 
 void end_partial(const Axes &axes, DrawnPartial *partial) {
@@ -533,8 +538,9 @@ Drawing drawing_of(const Plot &plot) {
     share_indices(plot.partials.size(), all_cores(), 1, [&](std::size_t p, unsigned) {
         DrawnPartial &drawn = drawing.partials[p];
         drawn.label = plot.partials[p].label;
+        ColumnOfTime last;
         for (const PlotPoint &point : plot.partials[p].points)
-            draw_point(drawing.axes, point, &drawn);
+            draw_point(drawing.axes, point, &last, &drawn);
         end_partial(drawing.axes, &drawn);
     });
     return drawing;

@@ -102,9 +102,16 @@ struct Drawing {
     std::vector<DrawnPartial> partials; // in the order they are written
 };
 
+// The column of the points of the last time drawn: the rows of a frame
+// share their time, and its column is worked out once for them all.
+struct ColumnOfTime {
+    double time = NAN, column = 0;
+};
+
 // Draws the partial's next point on the axes; end_partial draws what its
 // last run still holds, once its last point is drawn.
-void draw_point(const Axes &axes, const PlotPoint &point, DrawnPartial *partial);
+void draw_point(const Axes &axes, const PlotPoint &point, ColumnOfTime *last,
+                DrawnPartial *partial);
 void end_partial(const Axes &axes, DrawnPartial *partial);
 
 // The drawing of plot, its partials drawn on all threads.
