@@ -1,8 +1,8 @@
 // What trackmill-prepare does to the partials it read, in this order: cut
 // to the time window, select, measure their energy, put them on the grid
-// of whole milliseconds and hertz (unless exact), add fades, drop the
-// weakest over the limit of slots, place in slots, and part the partials
-// that share a slot with silence. The passes over many partials go on a
+// of whole milliseconds and hertz (unless exact), add fades, place in
+// slots (the weakest over the limit of slots dropped first), and part the
+// partials that share a slot with silence. The passes over many partials go on a
 // few threads, those of crew when one is given.
 #pragma once
 
@@ -66,11 +66,12 @@ void measure_grid_and_fade(Partials *partials, const Shaping &shaping, ShapingRe
 
 // Gives each partial a slot: partials that do not overlap share one; slots
 // are numbered from the most energy to the least. Where more than
-// --max-partials would sound at one instant, keeps from the highest energy
-// down each partial that does not make more do so, and drops the others. A partial reaches a
-// millisecond beyond an end that is not silent, where it gets a silent
-// point when it shares its slot: the later of two partials of a slot
-// starts at a later millisecond than the earlier one reaches.
+// --max-partials would sound at one instant, first keeps, from the highest
+// energy down, each partial that does not make more do so, and drops the
+// others. A partial reaches a millisecond beyond an end that is not
+// silent, where it gets a silent point when it shares its slot: the later
+// of two partials of a slot starts at a later millisecond than the earlier
+// one reaches.
 void place_in_slots(Partials *partials, const Shaping &shaping, ShapingReport *report,
                     Crew *crew = nullptr);
 
