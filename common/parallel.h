@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "mechanisms.h"
 #include "temporary_names.h"
 
 // The threads to work on when none are asked for: as many as the cores
@@ -47,6 +48,48 @@ inline bool room_for_another_thread() {
         return false;
     munmap(room, kRoom);
     return true;
+}
+
+// The core a thread runs on now, or -1 where that is not known.
+inline int current_core() {
+#ifdef __linux__
+    return sched_getcpu();
+#else
+    return -1;
+#endif
+}
+
+// Moves a new worker of a crew, the index-th (from 1), once to another of
+// the allowed cores than its creator's (core), the workers spread over
+// them in turn, then lets it run on any of them again. The kernel may
+// start a thread on its creator's core and leave it there for tens of
+// milliseconds while another allowed core idles: seen on two cores of a
+// virtual machine, where the two threads of a crew's first pass then took
+// as long as one, one run in two.
+inline void move_off(int core, unsigned index) {
+#ifdef __linux__
+    cpu_set_t allowed;
+    if (core < 0 || index == 0 || without("spread") ||
+        sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    const int others = CPU_COUNT(&allowed) - (CPU_ISSET(core, &allowed) ? 1 : 0);
+    if (others < 1)
+        return;
+    int skip = static_cast<int>((index - 1) % static_cast<unsigned>(others));
+    for (int c = 0; c < CPU_SETSIZE; c++) {
+        if (!CPU_ISSET(c, &allowed) || c == core || skip-- > 0)
+            continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(c, &one);
+        if (sched_setaffinity(0, sizeof one, &one) == 0)
+            sched_setaffinity(0, sizeof allowed, &allowed);
+        return;
+    }
+#else
+    (void)core;
+    (void)index;
+#endif
 }
 
 // A worker's own figures on a cache line of their own: workers that add to
@@ -129,7 +172,8 @@ struct Crew {
 };
 
 // A crew's worker: runs its share of each round it takes part in.
-inline void serve_crew(Crew *crew, unsigned worker, std::uint64_t seen) {
+inline void serve_crew(Crew *crew, unsigned worker, std::uint64_t seen, int core) {
+    move_off(core, worker);
     hold_ending_signals();
     std::unique_lock<std::mutex> hold(crew->state);
     for (;;) {
@@ -165,8 +209,9 @@ inline bool start_crew_round(Crew *crew, unsigned threads, void (*call)(const vo
     while (crew->threads.size() + 1 < threads && room_for_another_thread()) {
         try {
             // It starts as one that saw the round before this one.
-            crew->threads.emplace_back(
-                serve_crew, crew, static_cast<unsigned>(crew->threads.size() + 1), crew->round);
+            crew->threads.emplace_back(serve_crew, crew,
+                                       static_cast<unsigned>(crew->threads.size() + 1), crew->round,
+                                       current_core());
         } catch (const std::system_error &) {
             break;
         } catch (const std::bad_alloc &) {

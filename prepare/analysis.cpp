@@ -160,7 +160,6 @@ struct Batch {
 constexpr std::size_t kBatchRows = 1 << 14;     // the least a batch holds, but the last
 constexpr std::int64_t kBatches = 2;            // read and taken in turn
 constexpr std::size_t kPartBatchRows = 1 << 10; // of a part read and taken on one thread
-constexpr unsigned kParts = 4;                  // of a large input, read at once
 
 } // namespace
 
@@ -715,7 +714,7 @@ void join_parts(Part *parts, unsigned count, Crew *crew) {
             release(&joins[j].points);
         }
     };
-    share_indices(firsts.size() - 1, kParts, 1, join_points, crew);
+    share_indices(firsts.size() - 1, count, 1, join_points, crew);
 }
 
 } // namespace
@@ -732,8 +731,9 @@ void free_partials(Partials *partials, Crew *crew) {
 }
 
 std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,
-                          Analysis *analysis, std::int64_t inPartsFrom, Crew *crew) {
-    std::array<Part, kParts> parts;
+                          Analysis *analysis, std::int64_t inPartsFrom, Crew *crew,
+                          unsigned mostParts) {
+    std::array<Part, kMostParts> parts;
     Part &first = parts[0];
     SDIF_Walk &walk = first.reading.walk;
     const SdifResult header = SDIF_WalkStart(&walk, input);
@@ -750,11 +750,12 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
     // starts.
     unsigned count = 1;
     std::int32_t chosen = stream;
-    const std::int64_t share = input->size / kParts;
+    const unsigned wanted = std::clamp(mostParts, 1u, kMostParts);
+    const std::int64_t share = input->size / wanted;
     first.reading.withPhases = analysis->withPhases;
     if (input->size >= inPartsFrom && !analysis->withPhases && walk.damage.empty() &&
         !without("parts") && (streamGiven || first_stream(walk, share, &chosen))) {
-        for (; count < kParts; count++) {
+        for (; count < wanted; count++) {
             Part &part = parts[count];
             const std::int64_t after = parts[count - 1].reading.walk.input->offset;
             if (!start_near(walk, std::max(share * count, after + 1), chosen, &part))
@@ -777,7 +778,7 @@ std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stre
         // Each part, once read, looks up the indices it met first in the
         // parts before, once those are read.
         std::atomic<unsigned> next{0};
-        std::array<std::atomic<std::int64_t>, kParts> done{};
+        std::array<std::atomic<std::int64_t>, kMostParts> done{};
         std::atomic<bool> failed{false}; // a part could not be read
         const auto read_parts = [&](unsigned) {
             std::exception_ptr failure;

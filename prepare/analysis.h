@@ -87,8 +87,10 @@ struct Analysis {
 };
 
 // An input of this many bytes or more is read in parts at once where it
-// can be read at several places at once (a regular file, bytes in memory).
+// can be read at several places at once (a regular file, bytes in memory),
+// in as many as asked for, at most kMostParts.
 inline constexpr std::int64_t kReadInPartsFrom = std::int64_t{16} << 20;
+inline constexpr unsigned kMostParts = 4;
 
 // Reads the partial frames of stream (or, when stream is -1 and not given,
 // the first stream that holds partial frames) from input, on the threads
@@ -97,7 +99,7 @@ inline constexpr std::int64_t kReadInPartsFrom = std::int64_t{16} << 20;
 // analysis is the same however the input is read.
 std::string read_analysis(SDIF_Input *input, bool streamGiven, std::int32_t stream, bool salvage,
                           Analysis *analysis, std::int64_t inPartsFrom = kReadInPartsFrom,
-                          Crew *crew = nullptr);
+                          Crew *crew = nullptr, unsigned mostParts = kMostParts);
 
 // How a pass over the partials goes on a few threads: one over their
 // points always (it takes milliseconds, about what starting threads

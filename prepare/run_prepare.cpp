@@ -58,10 +58,13 @@ bool write_output(const Options &o, const Partials &partials, int slots, AtomicO
 // failure.
 bool read_and_shape(const Options &o, SDIF_Input *input, Report *report, Partials *partials,
                     Crew *crew) {
-    // On one core, parts read one after the other only cost their joining.
+    // On one core, parts read one after the other only cost their joining;
+    // on a few, no more parts than cores, as each after the first is copied
+    // onto it once read.
+    const unsigned cores = all_cores();
     const std::string refused =
         read_analysis(input, o.streamGiven, o.stream, o.salvage, &report->analysis,
-                      all_cores() > 1 ? kReadInPartsFrom : INT64_MAX, crew);
+                      cores > 1 ? kReadInPartsFrom : INT64_MAX, crew, std::min(kMostParts, cores));
     if (!refused.empty()) {
         report->failure = unreadable(o.input, refused, report->analysis);
         return false;

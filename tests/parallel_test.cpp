@@ -2,6 +2,7 @@
 // share runs once whatever threads start, and work asked of a crew that is
 // at work already runs on threads of its own.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +45,25 @@ TEST(Crew, RunsEachShareOnceFromPassToPass) {
         EXPECT_TRUE(each_once(1000, threads, &crew)) << threads << " threads";
     EXPECT_TRUE(each_once(0, 4, &crew));
     EXPECT_TRUE(each_once(1000, 4, nullptr));
+}
+
+// A crew's workers, moved apart from their creator's core as they start,
+// may then run on every core the process may.
+TEST(Crew, WorkersMayRunOnEveryAllowedCore) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    Crew crew;
+    std::vector<int> cores(4, -1);
+    share_out(
+        4,
+        [&](unsigned worker) {
+            cpu_set_t mine;
+            if (sched_getaffinity(0, sizeof mine, &mine) == 0 && CPU_EQUAL(&mine, &allowed))
+                cores[worker] = CPU_COUNT(&mine);
+        },
+        &crew);
+    for (const int count : cores)
+        EXPECT_EQ(count, CPU_COUNT(&allowed));
 }
 
 TEST(Crew, WorkAskedOfABusyCrewRunsOnThreadsOfItsOwn) {
